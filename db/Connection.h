@@ -1,0 +1,63 @@
+#pragma once
+
+#include "db/Error.h"
+
+#include <QSqlDatabase>
+#include <QString>
+
+#include <memory>
+
+class QSqlQuery;
+
+namespace db {
+
+class Recordset;
+
+// Which SQL dialect runs behind the connection; statements are always written in T-SQL.
+enum class Dialect { SqlServer, Sqlite };
+
+// How the connection string is served: the embedded SQLite engine, or ODBC with the string unchanged.
+enum class Path { EmbeddedSqlite, Odbc };
+
+// The module's one connection (Priza). Opened once, never written through, closed with the process.
+class Connection
+{
+public:
+    Connection();
+    ~Connection();
+    Connection(const Connection &) = delete;
+    Connection &operator=(const Connection &) = delete;
+
+    void setConnectionString(const QString &connectionString);
+    // Opens with an empty user and password; throws Error without the password in its text.
+    void open();
+    bool isOpen() const;
+
+    Path path() const { return m_path; }
+    Dialect dialect() const { return m_dialect; }
+
+    // The text sent to the engine for a T-SQL statement: translated for SQLite, unchanged otherwise.
+    QString nativeText(const QString &tsql) const;
+
+    // Runs a statement forward-only and returns the active query; throws Error on failure.
+    std::unique_ptr<QSqlQuery> run(const QString &tsql) const;
+
+    // Runs a statement and returns all its rows (Execute).
+    Recordset execute(const QString &tsql);
+
+    QSqlDatabase database() const;
+
+private:
+    QString m_connectionString;
+    QString m_name;
+    Path m_path = Path::Odbc;
+    Dialect m_dialect = Dialect::SqlServer;
+};
+
+// The SQLite file named by a connection string whose Driver is SQLite3, or empty when it names none.
+QString embeddedSqliteFile(const QString &connectionString);
+
+// Removes any password from a connection string before it can reach a message.
+QString withoutSecrets(const QString &connectionString);
+
+} // namespace db

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+
+#include <exception>
+#include <string>
+
+namespace db {
+
+// Every failure of the module carries a number and a description, because its messages show both.
+class Error : public std::exception
+{
+public:
+    Error(long number, QString description);
+
+    long number() const noexcept { return m_number; }
+    const QString &description() const noexcept { return m_description; }
+    const char *what() const noexcept override { return m_what.c_str(); }
+
+private:
+    long m_number;
+    QString m_description;
+    std::string m_what;
+};
+
+// Error numbers raised by the module's own code (the database's native numbers pass through as they are).
+inline constexpr long kErrConnection = 3709;    // connection cannot be used
+inline constexpr long kErrSql = 3604;           // statement failed
+inline constexpr long kErrNoCurrentRecord = 3021;
+inline constexpr long kErrInvalidArgument = 3001; // bad filter, bad argument
+inline constexpr long kErrClosed = 3704;          // operation on a closed object
+
+} // namespace db
