@@ -16,7 +16,8 @@ class Recordset;
 // Which SQL dialect runs behind the connection; statements are always written in T-SQL.
 enum class Dialect { SqlServer, Sqlite };
 
-// How the connection string is served: the embedded SQLite engine, or ODBC with the string unchanged.
+// How the connection string is served: the embedded SQLite engine, or ODBC with the string
+// unchanged.
 enum class Path { EmbeddedSqlite, Odbc };
 
 // The module's one connection (Priza). Opened once, never written through, closed with the process.
@@ -36,7 +37,8 @@ public:
     Path path() const { return m_path; }
     Dialect dialect() const { return m_dialect; }
 
-    // The text sent to the engine for a T-SQL statement: translated for SQLite, unchanged otherwise.
+    // The text sent to the engine for a T-SQL statement: translated for SQLite, unchanged
+    // otherwise.
     QString nativeText(const QString &tsql) const;
 
     // Runs a statement forward-only and returns the active query; throws Error on failure.
@@ -54,7 +56,8 @@ private:
     Dialect m_dialect = Dialect::SqlServer;
 };
 
-// The SQLite file named by a connection string whose Driver is SQLite3, or empty when it names none.
+// The SQLite file named by a connection string whose Driver is SQLite3, or empty when it names
+// none.
 QString embeddedSqliteFile(const QString &connectionString);
 
 // Removes any password from a connection string before it can reach a message.

@@ -23,9 +23,10 @@ private:
     std::string m_what;
 };
 
-// Error numbers raised by the module's own code (the database's native numbers pass through as they are).
-inline constexpr long kErrConnection = 3709;    // connection cannot be used
-inline constexpr long kErrSql = 3604;           // statement failed
+// Error numbers raised by the module's own code (the database's native numbers pass through as they
+// are).
+inline constexpr long kErrConnection = 3709; // connection cannot be used
+inline constexpr long kErrSql = 3604;        // statement failed
 inline constexpr long kErrNoCurrentRecord = 3021;
 inline constexpr long kErrInvalidArgument = 3001; // bad filter, bad argument
 inline constexpr long kErrClosed = 3704;          // operation on a closed object

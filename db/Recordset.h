@@ -12,7 +12,8 @@ namespace db {
 
 class Connection;
 
-// A client-side recordset: Open reads every row into memory; Filter and RecordCount work on that copy.
+// A client-side recordset: Open reads every row into memory; Filter and RecordCount work on that
+// copy.
 class Recordset
 {
 public:
@@ -54,7 +55,7 @@ private:
     std::vector<std::vector<QVariant>> m_rows;
     std::vector<int> m_visible; // indexes into m_rows
     bool m_filtered = false;
-    int m_current = 0;          // index into m_visible; == size means EOF
+    int m_current = 0; // index into m_visible; == size means EOF
     bool m_beforeFirst = false;
 };
 

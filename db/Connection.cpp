@@ -1,0 +1,233 @@
+#include "db/Connection.h"
+
+#include "db/Recordset.h"
+#include "db/SqliteDialect.h"
+
+#include <sql.h>
+#include <sqlext.h>
+#include <sqlite3.h>
+
+#include <QAtomicInt>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace db {
+
+namespace {
+
+// Seconds a server may take to accept the login before open() gives up.
+constexpr int kLoginTimeoutSeconds = 15;
+
+struct Pair
+{
+    QString key;
+    QString value;
+};
+
+// Splits "Key=Value;Key={Va;lue}" into pairs; braces protect separators inside a value.
+QList<Pair> parsePairs(const QString &text)
+{
+    QList<Pair> pairs;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        const qsizetype eq = text.indexOf(u'=', i);
+        if (eq < 0)
+            break;
+        Pair pair;
+        pair.key = text.mid(i, eq - i).trimmed();
+        i = eq + 1;
+        while (i < n && text[i] == u' ')
+            ++i;
+        if (i < n && text[i] == u'{') {
+            const qsizetype close = text.indexOf(u'}', i + 1);
+            const qsizetype end = close < 0 ? n : close;
+            pair.value = text.mid(i + 1, end - i - 1);
+            i = end + 1;
+            const qsizetype semi = text.indexOf(u';', i);
+            i = semi < 0 ? n : semi + 1;
+        } else {
+            const qsizetype semi = text.indexOf(u';', i);
+            const qsizetype end = semi < 0 ? n : semi;
+            pair.value = text.mid(i, end - i).trimmed();
+            i = end + 1;
+        }
+        pairs.append(pair);
+    }
+    return pairs;
+}
+
+QString valueOf(const QList<Pair> &pairs, QLatin1String key)
+{
+    for (const Pair &p : pairs)
+        if (p.key.compare(key, Qt::CaseInsensitive) == 0)
+            return p.value;
+    return {};
+}
+
+bool hasKey(const QList<Pair> &pairs, const QRegularExpression &pattern)
+{
+    for (const Pair &p : pairs)
+        if (pattern.match(p.key).hasMatch())
+            return true;
+    return false;
+}
+
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("rv-connection-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+QString odbcDbmsName(const QSqlDatabase &database)
+{
+    const QVariant handle = database.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "SQLHANDLE") != 0)
+        return {};
+    auto hdbc = *static_cast<const SQLHANDLE *>(handle.data());
+    SQLCHAR name[256] = {};
+    SQLSMALLINT length = 0;
+    if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_NAME, name, sizeof name, &length)))
+        return {};
+    return QString::fromUtf8(reinterpret_cast<const char *>(name), length);
+}
+
+} // namespace
+
+QString embeddedSqliteFile(const QString &connectionString)
+{
+    const QList<Pair> pairs = parsePairs(connectionString);
+    if (valueOf(pairs, QLatin1String("Driver"))
+            .compare(QLatin1String("SQLite3"), Qt::CaseInsensitive) != 0)
+        return {};
+    return valueOf(pairs, QLatin1String("Database"));
+}
+
+QString withoutSecrets(const QString &connectionString)
+{
+    QString text = connectionString;
+    static const QRegularExpression secret(
+        QStringLiteral("((?:^|;)\\s*(?:PWD|Password)\\s*=\\s*)(\\{[^}]*\\}|[^;]*)"),
+        QRegularExpression::CaseInsensitiveOption);
+    text.replace(secret, QStringLiteral("\\1***"));
+    return text;
+}
+
+Connection::Connection() : m_name(nextConnectionName()) {}
+
+Connection::~Connection()
+{
+    {
+        QSqlDatabase database = QSqlDatabase::database(m_name, false);
+        if (database.isValid())
+            database.close();
+    }
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+void Connection::setConnectionString(const QString &connectionString)
+{
+    m_connectionString = connectionString;
+}
+
+void Connection::open()
+{
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+
+    const QString file = embeddedSqliteFile(m_connectionString);
+    if (!file.isEmpty()) {
+        m_path = Path::EmbeddedSqlite;
+        m_dialect = Dialect::Sqlite;
+        QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        database.setDatabaseName(file);
+        // Read-only opening also refuses to create a missing file.
+        database.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (!database.open()) {
+            const QString reason = database.lastError().driverText();
+            throw Error(
+                kErrConnection,
+                QStringLiteral("Baza de date %1 nu poate fi deschisa: %2").arg(file, reason));
+        }
+        const QVariant handle = database.driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+            if (auto *sqlite = *static_cast<sqlite3 *const *>(handle.data()))
+                registerTsqlFunctions(sqlite);
+        }
+        return;
+    }
+
+    m_path = Path::Odbc;
+    m_dialect = Dialect::SqlServer;
+    QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+    database.setDatabaseName(m_connectionString);
+    const QList<Pair> pairs = parsePairs(m_connectionString);
+    static const QRegularExpression timeoutKey(
+        QStringLiteral("^(login|connect(ion)?)_?timeout$|^timeout$"),
+        QRegularExpression::CaseInsensitiveOption);
+    QStringList options{QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY")};
+    if (!hasKey(pairs, timeoutKey))
+        options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kLoginTimeoutSeconds);
+    database.setConnectOptions(options.join(u';'));
+    if (!database.open(QString(), QString())) {
+        const QSqlError error = database.lastError();
+        bool ok = false;
+        const long native = error.nativeErrorCode().toLong(&ok);
+        QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+        const QString password = valueOf(pairs, QLatin1String("PWD")).isEmpty()
+                                     ? valueOf(pairs, QLatin1String("Password"))
+                                     : valueOf(pairs, QLatin1String("PWD"));
+        if (!password.isEmpty())
+            text.replace(password, QStringLiteral("***"));
+        QSqlDatabase::removeDatabase(m_name);
+        throw Error(ok && native != 0 ? native : kErrConnection, text);
+    }
+    if (odbcDbmsName(database).contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
+        m_dialect = Dialect::Sqlite;
+}
+
+bool Connection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QString Connection::nativeText(const QString &tsql) const
+{
+    return m_dialect == Dialect::Sqlite ? translateToSqlite(tsql) : tsql;
+}
+
+QSqlDatabase Connection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+std::unique_ptr<QSqlQuery> Connection::run(const QString &tsql) const
+{
+    if (!isOpen())
+        throw Error(kErrClosed, QStringLiteral("Conexiunea la baza de date nu este deschisa."));
+    auto query = std::make_unique<QSqlQuery>(database());
+    query->setForwardOnly(true);
+    if (!query->exec(nativeText(tsql))) {
+        const QSqlError error = query->lastError();
+        bool ok = false;
+        const long native = error.nativeErrorCode().toLong(&ok);
+        const QString text =
+            error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+        throw Error(ok && native != 0 ? native : kErrSql, text);
+    }
+    return query;
+}
+
+Recordset Connection::execute(const QString &tsql)
+{
+    Recordset recordset;
+    recordset.open(tsql, *this);
+    return recordset;
+}
+
+} // namespace db

@@ -1,0 +1,188 @@
+#include "db/Recordset.h"
+
+#include "db/Connection.h"
+
+#include <QRegularExpression>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace db {
+
+namespace {
+
+// A bare table name: no blank outside brackets and not a statement.
+bool isTableName(const QString &source)
+{
+    const QString text = source.trimmed();
+    if (text.isEmpty() || text.startsWith(QLatin1String("select"), Qt::CaseInsensitive))
+        return false;
+    int depth = 0;
+    for (QChar c : text) {
+        if (c == u'[')
+            ++depth;
+        else if (c == u']')
+            depth = std::max(0, depth - 1);
+        else if (depth == 0 && (c.isSpace() || c == u'(' || c == u';'))
+            return false;
+    }
+    return true;
+}
+
+// A Like pattern with '%' as its only wildcard, compared without regard to case.
+bool likeMatches(QStringView text, QStringView pattern)
+{
+    const QList<QStringView> parts = pattern.split(u'%');
+    if (parts.size() == 1)
+        return text.compare(pattern, Qt::CaseInsensitive) == 0;
+    qsizetype pos = 0;
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        const QStringView part = parts[i];
+        if (i == 0) {
+            if (!text.startsWith(part, Qt::CaseInsensitive))
+                return false;
+            pos = part.size();
+        } else if (i == parts.size() - 1) {
+            if (part.isEmpty())
+                return true;
+            return text.size() - pos >= part.size() && text.endsWith(part, Qt::CaseInsensitive);
+        } else if (!part.isEmpty()) {
+            const qsizetype found = text.indexOf(part, pos, Qt::CaseInsensitive);
+            if (found < 0)
+                return false;
+            pos = found + part.size();
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+void Recordset::open(const QString &source, Connection &connection)
+{
+    close();
+    const QString statement =
+        isTableName(source) ? QStringLiteral("SELECT * FROM ") + source.trimmed() : source;
+    const std::unique_ptr<QSqlQuery> query = connection.run(statement);
+    const QSqlRecord record = query->record();
+    for (int i = 0; i < record.count(); ++i)
+        m_names.append(record.fieldName(i));
+    const int columns = record.count();
+    while (query->next()) {
+        std::vector<QVariant> row;
+        row.reserve(columns);
+        for (int i = 0; i < columns; ++i)
+            row.push_back(query->value(i));
+        m_rows.push_back(std::move(row));
+    }
+    m_visible.resize(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_visible[i] = int(i);
+    m_open = true;
+    m_current = 0;
+}
+
+void Recordset::close()
+{
+    m_open = false;
+    m_names.clear();
+    m_rows.clear();
+    m_visible.clear();
+    m_filtered = false;
+    m_current = 0;
+}
+
+QString Recordset::fieldName(int position) const
+{
+    if (position < 0 || position >= fieldCount())
+        throw Error(kErrInvalidArgument, QStringLiteral("Campul %1 nu exista.").arg(position));
+    return m_names[position];
+}
+
+QVariant Recordset::value(int position) const
+{
+    if (!m_open)
+        throw Error(kErrClosed, QStringLiteral("Setul de inregistrari este inchis."));
+    if (eof())
+        throw Error(kErrNoCurrentRecord, QStringLiteral("Nu exista o inregistrare curenta."));
+    if (position < 0 || position >= fieldCount())
+        throw Error(kErrInvalidArgument, QStringLiteral("Campul %1 nu exista.").arg(position));
+    return m_rows[m_visible[m_current]][position];
+}
+
+bool Recordset::bof() const
+{
+    return m_visible.empty();
+}
+
+bool Recordset::eof() const
+{
+    return m_current >= int(m_visible.size());
+}
+
+void Recordset::moveFirst()
+{
+    m_current = 0;
+}
+
+void Recordset::moveNext()
+{
+    if (eof())
+        throw Error(kErrNoCurrentRecord, QStringLiteral("Nu exista o inregistrare curenta."));
+    ++m_current;
+}
+
+int Recordset::recordCount() const
+{
+    return int(m_visible.size());
+}
+
+void Recordset::setFilter(const QString &criteria)
+{
+    static const QRegularExpression form(
+        QStringLiteral(
+            "^\\s*(?:\\[([^\\]]+)\\]|([A-Za-z_][A-Za-z0-9_]*))\\s+like\\s+'((?:[^']|'')*)'\\s*$"),
+        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = form.match(criteria);
+    if (!match.hasMatch())
+        throw Error(kErrInvalidArgument, QStringLiteral("Filtrul nu este valid: %1").arg(criteria));
+    const QString column = match.captured(1).isEmpty() ? match.captured(2) : match.captured(1);
+    const int position = int(m_names.indexOf(column));
+    int found = -1;
+    for (int i = 0; i < m_names.size(); ++i)
+        if (m_names[i].compare(column, Qt::CaseInsensitive) == 0) {
+            found = i;
+            break;
+        }
+    if (position < 0 && found < 0)
+        throw Error(kErrInvalidArgument, QStringLiteral("Coloana %1 nu exista.").arg(column));
+    const int field = position >= 0 ? position : found;
+    QString pattern = match.captured(3);
+    pattern.replace(QStringLiteral("''"), QStringLiteral("'"));
+
+    m_visible.clear();
+    for (size_t i = 0; i < m_rows.size(); ++i) {
+        const QVariant &v = m_rows[i][field];
+        if (!v.isNull() && likeMatches(v.toString(), pattern))
+            m_visible.push_back(int(i));
+    }
+    m_filtered = true;
+    m_current = 0;
+}
+
+void Recordset::clearFilter()
+{
+    m_visible.resize(m_rows.size());
+    for (size_t i = 0; i < m_rows.size(); ++i)
+        m_visible[i] = int(i);
+    m_filtered = false;
+    m_current = 0;
+}
+
+QVariant Recordset::visibleValue(int record, int position) const
+{
+    if (record < 0 || record >= int(m_visible.size()) || position < 0 || position >= fieldCount())
+        return {};
+    return m_rows[m_visible[record]][position];
+}
+
+} // namespace db
