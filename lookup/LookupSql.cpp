@@ -1,0 +1,334 @@
+#include "lookup/LookupSql.h"
+
+#include <array>
+
+using namespace Qt::StringLiterals;
+
+namespace lookup {
+
+namespace {
+
+struct FieldInfo
+{
+    Field field;
+    const char16_t *name;
+    const char16_t *title;
+};
+
+constexpr std::array<FieldInfo, kFieldCount> kFields{{
+    {Field::Producator, u"txtProducator", u"Producatori"},
+    {Field::TipProdus, u"txtTipProdus", u"Tipuri Produse"},
+    {Field::GrupaProdus, u"txtGrupaProdus", u"Grupa Produs"},
+    {Field::SubGrupaProdus, u"txtSubGrupaProdus", u"Subgrupa Produs"},
+    {Field::CodProdus, u"txtCodProdus", u"Coduri Produse"},
+    {Field::TipClient, u"txtTipClient", u"Tip Client"},
+    {Field::CatClient, u"txtCatClient", u"Categorie Client"},
+    {Field::CodClient, u"txtCodClient", u"Clienti"},
+    {Field::CodAgent, u"txtCodAgent", u"Agenti"},
+}};
+
+const FieldInfo &info(Field field)
+{
+    return kFields[static_cast<std::size_t>(field)];
+}
+
+// Conditions shared by the product lookups, each present only when its field holds a value.
+QString typeCondition(const FilterValues &v)
+{
+    if (v.tipProdus.isEmpty())
+        return {};
+    return u" AND TipuriProduse.[Tip Produs]='"_s + quoted(v.tipProdus) + u"'"_s;
+}
+
+QString categoryCondition(const FilterValues &v)
+{
+    if (v.categorieIndex == 0)
+        return {};
+    return u" AND [TipuriProduse].Fel = "_s + QString::number(v.categorieIndex - 1);
+}
+
+QString producerCondition(const FilterValues &v)
+{
+    if (v.producator.isEmpty())
+        return {};
+    return u" and CoduriProdus.p='"_s + quoted(v.codProducatorSel) + u"'"_s;
+}
+
+} // namespace
+
+const QString &FilterValues::text(Field field) const
+{
+    switch (field) {
+    case Field::Producator:
+        return producator;
+    case Field::TipProdus:
+        return tipProdus;
+    case Field::GrupaProdus:
+        return grupaProdus;
+    case Field::SubGrupaProdus:
+        return subGrupaProdus;
+    case Field::CodProdus:
+        return codProdus;
+    case Field::TipClient:
+        return tipClient;
+    case Field::CatClient:
+        return catClient;
+    case Field::CodClient:
+        return codClient;
+    case Field::CodAgent:
+        break;
+    }
+    return codAgent;
+}
+
+QString &FilterValues::text(Field field)
+{
+    return const_cast<QString &>(static_cast<const FilterValues *>(this)->text(field));
+}
+
+QString fieldName(Field field)
+{
+    return QString::fromUtf16(info(field).name);
+}
+
+QString lookupTitle(Field field)
+{
+    return QString::fromUtf16(info(field).title);
+}
+
+bool fieldForTitle(const QString &title, Field *field)
+{
+    for (const FieldInfo &f : kFields) {
+        if (title == QString::fromUtf16(f.title)) {
+            *field = f.field;
+            return true;
+        }
+    }
+    return false;
+}
+
+QString openPattern(const QString &text)
+{
+    if (text.contains(u'/'))
+        return exactPattern(text);
+    return text + u'%';
+}
+
+QString exactPattern(const QString &text)
+{
+    QString pattern = text;
+    pattern.replace(u'/', u'%');
+    return pattern;
+}
+
+QString quoted(const QString &value)
+{
+    QString result = value;
+    result.replace(u"'"_s, u"''"_s);
+    return result;
+}
+
+const QString &joinProduse()
+{
+    static const QString text =
+        u" FROM GrupeProdus INNER JOIN (TipuriProduse INNER JOIN (Subgrupeprodus INNER JOIN "
+        u"CoduriProdus ON Subgrupeprodus.[Subgrupa Produs] = CoduriProdus.[Subgrupa Produs]) ON "
+        u"TipuriProduse.[Tip Produs] = CoduriProdus.[Tip Produs]) ON GrupeProdus.[Grupa Produs] = "
+        u"Subgrupeprodus.[Grupa Produs] "_s;
+    return text;
+}
+
+const QString &caseCategorie()
+{
+    static const QString text =
+        u"CASE WHEN [TipuriProduse].[Fel]=0 THEN 'Materiale Stocate cu NIR' WHEN "
+        u"[TipuriProduse].[Fel]=1 THEN 'Materiale Stocate fara NIR' WHEN [TipuriProduse].[Fel]=2 "
+        u"THEN 'Materiale Nestocate' WHEN [TipuriProduse].[Fel]=3 THEN 'Produse Finite' WHEN "
+        u"[TipuriProduse].[Fel]=4 THEN 'Produse Finite in Consignatie' WHEN "
+        u"[TipuriProduse].[Fel]=5 THEN 'Servicii' WHEN [TipuriProduse].[Fel]=6 THEN 'Alte "
+        u"Cheltuieli' WHEN [TipuriProduse].[Fel]=7 THEN 'Mijloace Fixe' WHEN "
+        u"[TipuriProduse].[Fel]=8 THEN 'Produse in Lohn' END"_s;
+    return text;
+}
+
+QString selectProducatori(const FilterValues &v)
+{
+    QString sql = u" SELECT p as Cod, Denumire  "_s + u" FROM "_s + v.soc + u"CPP "_s;
+    if (!v.producator.isEmpty())
+        sql += u" WHERE Denumire Like '"_s + quoted(openPattern(v.producator)) + u"'"_s;
+    sql += u" ORDER BY p "_s;
+    return sql;
+}
+
+QString selectTipuriProduse(const FilterValues &v)
+{
+    const QString from =
+        u" FROM "_s + v.soc + u"[TipuriProduse] inner join "_s + v.soc +
+        u"CoduriProdus on CoduriProdus.[Tip Produs]=[TipuriProduse].[Tip Produs] "_s;
+    const QString categoryByName = caseCategorie() + u" = '"_s + quoted(v.categorieText) + u"'"_s;
+    QString sql;
+    if (!v.tipProdus.isEmpty()) {
+        sql = u" SELECT [TipuriProduse].[Tip Produs], "_s + caseCategorie() +
+              u" as [Categorie Produs]  "_s + from +
+              u" WHERE [TipuriProduse].[Tip Produs] Like '"_s + quoted(openPattern(v.tipProdus)) +
+              u"'"_s;
+        if (v.categorieIndex != 0)
+            sql += u" AND "_s + categoryByName;
+        else
+            sql += u" AND TipuriProduse.fel in (0,1,3,4,7,8)"_s;
+    } else {
+        sql = u" SELECT [TipuriProduse].[Tip Produs] , "_s + caseCategorie() +
+              u" as [Categorie Produs] "_s + from;
+        if (v.categorieIndex != 0)
+            sql += u" WHERE "_s + categoryByName;
+        else
+            sql += u" WHERE TipuriProduse.fel in (0,1,3,4,7,8)"_s;
+    }
+    sql += producerCondition(v);
+    sql += u" group by [TipuriProduse].[Tip Produs], "_s + caseCategorie() + u" "_s;
+    sql += u" ORDER BY  [TipuriProduse].[Tip Produs] "_s;
+    return sql;
+}
+
+QString selectGrupeProdus(const FilterValues &v)
+{
+    QString sql = u" SELECT Grupeprodus.[Grupa Produs], Grupeprodus.Descriere "_s + joinProduse();
+    if (!v.grupaProdus.isEmpty())
+        sql += u" WHERE GrupeProdus.[Grupa Produs] Like '"_s + quoted(openPattern(v.grupaProdus)) +
+               u"'"_s;
+    else
+        sql += u" WHERE 1=1 "_s;
+    sql += typeCondition(v) + categoryCondition(v) + producerCondition(v);
+    sql += u"  GROUP BY Grupeprodus.[Grupa Produs], Grupeprodus.Descriere "_s;
+    sql += u" ORDER BY  GrupeProdus.[Grupa Produs] "_s;
+    return sql;
+}
+
+QString selectSubgrupeProdus(const FilterValues &v)
+{
+    QString sql =
+        u" SELECT SubGrupeprodus.[SubGrupa Produs], SubGrupeprodus.Descriere "_s + joinProduse();
+    if (!v.grupaProdus.isEmpty()) {
+        sql += u" WHERE GrupeProdus.[Grupa Produs]='"_s + quoted(v.grupaProdus) + u"'"_s;
+        sql += typeCondition(v) + categoryCondition(v) + producerCondition(v);
+        if (!v.subGrupaProdus.isEmpty())
+            sql += u" AND (Subgrupeprodus.[Subgrupa Produs] Like '"_s +
+                   quoted(exactPattern(v.subGrupaProdus)) + u"')"_s;
+    } else {
+        sql += u" WHERE 1=1 "_s;
+        sql += typeCondition(v) + categoryCondition(v) + producerCondition(v);
+        if (!v.subGrupaProdus.isEmpty())
+            sql += u" AND Subgrupeprodus.[Subgrupa Produs] Like '"_s +
+                   quoted(exactPattern(v.subGrupaProdus)) + u"'"_s;
+    }
+    sql += u" GROUP BY Subgrupeprodus.[Subgrupa Produs], Subgrupeprodus.Descriere ORDER BY "
+           u"Subgrupeprodus.[Subgrupa Produs] ;"_s;
+    return sql;
+}
+
+QString selectCoduriProdus(const FilterValues &v)
+{
+    QString sql = u" SELECT CoduriProdus.[Cod Produs], CoduriProdus.[Denumire Produs] "_s +
+                  joinProduse() + u" WHERE 1=1 "_s;
+    if (!v.grupaProdus.isEmpty())
+        sql += u" AND GrupeProdus.[Grupa Produs]='"_s + quoted(v.grupaProdus) + u"'"_s;
+    if (!v.subGrupaProdus.isEmpty())
+        sql += u" AND Subgrupeprodus.[Subgrupa Produs]='"_s + quoted(v.subGrupaProdus) + u"'"_s;
+    sql += typeCondition(v) + categoryCondition(v);
+    if (!v.codProdus.isEmpty())
+        sql += u" AND CoduriProdus.[Denumire Produs] Like '"_s + quoted(exactPattern(v.codProdus)) +
+               u"'"_s;
+    sql += u" GROUP BY CoduriProdus.[Cod Produs], CoduriProdus.[Denumire Produs] ORDER BY "
+           u"CoduriProdus.[Cod Produs];"_s;
+    return sql;
+}
+
+QString selectTipClient(const FilterValues &v)
+{
+    QString sql;
+    if (!v.tipClient.isEmpty())
+        sql = u"SELECT [Tip Client].[Tip Client], [Tip Client].Descriere FROM [Tip Client] WHERE "
+              u"([Tip Client].[Tip Client] Like '"_s +
+              quoted(openPattern(v.tipClient)) + u"')"_s;
+    else
+        sql = u"SELECT [Tip Client].[Tip Client], [Tip Client].Descriere FROM [Tip Client] "_s;
+    sql += u" ORDER BY  [Tip Client].[Tip Client] "_s;
+    return sql;
+}
+
+QString selectCategorieClient(const FilterValues &v)
+{
+    QString sql;
+    if (!v.catClient.isEmpty())
+        sql = u"SELECT [Categorie Client].[Categorie Client], [Categorie Client].Descriere FROM "
+              u"[Categorie Client] WHERE ([Categorie Client].[Categorie Client] Like '"_s +
+              quoted(openPattern(v.catClient)) + u"')"_s;
+    else
+        sql = u"SELECT [Categorie Client].[Categorie Client], [Categorie Client].Descriere FROM "
+              u"[Categorie Client] "_s;
+    sql += u" ORDER BY  [Categorie Client].[Categorie Client] "_s;
+    return sql;
+}
+
+QString selectClienti(const FilterValues &v)
+{
+    QString conditions;
+    if (!v.tipClient.isEmpty())
+        conditions += u" AND Magazine.[Tip Client] = '"_s + quoted(v.tipClient) + u"'"_s;
+    if (!v.catClient.isEmpty())
+        conditions += u" AND Magazine.[Categorie Client] = '"_s + quoted(v.catClient) + u"'"_s;
+
+    QString sql;
+    if (!v.codClient.isEmpty())
+        sql = u"SELECT Magazine.Magazin AS [Cod Client], Magazine.[Denumire Magazin] AS [Denumire "
+              u"Client] FROM Magazine WHERE (Magazine.[Denumire Magazin] Like '"_s +
+              quoted(exactPattern(v.codClient)) + u"' AND Magazine.Inactiv = 0  "_s + conditions +
+              u" ) "_s;
+    else
+        sql = u"SELECT Magazine.Magazin AS [Cod Client], Magazine.[Denumire Magazin] AS [Denumire "
+              u"Client] FROM Magazine WHERE  (Magazine.Inactiv = 0 "_s +
+              conditions + u")"_s;
+    sql += u" ORDER BY  Magazine.[Denumire Magazin] "_s;
+    return sql;
+}
+
+QString selectAgenti(const FilterValues &v)
+{
+    QString sql;
+    if (!v.codAgent.isEmpty())
+        sql = u"SELECT Agenti.Agent, Agenti.[Denumire Agent] FROM Agenti WHERE (Agenti.[Denumire "
+              u"Agent] Like '"_s +
+              quoted(exactPattern(v.codAgent)) + u"' AND Agenti.Inactiv = 0) "_s;
+    else
+        sql =
+            u"SELECT Agenti.Agent, Agenti.[Denumire Agent] FROM Agenti WHERE Agenti.Inactiv = 0 "_s;
+    sql += u" ORDER BY Agenti.[Denumire Agent]"_s;
+    return sql;
+}
+
+QString lookupStatement(Field field, const FilterValues &values)
+{
+    switch (field) {
+    case Field::Producator:
+        return selectProducatori(values);
+    case Field::TipProdus:
+        return selectTipuriProduse(values);
+    case Field::GrupaProdus:
+        return selectGrupeProdus(values);
+    case Field::SubGrupaProdus:
+        return selectSubgrupeProdus(values);
+    case Field::CodProdus:
+        return selectCoduriProdus(values);
+    case Field::TipClient:
+        return selectTipClient(values);
+    case Field::CatClient:
+        return selectCategorieClient(values);
+    case Field::CodClient:
+        return selectClienti(values);
+    case Field::CodAgent:
+        break;
+    }
+    return selectAgenti(values);
+}
+
+} // namespace lookup
