@@ -86,7 +86,9 @@ QString nextConnectionName()
 QString odbcDbmsName(const QSqlDatabase &database)
 {
     const QVariant handle = database.driver()->handle();
-    if (!handle.isValid() || qstrcmp(handle.typeName(), "SQLHANDLE") != 0)
+    // The driver hands out its connection handle typed as SQLHANDLE, which is a void pointer.
+    if (!handle.isValid() ||
+        (qstrcmp(handle.typeName(), "SQLHANDLE") != 0 && qstrcmp(handle.typeName(), "void*") != 0))
         return {};
     auto hdbc = *static_cast<const SQLHANDLE *>(handle.data());
     SQLCHAR name[256] = {};
@@ -94,6 +96,35 @@ QString odbcDbmsName(const QSqlDatabase &database)
     if (!SQL_SUCCEEDED(SQLGetInfo(hdbc, SQL_DBMS_NAME, name, sizeof name, &length)))
         return {};
     return QString::fromUtf8(reinterpret_cast<const char *>(name), length);
+}
+
+// The Qt ODBC driver passes a string with DRIVER= or SERVER= through as it is, and puts "DSN="
+// in front of anything else; a data-source string therefore loses its own leading "DSN=".
+QString odbcDatabaseName(const QString &connectionString)
+{
+    const bool passedThrough =
+        connectionString.contains(QLatin1String(".dsn"), Qt::CaseInsensitive) ||
+        connectionString.contains(QLatin1String("DRIVER="), Qt::CaseInsensitive) ||
+        connectionString.contains(QLatin1String("SERVER="), Qt::CaseInsensitive);
+    if (passedThrough)
+        return connectionString;
+    static const QRegularExpression dsn(QStringLiteral("^\\s*DSN\\s*=\\s*"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch match = dsn.match(connectionString);
+    if (match.hasMatch())
+        return connectionString.mid(match.capturedEnd());
+    // DSN named further on: put it first, the other pairs after it unchanged.
+    const QList<Pair> pairs = parsePairs(connectionString);
+    QString name;
+    QStringList rest;
+    for (const Pair &p : pairs) {
+        if (p.key.compare(QLatin1String("DSN"), Qt::CaseInsensitive) == 0 && name.isEmpty())
+            name = p.value;
+        else
+            rest << p.key + u'=' + (p.value.contains(u';') ? u'{' + p.value + u'}' : p.value);
+    }
+    rest.prepend(name);
+    return name.isEmpty() ? connectionString : rest.join(u';');
 }
 
 } // namespace
@@ -165,7 +196,11 @@ void Connection::open()
     m_path = Path::Odbc;
     m_dialect = Dialect::SqlServer;
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-    database.setDatabaseName(m_connectionString);
+    database.setDatabaseName(odbcDatabaseName(m_connectionString));
+    auto forget = [this, &database] {
+        database = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+    };
     const QList<Pair> pairs = parsePairs(m_connectionString);
     static const QRegularExpression timeoutKey(
         QStringLiteral("^(login|connect(ion)?)_?timeout$|^timeout$"),
@@ -184,7 +219,7 @@ void Connection::open()
                                      : valueOf(pairs, QLatin1String("PWD"));
         if (!password.isEmpty())
             text.replace(password, QStringLiteral("***"));
-        QSqlDatabase::removeDatabase(m_name);
+        forget();
         throw Error(ok && native != 0 ? native : kErrConnection, text);
     }
     if (odbcDbmsName(database).contains(QLatin1String("SQLite"), Qt::CaseInsensitive))

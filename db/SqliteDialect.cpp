@@ -245,29 +245,80 @@ QString translateToSqlite(const QString &tsql)
     const std::vector<Token> tokens = tokenize(tsql);
     const int n = int(tokens.size());
 
+    // A '+' is a concatenation when an operand is a string literal, a parenthesised
+    // concatenation, or when it is chained to another concatenation; repeat until stable.
     std::vector<bool> concat(tokens.size(), false);
-    // A '+' with a string operand is a concatenation, and so is every '+' chained to it.
-    for (int i = 0; i < n; ++i) {
-        if (tokens[i].kind != Kind::Plus)
-            continue;
-        const Operand left = operandBefore(tsql, tokens, i);
-        const Operand right = operandAfter(tsql, tokens, i);
-        if (left.isString || right.isString)
-            concat[i] = true;
+    std::vector<int> match(tokens.size(), -1);
+    {
+        std::vector<int> open;
+        for (int i = 0; i < n; ++i) {
+            if (tokens[i].kind == Kind::Open) {
+                open.push_back(i);
+            } else if (tokens[i].kind == Kind::Close && !open.empty()) {
+                match[i] = open.back();
+                match[open.back()] = i;
+                open.pop_back();
+            }
+        }
     }
-    // Chains: walk each run of '+' at one depth and mark all of it when one member is marked.
+    auto groupIsConcat = [&](int openIndex) {
+        const int closeIndex = match[openIndex];
+        if (closeIndex < 0)
+            return false;
+        int depth = 0;
+        for (int k = openIndex + 1; k < closeIndex; ++k) {
+            if (tokens[k].kind == Kind::Open)
+                ++depth;
+            else if (tokens[k].kind == Kind::Close)
+                --depth;
+            else if (depth == 0 && tokens[k].kind == Kind::Plus && concat[k])
+                return true;
+        }
+        return false;
+    };
+    auto skipBack = [&](int k) {
+        while (k >= 0 && (tokens[k].kind == Kind::Space || tokens[k].kind == Kind::Comment))
+            --k;
+        return k;
+    };
+    auto skipForward = [&](int k) {
+        while (k < n && (tokens[k].kind == Kind::Space || tokens[k].kind == Kind::Comment))
+            ++k;
+        return k;
+    };
+    std::vector<int> nextPlus(tokens.size(), -1), previousPlus(tokens.size(), -1);
     for (int i = 0; i < n; ++i) {
         if (tokens[i].kind != Kind::Plus)
             continue;
-        std::vector<int> chain{i};
-        for (int k = nextPlusInChain(tsql, tokens, i); k >= 0; k = nextPlusInChain(tsql, tokens, k))
-            chain.push_back(k);
-        bool any = false;
-        for (int k : chain)
-            any = any || concat[k];
-        if (any)
-            for (int k : chain)
-                concat[k] = true;
+        nextPlus[i] = nextPlusInChain(tsql, tokens, i);
+        if (nextPlus[i] >= 0)
+            previousPlus[nextPlus[i]] = i;
+    }
+    for (bool changed = true; changed;) {
+        changed = false;
+        for (int i = 0; i < n; ++i) {
+            if (tokens[i].kind != Kind::Plus || concat[i])
+                continue;
+            bool mark =
+                operandBefore(tsql, tokens, i).isString || operandAfter(tsql, tokens, i).isString;
+            const int left = skipBack(i - 1);
+            if (!mark && left >= 0 && tokens[left].kind == Kind::Close && match[left] >= 0) {
+                const int before = skipBack(match[left] - 1);
+                const bool call = before >= 0 && tokens[before].kind == Kind::Word &&
+                                  !isKeyword(tsql, tokens[before]);
+                mark = !call && groupIsConcat(match[left]);
+            }
+            const int right = skipForward(i + 1);
+            if (!mark && right < n && tokens[right].kind == Kind::Open)
+                mark = groupIsConcat(right);
+            if (!mark)
+                mark = (nextPlus[i] >= 0 && concat[nextPlus[i]]) ||
+                       (previousPlus[i] >= 0 && concat[previousPlus[i]]);
+            if (mark) {
+                concat[i] = true;
+                changed = true;
+            }
+        }
     }
 
     QString out;

@@ -1,0 +1,280 @@
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "db/RecordsetModel.h"
+#include "db/SqliteDialect.h"
+
+#include "SqliteFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QSqlQuery>
+#include <QVariant>
+
+namespace {
+
+struct TranslationCase
+{
+    const char *name;
+    const char *tsql;
+    const char *sqlite;
+};
+
+class Translation : public ::testing::TestWithParam<TranslationCase>
+{};
+
+TEST_P(Translation, RewritesOnlyOutsideLiteralsAndNames)
+{
+    const TranslationCase &c = GetParam();
+    EXPECT_EQ(db::translateToSqlite(QString::fromUtf8(c.tsql)).toStdString(), c.sqlite);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Translation,
+    ::testing::Values(
+        TranslationCase{"literal_right", "SELECT a + 'x' FROM t", "SELECT a || 'x' FROM t"},
+        TranslationCase{"literal_left", "SELECT 'x'+a FROM t", "SELECT 'x'||a FROM t"},
+        TranslationCase{"numbers_stay", "SELECT a + 1, b+c FROM t", "SELECT a + 1, b+c FROM t"},
+        TranslationCase{"plus_inside_literal", "SELECT 'a+b' + c, 'd + e' FROM t",
+                        "SELECT 'a+b' || c, 'd + e' FROM t"},
+        TranslationCase{"quote_inside_literal", "SELECT 'it''s' + a FROM t",
+                        "SELECT 'it''s' || a FROM t"},
+        TranslationCase{"bracketed_name", "SELECT [a+b] + 1, [x y].[z+] + '-' FROM [t+u]",
+                        "SELECT [a+b] + 1, [x y].[z+] || '-' FROM [t+u]"},
+        TranslationCase{"chain", "SELECT a + b + '  ' + c.[d e] FROM t",
+                        "SELECT a || b || '  ' || c.[d e] FROM t"},
+        TranslationCase{
+            "call_then_literal",
+            "(STR([C].[Agent],LEN([C].[Agent]),0) + '; ' + Agenti.[Denumire Agent]) As X",
+            "(STR([C].[Agent],LEN([C].[Agent]),0) || '; ' || Agenti.[Denumire Agent]) As X"},
+        TranslationCase{"parenthesised_concatenation", "SELECT a + (b + 'x') FROM t",
+                        "SELECT a || (b || 'x') FROM t"},
+        TranslationCase{"chain_ends_at_comma", "SELECT a + 'x', b + c FROM t",
+                        "SELECT a || 'x', b + c FROM t"},
+        TranslationCase{"nolock_any_case",
+                        "FROM [Curs Valutar] with(nolock) RIGHT JOIN C WITH ( NOLOCK ) ON x",
+                        "FROM [Curs Valutar]  RIGHT JOIN C  ON x"},
+        TranslationCase{"nolock_in_literal", "SELECT 'with(nolock)' FROM t",
+                        "SELECT 'with(nolock)' FROM t"}),
+    [](const auto &testInfo) { return std::string(testInfo.param.name); });
+
+struct StrCase
+{
+    double value;
+    int length;
+    int decimals;
+    const char *expected;
+};
+
+// Results as T-SQL documents them for STR(float, length, decimal).
+TEST(TsqlFunctions, StrMatchesTsql)
+{
+    const StrCase cases[] = {{123.45, 6, 1, " 123.5"},
+                             {123.45, 2, 2, "**"},
+                             {123.0, 8, 3, " 123.000"},
+                             {3.147, 5, 2, " 3.15"},
+                             {12, 2, 0, "12"},
+                             {123.45, 10, 0, "       123"},
+                             {1234.5678, 7, 2, "1234.57"},
+                             {1234.5678, 6, 2, "1234.6"},
+                             {-2.5, 4, 0, "  -3"},
+                             {7, 1, 0, "7"},
+                             {99.6, 2, 0, "**"}};
+    for (const StrCase &c : cases)
+        EXPECT_EQ(db::tsqlStr(c.value, c.length, c.decimals).toStdString(), c.expected)
+            << c.value << ", " << c.length << ", " << c.decimals;
+}
+
+TEST(TsqlFunctions, LenIgnoresTrailingBlanksOnly)
+{
+    EXPECT_EQ(db::tsqlLen(QStringLiteral("abc  ")), 3);
+    EXPECT_EQ(db::tsqlLen(QStringLiteral("  abc")), 5);
+    EXPECT_EQ(db::tsqlLen(QString()), 0);
+    EXPECT_EQ(db::tsqlLen(QStringLiteral("ăîș")), 3);
+}
+
+class SqliteConnection : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fixture.exec("CREATE TABLE Depozite (Depozit INTEGER, [Denumire Depozit] TEXT);"
+                     "INSERT INTO Depozite VALUES (3, 'Central'), (12, 'Magazin Brașov');"
+                     "CREATE TABLE [Curs Valutar] (Id INTEGER, Data TEXT, EUR REAL, Validat INT);"
+                     "CREATE TABLE Gol (a TEXT);");
+        connection.setConnectionString(fixture.connectionString());
+        connection.open();
+    }
+
+    SqliteFixture fixture;
+    db::Connection connection;
+};
+
+TEST_F(SqliteConnection, RunsTsqlWithStrLenAndConcatenation)
+{
+    db::Recordset rs;
+    rs.open(QStringLiteral(" SELECT str(Depozite.Depozit,len(Depozite.Depozit),0) + ' - ' + "
+                           "Depozite.[Denumire Depozit] FROM Depozite"),
+            connection);
+    ASSERT_EQ(rs.recordCount(), 2);
+    EXPECT_EQ(rs.value(0).toString(), QStringLiteral("3 - Central"));
+    rs.moveNext();
+    EXPECT_EQ(rs.value(0).toString(), QStringLiteral("12 - Magazin Brașov"));
+    rs.moveNext();
+    EXPECT_TRUE(rs.eof());
+    EXPECT_THROW(rs.value(0), db::Error);
+}
+
+TEST_F(SqliteConnection, IsReadOnly)
+{
+    EXPECT_EQ(connection.path(), db::Path::EmbeddedSqlite);
+    EXPECT_THROW(connection.run(QStringLiteral("INSERT INTO Gol VALUES ('x')")), db::Error);
+}
+
+TEST_F(SqliteConnection, TableNameOpensColumnsInOrder)
+{
+    db::Recordset rs;
+    rs.open(QStringLiteral("[Curs Valutar]"), connection);
+    EXPECT_EQ(rs.fieldNames(), (QStringList{QStringLiteral("Id"), QStringLiteral("Data"),
+                                            QStringLiteral("EUR"), QStringLiteral("Validat")}));
+    EXPECT_TRUE(rs.bof());
+    EXPECT_TRUE(rs.eof());
+    EXPECT_EQ(rs.recordCount(), 0);
+}
+
+TEST_F(SqliteConnection, FailingStatementRaisesDatabaseText)
+{
+    try {
+        connection.run(QStringLiteral("SELECT * FROM NuExista"));
+        FAIL() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("NuExista"))) << e.what();
+    }
+}
+
+TEST(Recordset, FilterLikeOnOneColumn)
+{
+    SqliteFixture fixture;
+    fixture.exec("CREATE TABLE G ([Grupa Produs] TEXT, Descriere TEXT);"
+                 "INSERT INTO G VALUES ('LACT', 'Lactate'), ('LEG', 'Legume'), ('lapte', 'x'),"
+                 "('PAINE', 'Paine');");
+    db::Connection connection;
+    connection.setConnectionString(fixture.connectionString());
+    connection.open();
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT * FROM G ORDER BY 1"), connection);
+    db::RecordsetModel model;
+    model.setRecordset(&rs);
+    EXPECT_EQ(model.rowCount(), 4);
+    EXPECT_EQ(model.headerData(0, Qt::Horizontal).toString(), QStringLiteral("Grupa Produs"));
+
+    rs.setFilter(QStringLiteral("[Grupa Produs] Like 'la%'"));
+    model.refresh();
+    EXPECT_EQ(rs.recordCount(), 2); // LACT and lapte: Like ignores case
+    EXPECT_EQ(model.rowCount(), 2);
+    EXPECT_EQ(rs.value(0).toString(), QStringLiteral("LACT"));
+    EXPECT_EQ(model.data(model.index(1, 0)).toString(), QStringLiteral("lapte"));
+
+    rs.setFilter(QStringLiteral("[Descriere] Like '%ine'"));
+    EXPECT_EQ(rs.recordCount(), 1);
+    rs.setFilter(QStringLiteral("[Grupa Produs] Like 'LEG'"));
+    EXPECT_EQ(rs.recordCount(), 1);
+    rs.setFilter(QStringLiteral("[Grupa Produs] Like 'ZZ%'"));
+    EXPECT_EQ(rs.recordCount(), 0);
+    EXPECT_TRUE(rs.eof());
+
+    EXPECT_THROW(rs.setFilter(QStringLiteral("[Grupa Produs] Like 'a'b%'")), db::Error);
+    EXPECT_THROW(rs.setFilter(QStringLiteral("[Nimic] Like 'a%'")), db::Error);
+    rs.clearFilter();
+    EXPECT_EQ(rs.recordCount(), 4);
+}
+
+TEST(ConnectionString, PicksTheEngineFromTheDriverKey)
+{
+    EXPECT_EQ(db::embeddedSqliteFile(QStringLiteral("Driver=SQLite3;Database=/tmp/a.db")),
+              QStringLiteral("/tmp/a.db"));
+    EXPECT_EQ(db::embeddedSqliteFile(QStringLiteral("DRIVER={sqlite3}; DATABASE = /tmp/b c.db ;")),
+              QStringLiteral("/tmp/b c.db"));
+    EXPECT_EQ(db::embeddedSqliteFile(QStringLiteral("Driver=SQLite;Database=/tmp/a.db")),
+              QString());
+    EXPECT_EQ(db::embeddedSqliteFile(QStringLiteral("Driver=FreeTDS;Server=h;Database=x")),
+              QString());
+    EXPECT_EQ(db::embeddedSqliteFile(QStringLiteral("Driver=SQLite3")), QString());
+    EXPECT_EQ(db::withoutSecrets(QStringLiteral("Driver=FreeTDS;UID=sa;PWD={a;b};Database=x")),
+              QStringLiteral("Driver=FreeTDS;UID=sa;PWD=***;Database=x"));
+}
+
+TEST(ConnectionString, MissingEmbeddedFileIsAnErrorAndNotCreated)
+{
+    SqliteFixture fixture;
+    db::Connection connection;
+    connection.setConnectionString(QStringLiteral("Driver=SQLite3;Database=") + fixture.dir() +
+                                   QStringLiteral("/absent.db"));
+    EXPECT_THROW(connection.open(), db::Error);
+    EXPECT_FALSE(QFile::exists(fixture.dir() + QStringLiteral("/absent.db")));
+}
+
+// The ODBC path, through the SQLite ODBC driver named by its library file.
+TEST(Odbc, RunsTranslatedStatementsThroughTheDriverManager)
+{
+    SqliteFixture fixture;
+    fixture.exec("CREATE TABLE Magazine (Magazin TEXT, [Denumire Magazin] TEXT);"
+                 "INSERT INTO Magazine VALUES ('C01', 'Alimentara Bucur');");
+    const char *driver = "/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so";
+    ASSERT_TRUE(QFile::exists(QString::fromLatin1(driver)));
+    db::Connection connection;
+    connection.setConnectionString(QStringLiteral("Driver=%1;Database=file:%2?mode=ro")
+                                       .arg(QString::fromLatin1(driver), fixture.path()));
+    connection.open();
+    EXPECT_EQ(connection.path(), db::Path::Odbc);
+    EXPECT_EQ(connection.dialect(), db::Dialect::Sqlite);
+    db::Recordset rs;
+    rs.open(QStringLiteral("SELECT Magazin + '  ' + [Denumire Magazin] AS X FROM Magazine "
+                           "with(nolock)"),
+            connection);
+    ASSERT_EQ(rs.recordCount(), 1);
+    EXPECT_EQ(rs.value(0).toString(), QStringLiteral("C01  Alimentara Bucur"));
+}
+
+TEST(Odbc, DataSourceNameFromOdbcIni)
+{
+    SqliteFixture fixture;
+    fixture.exec("CREATE TABLE An (An INTEGER); INSERT INTO An VALUES (2026);");
+    QFile ini(fixture.dir() + QStringLiteral("/odbc.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(
+        QStringLiteral("[RvDemo]\nDriver=SQLite3\nDatabase=%1\n").arg(fixture.path()).toUtf8());
+    ini.close();
+    qputenv("ODBCINI", ini.fileName().toUtf8());
+    db::Connection connection;
+    connection.setConnectionString(QStringLiteral("DSN=RvDemo"));
+    connection.open();
+    EXPECT_EQ(connection.execute(QStringLiteral("SELECT An FROM An")).value(0).toInt(), 2026);
+    qunsetenv("ODBCINI");
+}
+
+TEST(Odbc, UnreachableServerFailsWithoutThePassword)
+{
+    db::Connection connection;
+    connection.setConnectionString(
+        QStringLiteral("Driver=FreeTDS;Server=127.0.0.1;Port=9;Database=Firma;UID=sa;PWD=Secret#42;"
+                       "TDS_Version=7.4"));
+    try {
+        connection.open();
+        FAIL() << "opened";
+    } catch (const db::Error &e) {
+        EXPECT_FALSE(e.description().contains(QStringLiteral("Secret#42")));
+        EXPECT_FALSE(QString::fromUtf8(e.what()).contains(QStringLiteral("Secret#42")));
+        EXPECT_FALSE(e.description().isEmpty());
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
