@@ -1,0 +1,77 @@
+#include "module/HostProtocol.h"
+
+#include "db/Error.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
+
+namespace module {
+
+std::optional<QDateTime> parseProgramDate(const QString &text)
+{
+    for (const QString &format :
+         {QStringLiteral("yyyy-MM-ddTHH:mm:ss"), QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"),
+          QStringLiteral("yyyy-MM-ddTHH:mm"), QStringLiteral("yyyy-MM-dd")}) {
+        const QDateTime value = QDateTime::fromString(text, format);
+        if (value.isValid())
+            return value;
+    }
+    return std::nullopt;
+}
+
+void checkCompanyCode(const QString &Nsoc)
+{
+    // Each part is a plain name or a bracketed name; parts before the last end in a dot.
+    static const QRegularExpression form(QStringLiteral(
+        "^(?:(?:[A-Za-z_][A-Za-z0-9_]*|\\[[^\\]\\[';\"]+\\])\\.)*(?:[A-Za-z_][A-Za-z0-9_]*)?$"));
+    const bool commentMark =
+        Nsoc.contains(QLatin1String("--")) || Nsoc.contains(QLatin1String("/*"));
+    if (commentMark || !form.match(Nsoc).hasMatch())
+        throw db::Error(kErrBadCompany,
+                        QStringLiteral("Codul societatii nu este valid: \"%1\". Se accepta un "
+                                       "prefix de nume sau o calificare terminata cu punct.")
+                            .arg(Nsoc));
+}
+
+HostCall parseHostCall(const QByteArray &line)
+{
+    QJsonParseError parseError{};
+    const QJsonDocument document = QJsonDocument::fromJson(line, &parseError);
+    if (parseError.error != QJsonParseError::NoError || !document.isObject())
+        throw db::Error(kErrBadCall, QStringLiteral("Apelul gazdei nu este un obiect JSON valid."));
+    const QJsonObject object = document.object();
+    for (const char *key : {"Bconn", "DataProgram", "Nsoc"}) {
+        const QString name = QString::fromLatin1(key);
+        if (!object.contains(name) || !object.value(name).isString())
+            throw db::Error(
+                kErrBadCall,
+                QStringLiteral("Apelul gazdei nu contine campul text \"%1\".").arg(name));
+    }
+    HostCall call;
+    call.Bconn = object.value(QLatin1String("Bconn")).toString();
+    const QString date = object.value(QLatin1String("DataProgram")).toString();
+    const std::optional<QDateTime> parsed = parseProgramDate(date);
+    if (!parsed)
+        throw db::Error(kErrBadDate,
+                        QStringLiteral("DataProgram nu este o data valida: \"%1\".").arg(date));
+    call.DataProgram = *parsed;
+    call.Nsoc = object.value(QLatin1String("Nsoc")).toString();
+    return call;
+}
+
+QByteArray answerOk()
+{
+    return QByteArrayLiteral("{\"ok\": true}\n");
+}
+
+QByteArray answerError(long number, const QString &description)
+{
+    QJsonObject object;
+    object.insert(QLatin1String("ok"), false);
+    object.insert(QLatin1String("number"), qint64(number));
+    object.insert(QLatin1String("description"), description);
+    return QJsonDocument(object).toJson(QJsonDocument::Compact) + '\n';
+}
+
+} // namespace module
