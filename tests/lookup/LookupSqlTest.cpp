@@ -1,6 +1,12 @@
 // The lookup statements, each assembled here by hand from its fixed pieces.
 #include "lookup/LookupSql.h"
 
+#include <QCoreApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -301,4 +307,58 @@ TEST(LookupStatements, TitlesAndOwners)
     }
     lookup::Field owner{};
     EXPECT_FALSE(lookup::fieldForTitle(u"Alege Produse"_s, &owner));
+}
+
+namespace {
+
+// Runs every statement through sqlglot's T-SQL parser in one process; returns the ones it rejects.
+QStringList rejectedByTsqlParser(const QStringList &statements)
+{
+    const QString script = uR"(
+import json, sys, sqlglot
+for sql in json.load(sys.stdin):
+    try:
+        sqlglot.parse_one(sql, read="tsql")
+    except Exception:
+        print(json.dumps(sql))
+)"_s;
+    QProcess python;
+    const QString interpreter =
+        QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
+    python.start(interpreter, {u"-c"_s, script});
+    EXPECT_TRUE(python.waitForStarted());
+    python.write(QJsonDocument(QJsonArray::fromStringList(statements)).toJson());
+    python.closeWriteChannel();
+    EXPECT_TRUE(python.waitForFinished(60000));
+    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    QStringList rejected;
+    for (const QByteArray &line : python.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            rejected << QJsonDocument::fromJson("[" + line + "]").array().at(0).toString();
+    return rejected;
+}
+
+} // namespace
+
+TEST(LookupStatements, EveryVariantParsesAsTsql)
+{
+    QStringList statements;
+    for (const Case &c : cases()) {
+        for (const QString &soc : {QString(), u"Firma01.dbo."_s}) {
+            FilterValues v;
+            c.fill(v);
+            v.soc = soc;
+            statements << lookup::lookupStatement(c.field, v);
+        }
+    }
+    const QString broken = u"SELECT a FROM t WHERE (x = 'a"_s;
+    statements << broken;
+    EXPECT_EQ(rejectedByTsqlParser(statements), QStringList{broken});
+}
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
