@@ -116,6 +116,7 @@ FilterPanel::FilterPanel(QWidget *root, Host &host) : QObject(root), m_host(host
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
     m_grid->horizontalHeader()->setSectionsClickable(false);
+    m_grid->horizontalHeader()->setMinimumSectionSize(1);
     m_grid->installEventFilter(this);
     connect(m_grid, &QAbstractItemView::clicked, this, [this] {
         m_textCautare.clear();

@@ -31,7 +31,7 @@ inline void execAll(const QString &file, const QStringList &statements)
 
 // Groups AB1, AB2, XAB and O'K carry products; EMPTY carries none. Types T0..T8 and TX4 have Fel
 // equal to their digit (TX4 is Fel 4). Producers PR1 "Abel SRL", PR2 "Abc Trade", PR3 "Zeta",
-// PR4 "Xab". Client M4 and agent 3 are inactive.
+// PR4 "Xab". Client M4 and agent 3 are inactive. Product P11 has a 37-character name.
 inline void build(const QString &file)
 {
     execAll(
@@ -58,7 +58,8 @@ inline void build(const QString &file)
                 "('P04','ab','AB','T3','PR1'),('P05','Servicii transport','ABX','T5','PR2'),"
                 "('P06','Masina','S3','T7','PR3'),('P07','Lohn piesa','S3','T8','PR3'),"
                 "('P08','Consignatie x','AB','TX4','PR2'),('P09','Cheltuiala','S3','T6','PR1'),"
-                "('P10','Cu apostrof','SQ','T0','PR1')"),
+                "('P10','Cu apostrof','SQ','T0','PR1'),"
+                "('P11','Surub autoforant cap hexagonal zincat','S1','T0','PR1')"),
             QStringLiteral("CREATE TABLE CPP (p TEXT, Denumire TEXT)"),
             QStringLiteral("INSERT INTO CPP VALUES ('PR1','Abel SRL'),('PR2','Abc Trade'),"
                            "('PR3','Zeta'),('PR4','Xab')"),
