@@ -1,0 +1,1122 @@
+#include "window/RptStoc.h"
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Recordset.h"
+#include "window/Twips.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGroupBox>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTableView>
+
+#include <cfenv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+using namespace Qt::StringLiterals;
+
+namespace window {
+
+namespace {
+
+const QColor kBlack(0, 0, 0);
+const QColor kGreen(0, 255, 0);
+const QColor kFocusGrey(64, 64, 64);
+const QColor kFormGrey(192, 192, 192);
+const QColor kLabelGreen(0, 192, 0);
+const QColor kRed(255, 0, 0);
+
+const QString kCaption = u"Rapoart Vanzari"_s;
+const QString kWaitText = u"Asteptati va rog ! Se interogheaza baza de date ..."_s;
+
+// Widths in twips of the two buttons on the viewer's top strip, for the resize rule.
+constexpr int kCmdVizWidth = 1770;
+constexpr int kCommand1Width = 1770;
+constexpr int kRightMargin = 500;
+
+QFont arial(double points, bool bold = false)
+{
+    QFont font(u"Arial"_s);
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+QString rgb(const QColor &c)
+{
+    return u"rgb(%1,%2,%3)"_s.arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+// Colours go into the palette of every group, so a disabled panel keeps its looks.
+void setColours(QWidget *w, const QColor &back, const QColor &text, bool fill = true)
+{
+    QPalette p = w->palette();
+    if (back.isValid()) {
+        p.setColor(QPalette::Window, back);
+        p.setColor(QPalette::Base, back);
+        p.setColor(QPalette::Button, back);
+    }
+    p.setColor(QPalette::WindowText, text);
+    p.setColor(QPalette::Text, text);
+    p.setColor(QPalette::ButtonText, text);
+    w->setPalette(p);
+    w->setAutoFillBackground(fill && back.isValid());
+}
+
+void setBackColour(QWidget *w, const QColor &back)
+{
+    QPalette p = w->palette();
+    p.setColor(QPalette::Window, back);
+    p.setColor(QPalette::Base, back);
+    p.setColor(QPalette::Button, back);
+    w->setPalette(p);
+}
+
+// Drop-down lists show their drop button only while they have the focus.
+void styleCombo(QComboBox *combo, bool focused)
+{
+    const QString name = combo->objectName();
+    QString sheet =
+        u"QComboBox#%1 { border: 1px solid rgb(0,64,0); padding-left: 3px; }"_s.arg(name);
+    if (!focused)
+        sheet += u" QComboBox#%1::drop-down { width: 0px; border: none; }"
+                 u" QComboBox#%1::down-arrow { image: none; width: 0px; }"_s.arg(name);
+    combo->setStyleSheet(sheet);
+}
+
+void styleBlackButton(QPushButton *button)
+{
+    setColours(button, kBlack, kGreen);
+    button->setStyleSheet(
+        u"QPushButton#%1 { background-color: rgb(0,0,0); color: rgb(0,255,0);"
+        u" border: 2px outset rgb(128,128,128); }"
+        u" QPushButton#%1:pressed { border-style: inset; }"
+        u" QPushButton#%1:focus { border-color: rgb(0,160,0); }"_s.arg(button->objectName()));
+}
+
+void styleFrame(QGroupBox *frame, const QColor &caption, double points)
+{
+    frame->setFont(arial(points, true));
+    setColours(frame, kBlack, caption);
+    frame->setStyleSheet(
+        u"QGroupBox#%1 { background-color: rgb(0,0,0); border: 1px solid rgb(128,128,128);"
+        u" margin-top: 8px; }"
+        u" QGroupBox#%1::title { subcontrol-origin: margin; subcontrol-position: top left;"
+        u" left: 8px; padding: 0px 2px; color: %2; }"_s.arg(frame->objectName(), rgb(caption)));
+}
+
+QString name(const char *latin1)
+{
+    return QString::fromLatin1(latin1);
+}
+
+template <class W> W *place(W *widget, const char *objectName, QRect rect)
+{
+    widget->setObjectName(name(objectName));
+    widget->setGeometry(rect);
+    return widget;
+}
+
+void noCurrentItem(QListWidget *list)
+{
+    // Marks the list's current item as set, so that focusing it does not pick the first item.
+    list->setCurrentIndex(QModelIndex());
+}
+
+void clearList(QListWidget *list)
+{
+    list->clear();
+    noCurrentItem(list);
+}
+
+// The accounting year as a 16-bit signed integer, rounded to even like the platform's conversion.
+qint16 toInteger16(const QVariant &value)
+{
+    if (value.isNull())
+        throw db::Error(94, u"Invalid use of Null"_s);
+    bool ok = false;
+    const double number = value.toString().trimmed().toDouble(&ok);
+    if (!ok)
+        throw db::Error(13, u"Type mismatch"_s);
+    const int previous = std::fegetround();
+    std::fesetround(FE_TONEAREST);
+    const double rounded = std::nearbyint(number);
+    std::fesetround(previous);
+    if (rounded < -32768.0 || rounded > 32767.0)
+        throw db::Error(6, u"Overflow"_s);
+    return qint16(rounded);
+}
+
+} // namespace
+
+CrwPlaceholder::CrwPlaceholder(QWidget *parent) : QWidget(parent)
+{
+    setColours(this, QColor(255, 255, 255), kBlack);
+}
+
+void LockableCheckBox::nextCheckState()
+{
+    if (!m_locked)
+        QCheckBox::nextCheckState();
+}
+
+int keyCode(int qtKey)
+{
+    switch (qtKey) {
+    case Qt::Key_Tab:
+    case Qt::Key_Backtab:
+        return 9;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        return 13;
+    case Qt::Key_Escape:
+        return 27;
+    case Qt::Key_Space:
+        return 32;
+    case Qt::Key_Left:
+        return 37;
+    case Qt::Key_Up:
+        return 38;
+    case Qt::Key_Right:
+        return 39;
+    case Qt::Key_Down:
+        return 40;
+    case Qt::Key_Delete:
+        return 46;
+    default:
+        return 0;
+    }
+}
+
+RptStoc::RptStoc(Mesaje *mesaje, QWidget *parent) : QWidget(parent), m_mesaje(mesaje)
+{
+    setObjectName(u"RptStoc"_s);
+    setWindowTitle(kCaption);
+    setFont(arial(8.25));
+    setColours(this, kFormGrey, kBlack);
+    move(px(45), px(330));
+    resize(px(12060), px(10215));
+    m_unloadAction = [] {
+        // The host is not told and nothing is released: the process simply ends.
+        std::fflush(nullptr);
+        std::_Exit(0);
+    };
+
+    buildControls();
+    buildTabOrder();
+    connectClicks();
+    watchKeys();
+    cmbTipRaport->setFocus();
+}
+
+RptStoc::~RptStoc() = default;
+
+void RptStoc::buildControls()
+{
+    // Created back to front, so that the stacking is CRW, Command1, cmdViz, frmEnable, fraGrid.
+    CRW = place(new CrwPlaceholder(this), "CRW", twipsRect(-1440, 0, 14580, 9000));
+
+    Command1 = place(new QPushButton(u"&Seteaza Imprimanta"_s, this), "Command1",
+                     twipsRect(5640, 75, kCommand1Width, 345));
+    cmdViz = place(new QPushButton(u"Filtreaza &Date"_s, this), "cmdViz",
+                   twipsRect(7410, 75, kCmdVizWidth, 345));
+    Command1->setFont(arial(9));
+    cmdViz->setFont(arial(9));
+
+    frmEnable = place(new QFrame(this), "frmEnable", twipsRect(0, 480, 11820, 9825));
+    frmEnable->setFrameShape(QFrame::NoFrame);
+    setColours(frmEnable, kBlack, kGreen);
+
+    // Filter fields: their keys, focus colours and cascade belong to the lookups.
+    auto textBox = [](QWidget *parent, const char *objectName, QRect rect) {
+        auto *box = place(new QLineEdit(parent), objectName, rect);
+        box->setMaxLength(30);
+        box->setFont(arial(9, true));
+        setColours(box, kBlack, kGreen);
+        box->setStyleSheet(
+            u"QLineEdit#%1 { border: 1px solid rgb(0,64,0); }"_s.arg(box->objectName()));
+        return box;
+    };
+    auto comboBox = [](QWidget *parent, const char *objectName, QRect rect) {
+        auto *combo = place(new QComboBox(parent), objectName, rect);
+        combo->setEditable(false);
+        combo->setFont(arial(8.25, true));
+        setColours(combo, kBlack, kGreen);
+        styleCombo(combo, false);
+        return combo;
+    };
+    auto listBox = [](QWidget *parent, const char *objectName, QRect rect) {
+        auto *list = place(new QListWidget(parent), objectName, rect);
+        list->setFont(arial(8.25));
+        list->setSelectionMode(QAbstractItemView::SingleSelection);
+        list->setSortingEnabled(false);
+        setColours(list, kBlack, kGreen);
+        return list;
+    };
+    auto checkBox = [](auto *box, const char *objectName, QRect rect) {
+        place(box, objectName, rect);
+        box->setFont(arial(8.25));
+        setColours(box, kBlack, kGreen);
+        return box;
+    };
+
+    frmProduse = place(new QGroupBox(u"Filtrare Produse"_s, frmEnable), "frmProduse",
+                       twipsRect(240, 950, 5535, 3100));
+    styleFrame(frmProduse, kGreen, 9);
+    txtProducator = textBox(frmProduse, "txtProducator", twipsRect(2160, 300, 3105, 360));
+    cmbCategorie = comboBox(frmProduse, "cmbCategorie", twipsRect(2145, 750, 3105, 360));
+    txtTipProdus = textBox(frmProduse, "txtTipProdus", twipsRect(2145, 1200, 3105, 360));
+    txtGrupaProdus = textBox(frmProduse, "txtGrupaProdus", twipsRect(2145, 1650, 3105, 360));
+    txtSubGrupaProdus = textBox(frmProduse, "txtSubGrupaProdus", twipsRect(2160, 2100, 3105, 360));
+    txtCodProdus = textBox(frmProduse, "txtCodProdus", twipsRect(2145, 2550, 3105, 360));
+
+    frmClient = place(new QGroupBox(u"Filtrare Clienti"_s, frmEnable), "frmClient",
+                      twipsRect(5940, 950, 5325, 3100));
+    styleFrame(frmClient, kGreen, 9);
+    txtTipClient = textBox(frmClient, "txtTipClient", twipsRect(1800, 700, 3105, 360));
+    txtCodClient = textBox(frmClient, "txtCodClient", twipsRect(1800, 1400, 3105, 360));
+    txtCatClient = textBox(frmClient, "txtCatClient", twipsRect(1800, 2100, 3105, 360));
+
+    Frame1 = place(new QGroupBox(u"ALte Filtrari"_s, frmEnable), "Frame1",
+                   twipsRect(240, 4080, 11055, 2310));
+    styleFrame(Frame1, kGreen, 9);
+    cmbDepozit = listBox(Frame1, "cmbDepozit", twipsRect(2100, 390, 3630, 1200));
+    cmbDepozit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    cmbDepozit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    txtCodAgent = textBox(Frame1, "txtCodAgent", twipsRect(2100, 1785, 3630, 360));
+    CmbValuta = comboBox(Frame1, "CmbValuta", twipsRect(7650, 390, 3030, 360));
+    cmbSelectie = comboBox(Frame1, "cmbSelectie", twipsRect(7650, 1087, 3030, 360));
+    chkLohn = checkBox(new LockableCheckBox(u"Inclusiv expor&turile temporare"_s, Frame1),
+                       "chkLohn", twipsRect(7680, 1680, 3015, 375));
+
+    frmFiltrre = place(new QGroupBox(u"Configurare Raport"_s, frmEnable), "frmFiltrre",
+                       twipsRect(240, 6480, 6600, 3165));
+    styleFrame(frmFiltrre, kGreen, 9.75);
+    lstDeSel = listBox(frmFiltrre, "lstDeSel", twipsRect(360, 360, 2220, 2550));
+    auto fieldButton = [this](const QString &caption, const char *objectName, QRect rect) {
+        auto *button = place(new QPushButton(caption, frmFiltrre), objectName, rect);
+        button->setFont(arial(9.75));
+        return button;
+    };
+    cmdNew = fieldButton(u">"_s, "cmdNew", twipsRect(2955, 690, 510, 375));
+    styleBlackButton(cmdNew);
+    cmdNewAll = fieldButton(u">>"_s, "cmdNewAll", twipsRect(2940, 1230, 510, 375));
+    cmdREmove = fieldButton(u"<"_s, "cmdREmove", twipsRect(2940, 1770, 510, 375));
+    cmdREmoveAll = fieldButton(u"<<"_s, "cmdREmoveAll", twipsRect(2940, 2310, 510, 375));
+    lstSel = listBox(frmFiltrre, "lstSel", twipsRect(3840, 360, 2220, 2550));
+
+    cmbTipRaport = comboBox(frmEnable, "cmbTipRaport", twipsRect(1380, 390, 1530, 360));
+    auto datePicker = [this](const char *objectName, QRect rect) {
+        auto *picker = place(new QDateEdit(frmEnable), objectName, rect);
+        picker->setCalendarPopup(true);
+        picker->setDisplayFormat(u"dd/MMM/yy"_s);
+        picker->setFont(arial(8.25));
+        picker->setPalette(QApplication::palette(picker));
+        return picker;
+    };
+    Deladata = datePicker("Deladata", twipsRect(4350, 450, 1335, 330));
+    Ladata = datePicker("Ladata", twipsRect(6015, 450, 1335, 330));
+    cmbGrDAta = comboBox(frmEnable, "cmbGrDAta", twipsRect(9555, 435, 1530, 360));
+
+    auto mainButton = [this](const QString &caption, const char *objectName, QRect rect) {
+        auto *button = place(new QPushButton(caption, frmEnable), objectName, rect);
+        button->setFont(arial(9));
+        styleBlackButton(button);
+        return button;
+    };
+    Raport = mainButton(u"  &Raporteaza"_s, "Raport", twipsRect(8085, 7110, 2145, 480));
+    cmbVizual =
+        mainButton(u"&VIzualizeaza Raport"_s, "cmbVizual", twipsRect(8100, 7740, 2145, 480));
+    ckkExport = checkBox(new QCheckBox(u"&Export Date"_s, frmEnable), "ckkExport",
+                         twipsRect(8100, 8340, 2055, 375));
+    cmdExit = mainButton(u"  &Iesire"_s, "cmdExit", twipsRect(8070, 8820, 2145, 480));
+
+    // The label array Label1(n), named Label1_<n>.
+    struct LabelSpec
+    {
+        int n;
+        QWidget *container;
+        QRect rect;
+        QString caption;
+        bool autoSize;
+        double points;
+    };
+    const LabelSpec labels[] = {
+        {16, frmProduse, twipsRect(120, 350, 1935, 315), u"Producator:"_s, false, 9},
+        {14, frmProduse, twipsRect(120, 800, 1935, 315), u"Categorie de Produse:"_s, false, 9},
+        {15, frmProduse, twipsRect(150, 1250, 1695, 315), u"Tip de Produse:"_s, false, 9},
+        {2, frmProduse, twipsRect(150, 1700, 1695, 315), u"Grupa de Produse:"_s, false, 9},
+        {0, frmProduse, twipsRect(150, 2150, 1935, 315), u"Subgrupa de Produse:"_s, false, 9},
+        {1, frmProduse, twipsRect(150, 2600, 1935, 315), u"Denumire  Produs:"_s, false, 9},
+        {13, frmClient, twipsRect(120, 750, 1455, 315), u"Tip Client:"_s, true, 9},
+        {12, frmClient, twipsRect(120, 1450, 1575, 315), u"Categorie Client :"_s, false, 9},
+        {9, frmClient, twipsRect(120, 2145, 1395, 225), u"Denumire Client:"_s, true, 9},
+        {4, Frame1, twipsRect(240, 720, 1650, 540), u"Depozitul:         (implicit toate)"_s, false,
+         9},
+        {10, Frame1, twipsRect(285, 1860, 1125, 225), u"Filtrare Agent:"_s, true, 9},
+        {7, Frame1, twipsRect(5985, 450, 930, 240), u"Tip Valuta:"_s, true, 9.75},
+        {8, Frame1, twipsRect(6015, 1147, 765, 240), u"Selectie:"_s, true, 9.75},
+        {6, frmEnable, twipsRect(300, 465, 945, 225), u"Tip Raport :"_s, true, 9},
+        {3, frmEnable, twipsRect(3585, 510, 630, 225), u"Interval:"_s, true, 9},
+        {5, frmEnable, twipsRect(5820, 510, 60, 225), u"-"_s, true, 9},
+        {11, frmEnable, twipsRect(8100, 495, 1350, 225), u"Grupare Interval:"_s, true, 9},
+    };
+    for (const LabelSpec &spec : labels) {
+        auto *label = new QLabel(spec.caption, spec.container);
+        label->setObjectName(u"Label1_%1"_s.arg(spec.n));
+        label->setFont(arial(spec.points));
+        setColours(label, QColor(), kLabelGreen, false);
+        label->setGeometry(spec.rect);
+        label->setWordWrap(!spec.autoSize);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        if (spec.autoSize)
+            label->adjustSize();
+        label->lower();
+    }
+
+    // The wait banner, over the panel and hidden until a report runs.
+    fraMesaj = place(new QFrame(frmEnable), "fraMesaj", twipsRect(2160, 3840, 6315, 735));
+    fraMesaj->setFrameShape(QFrame::NoFrame);
+    setColours(fraMesaj, kBlack, kGreen);
+    Label2 = place(new QLabel(kWaitText, fraMesaj), "Label2", twipsRect(300, 240, 5595, 285));
+    Label2->setFont(arial(12, true));
+    setColours(Label2, kFormGrey, kRed);
+    fraMesaj->hide();
+    fraMesaj->raise();
+
+    fraGrid =
+        place(new QGroupBox(u"Alege Produse"_s, this), "fraGrid", twipsRect(240, 7560, 7170, 3435));
+    styleFrame(fraGrid, kRed, 8.25);
+    Grid = place(new QTableView(fraGrid), "Grid", twipsRect(240, 240, 6750, 2850));
+    Grid->setFont(arial(8.25));
+    Grid->setPalette(QApplication::palette(Grid));
+    fraGrid->hide();
+}
+
+void RptStoc::buildTabOrder()
+{
+    const QList<QWidget *> order = {cmbTipRaport, Deladata,       Ladata,
+                                    cmbGrDAta,    txtProducator,  cmbCategorie,
+                                    txtTipProdus, txtGrupaProdus, txtSubGrupaProdus,
+                                    txtCodProdus, txtTipClient,   txtCodClient,
+                                    txtCatClient, cmbDepozit,     txtCodAgent,
+                                    CmbValuta,    cmbSelectie,    chkLohn,
+                                    lstDeSel,     cmdNew,         cmdNewAll,
+                                    cmdREmove,    cmdREmoveAll,   lstSel,
+                                    Raport,       cmbVizual,      ckkExport,
+                                    cmdExit,      Grid,           cmdViz,
+                                    Command1};
+    for (qsizetype i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
+}
+
+void RptStoc::connectClicks()
+{
+    connect(cmdExit, &QPushButton::clicked, this, &RptStoc::ConfirmaIesire);
+    connect(cmbVizual, &QPushButton::clicked, this, &RptStoc::onVizualClick);
+    connect(cmdViz, &QPushButton::clicked, this, &RptStoc::onVizClick);
+    connect(Command1, &QPushButton::clicked, this, &RptStoc::onCommand1Click);
+    connect(Raport, &QPushButton::clicked, this, &RptStoc::cerereRaport);
+    connect(cmdNew, &QPushButton::clicked, this, &RptStoc::AdaugaCamp);
+    connect(cmdNewAll, &QPushButton::clicked, this, &RptStoc::AdaugaToateCampurile);
+    connect(cmdREmove, &QPushButton::clicked, this, &RptStoc::ScoateCamp);
+    connect(cmdREmoveAll, &QPushButton::clicked, this, &RptStoc::ScoateToateCampurile);
+    // A choice in the list counts even when it repeats the item already shown.
+    connect(cmbSelectie, &QComboBox::currentIndexChanged, this, &RptStoc::onSelectieChanged);
+    connect(cmbSelectie, &QComboBox::activated, this, &RptStoc::onSelectieChanged);
+}
+
+void RptStoc::watchKeys()
+{
+    m_keyHandlers = {
+        {cmbTipRaport, &RptStoc::keyTipRaport},
+        {Deladata, &RptStoc::keyDeladata},
+        {Ladata, &RptStoc::keyLadata},
+        {cmbGrDAta, &RptStoc::keyGrDAta},
+        {cmbDepozit, &RptStoc::keyDepozit},
+        {CmbValuta, &RptStoc::keyValuta},
+        {cmbSelectie, &RptStoc::keySelectie},
+        {chkLohn, &RptStoc::keyLohn},
+        {Raport, &RptStoc::keyRaport},
+        {cmbVizual, &RptStoc::keyVizual},
+        {ckkExport, &RptStoc::keyExport},
+        {cmdExit, &RptStoc::keyExit},
+        {cmdViz, &RptStoc::keyViz},
+        {lstDeSel, &RptStoc::keyDeSel},
+        {lstSel, &RptStoc::keySel},
+        {cmdNew, &RptStoc::keyNew},
+        {cmdNewAll, &RptStoc::keyNewAll},
+        {cmdREmove, &RptStoc::keyREmove},
+        {cmdREmoveAll, &RptStoc::keyREmoveAll},
+    };
+    for (const auto &[control, handler] : m_keyHandlers)
+        control->installEventFilter(this);
+    for (QComboBox *combo : {cmbCategorie, CmbValuta, cmbSelectie, cmbTipRaport, cmbGrDAta})
+        combo->installEventFilter(this);
+    lstDeSel->viewport()->installEventFilter(this);
+    lstSel->viewport()->installEventFilter(this);
+}
+
+bool RptStoc::eventFilter(QObject *watched, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto it = m_keyHandlers.find(watched);
+        if (it == m_keyHandlers.end())
+            break;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        return (this->*(it->second))(keyCode(key->key()));
+    }
+    case QEvent::KeyRelease:
+        // The four field buttons act on the key press alone, never again on its release.
+        if (watched == cmdNew || watched == cmdNewAll || watched == cmdREmove ||
+            watched == cmdREmoveAll)
+            return true;
+        break;
+    case QEvent::FocusIn:
+    case QEvent::FocusOut: {
+        const bool in = event->type() == QEvent::FocusIn;
+        if (!in && static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason)
+            break;
+        if (auto *combo = qobject_cast<QComboBox *>(watched))
+            styleCombo(combo, in);
+        if (watched == cmbTipRaport || watched == cmbGrDAta || watched == CmbValuta ||
+            watched == cmbSelectie || watched == lstDeSel || watched == lstSel)
+            setBackColour(static_cast<QWidget *>(watched), in ? kFocusGrey : kBlack);
+        break;
+    }
+    case QEvent::MouseButtonDblClick: {
+        const bool available = watched == lstDeSel->viewport();
+        if ((!available && watched != lstSel->viewport()) || m_inDoubleClick)
+            break;
+        // The list handles the double click first, as its own click; the field moves after.
+        m_inDoubleClick = true;
+        QCoreApplication::sendEvent(watched, event);
+        m_inDoubleClick = false;
+        if (available)
+            AdaugaCamp();
+        else
+            ScoateCamp();
+        return true;
+    }
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void RptStoc::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    CRW->setGeometry(0, 0, width(), height());
+    const int vizLeft = width() * kTwipsPerPixel - kCmdVizWidth - kRightMargin;
+    cmdViz->move(px(vizLeft), px(75));
+    Command1->move(px(vizLeft - kCommand1Width), px(75));
+}
+
+void RptStoc::closeEvent(QCloseEvent *event)
+{
+    event->accept();
+    unload();
+}
+
+void RptStoc::unload()
+{
+    if (m_unloadAction)
+        m_unloadAction();
+}
+
+void RptStoc::setViewer(QWidget *viewer)
+{
+    viewer->setParent(this);
+    viewer->setObjectName(u"CRW"_s);
+    viewer->setGeometry(CRW->geometry());
+    delete CRW;
+    CRW = viewer;
+    CRW->lower();
+    CRW->show();
+}
+
+void RptStoc::Incarca(const QDateTime &DataProgram, const QString &soc)
+{
+    show();
+    if (!m_mesaje) {
+        m_ownMesaje = std::make_unique<MesajeBox>(this);
+        m_mesaje = m_ownMesaje.get();
+    }
+    Soc = soc;
+    if (!Priza)
+        throw db::Error(db::kErrConnection, u"Conexiunea nu este deschisa."_s);
+    const qint16 AnContabil = toInteger16(Priza->execute(u"SELECT An FROM An"_s).value(0));
+    RaportAfisat = false;
+
+    setWindowState(windowState() | Qt::WindowMaximized);
+    show();
+    repaint();
+
+    frmEnable->show();
+    repaint();
+
+    cmbTipRaport->addItems({u"Detaliat"_s, u"Sumar"_s});
+    cmbTipRaport->setCurrentIndex(0);
+
+    CmbValuta->addItem(u"Lei"_s);
+    PregatesteRs();
+    RsLucru->open(u"[Curs Valutar]"_s, *Priza);
+    for (int i = 2; i <= RsLucru->fieldCount() - 1; ++i) {
+        const QString field = RsLucru->fieldName(i);
+        if (field != u"Validat"_s)
+            CmbValuta->addItem(field);
+    }
+    RsLucru->close();
+    RsLucru.reset();
+    CmbValuta->setCurrentIndex(0);
+
+    cmbSelectie->addItems({u"Avize si Facturi"_s, u"Avize"_s, u"Facturi"_s});
+    cmbSelectie->setCurrentIndex(0);
+
+    cmbGrDAta->addItems(
+        {u"Zilnic"_s, u"Saptamanal"_s, u"Lunar"_s, u"Trimestial"_s, u"Semestrial"_s, u"Anual"_s});
+    cmbGrDAta->setCurrentIndex(0);
+
+    clearList(cmbDepozit);
+    PregatesteRs();
+    RsLucru->open(u" SELECT str(Depozite.Depozit,len(Depozite.Depozit),0) + ' - ' + "
+                  u"Depozite.[Denumire Depozit] FROM Depozite"_s,
+                  *Priza);
+    for (; !RsLucru->eof(); RsLucru->moveNext()) {
+        auto *item = new QListWidgetItem(RsLucru->value(0).toString(), cmbDepozit);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        item->setCheckState(Qt::Unchecked);
+    }
+    RsLucru->close();
+    RsLucru.reset();
+    cmbDepozit->setCurrentRow(0);
+
+    lstDeSel->addItems({u"Tip Client"_s, u"Categorie Client"_s, u"Cod Client"_s, u"Cod Agent"_s,
+                        u"Document Client"_s});
+    lstSel->addItems({u"Depozit"_s, u"Grupa Produs"_s, u"Subgrupa Produs"_s, u"Cod Produs"_s,
+                      u"Data Documentului"_s});
+    noCurrentItem(lstDeSel);
+    noCurrentItem(lstSel);
+
+    const QDate minDate(AnContabil, 1, 1);
+    const QDate maxDate(AnContabil + 1, 1, 31);
+    Deladata->setMinimumDate(minDate);
+    Ladata->setMinimumDate(minDate);
+    Deladata->setMaximumDate(maxDate);
+    Ladata->setMaximumDate(maxDate);
+
+    Deladata->setDate(QDate(AnContabil, DataProgram.date().month(), 1));
+
+    // The bounds stand at midnight, so a time of day on the last day already lies beyond them.
+    const QDate low = Ladata->minimumDate();
+    const QDate high = Ladata->maximumDate();
+    const QDate day = DataProgram.date();
+    const bool afterLow = day >= low;
+    const bool beforeHigh = day < high || (day == high && DataProgram.time() == QTime(0, 0));
+    Ladata->setDate(afterLow && beforeHigh ? day : low);
+
+    cmbCategorie->clear();
+    cmbCategorie->addItems({QString(), u"Materiale Stocate cu NIR"_s,
+                            u"Materiale Stocate fara NIR"_s, u"Materiale Nestocate"_s,
+                            u"Produse Finite"_s, u"Produse Finite in Consignatie"_s, u"Servicii"_s,
+                            u"Alte Cheltuieli"_s, u"Mijloace Fixe"_s, u"Produse in Lohn"_s});
+    cmbCategorie->setCurrentIndex(0);
+}
+
+void RptStoc::PregatesteRs()
+{
+    RsLucru = std::make_unique<db::Recordset>();
+}
+
+void RptStoc::ArataAsteptare()
+{
+    QApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    Command1->setEnabled(false);
+    cmdViz->setEnabled(false);
+    Raport->setEnabled(false);
+    cmdExit->setEnabled(false);
+    cmbVizual->setEnabled(false);
+    frmEnable->setEnabled(false);
+    fraMesaj->show();
+}
+
+void RptStoc::AscundeAsteptare()
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    fraMesaj->hide();
+    Raport->setEnabled(true);
+    cmdExit->setEnabled(true);
+    cmbVizual->setEnabled(true);
+    frmEnable->setEnabled(true);
+    frmEnable->hide();
+    Label2->setText(kWaitText);
+    repaint();
+}
+
+void RptStoc::ConfirmaIesire()
+{
+    if (!m_mesaje) {
+        m_ownMesaje = std::make_unique<MesajeBox>(this);
+        m_mesaje = m_ownMesaje.get();
+    }
+    const short answer = m_mesaje->AfiseazaMesaj(u"Doriti sa parasiti modulul ?"_s, kIconQuestion,
+                                                 kButtonsYesNo, windowTitle(), 0, 0);
+    if (answer == kAnswerYes)
+        unload();
+    else
+        focusTo(cmbTipRaport);
+}
+
+void RptStoc::focusTo(QWidget *target)
+{
+    if (target && target->isVisible() && target->isEnabled() &&
+        target->focusPolicy() != Qt::NoFocus)
+        target->setFocus(Qt::OtherFocusReason);
+}
+
+void RptStoc::focusList(QListWidget *list)
+{
+    focusTo(list);
+    list->setCurrentRow(0);
+}
+
+void RptStoc::AdaugaCamp()
+{
+    const int row = lstDeSel->currentRow();
+    if (row >= 0) {
+        lstSel->addItem(lstDeSel->item(row)->text());
+        delete lstDeSel->takeItem(row);
+    }
+    focusList(lstDeSel->count() == 0 ? lstSel : lstDeSel);
+}
+
+void RptStoc::ScoateCamp()
+{
+    const int row = lstSel->currentRow();
+    if (row >= 0) {
+        lstDeSel->addItem(lstSel->item(row)->text());
+        delete lstSel->takeItem(row);
+    }
+    if (lstSel->count() == 0)
+        focusTo(Raport);
+    else
+        focusList(lstSel);
+}
+
+void RptStoc::AdaugaToateCampurile()
+{
+    for (int i = 0; i < lstDeSel->count(); ++i)
+        lstSel->addItem(lstDeSel->item(i)->text());
+    clearList(lstDeSel);
+}
+
+void RptStoc::ScoateToateCampurile()
+{
+    for (int i = 0; i < lstSel->count(); ++i)
+        lstDeSel->addItem(lstSel->item(i)->text());
+    clearList(lstSel);
+}
+
+void RptStoc::onSelectieChanged()
+{
+    // Temporary exports only ever go out on invoices, so the box is locked for delivery notes.
+    chkLohn->setChecked(false);
+    chkLohn->setLocked(cmbSelectie->currentIndex() == 1);
+}
+
+void RptStoc::onVizualClick()
+{
+    frmEnable->hide();
+}
+
+void RptStoc::onVizClick()
+{
+    if (!fraGrid->isHidden())
+        return;
+    frmEnable->setEnabled(true);
+    frmEnable->show();
+    focusTo(cmbTipRaport);
+}
+
+void RptStoc::onCommand1Click()
+{
+    if (!fraGrid->isHidden())
+        return;
+    emit cerereSetareImprimanta();
+}
+
+// Key tables of the controls that are not filter fields. Each returns true when it swallows the
+// key.
+
+bool RptStoc::keyTipRaport(int code)
+{
+    const int index = cmbTipRaport->currentIndex();
+    switch (code) {
+    case 13:
+    case 9:
+    case 39:
+        focusTo(Deladata);
+        return true;
+    case 27:
+        ConfirmaIesire();
+        return false;
+    case 38:
+        return index == 0;
+    case 40:
+        return index == 1;
+    case 37:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RptStoc::keyDeladata(int code)
+{
+    if (code == 13 || code == 9) {
+        focusTo(Ladata);
+        return true;
+    }
+    if (code == 27)
+        ConfirmaIesire();
+    return false;
+}
+
+bool RptStoc::keyLadata(int code)
+{
+    if (code == 13 || code == 9) {
+        focusTo(cmbGrDAta);
+        return true;
+    }
+    if (code == 27)
+        ConfirmaIesire();
+    return false;
+}
+
+bool RptStoc::keyGrDAta(int code)
+{
+    const bool atLast = cmbGrDAta->currentIndex() == cmbGrDAta->count() - 1;
+    if ((code == 40 && atLast) || code == 9 || code == 13 || code == 39) {
+        focusTo(txtProducator);
+        return true;
+    }
+    if (code == 27) {
+        ConfirmaIesire();
+        return false;
+    }
+    if (code == 37) {
+        focusTo(Ladata);
+        return true;
+    }
+    return false;
+}
+
+bool RptStoc::keyDepozit(int code)
+{
+    const int index = cmbDepozit->currentRow();
+    if ((code == 40 && index == cmbDepozit->count() - 1) || code == 13 || code == 9 || code == 39) {
+        focusTo(txtCodAgent);
+        return true;
+    }
+    if ((code == 38 && index == 0) || code == 37) {
+        focusTo(txtCodClient);
+        return true;
+    }
+    if (code == 38 && index > 0) {
+        cmbDepozit->setCurrentRow(index - 1);
+        return true;
+    }
+    if (code == 46) {
+        cmbDepozit->setCurrentRow(0);
+        return true;
+    }
+    if (code == 27)
+        ConfirmaIesire();
+    return false;
+}
+
+bool RptStoc::keyValuta(int code)
+{
+    const int index = CmbValuta->currentIndex();
+    if ((code == 40 && index == CmbValuta->count() - 1) || code == 9 || code == 13 || code == 39) {
+        focusTo(cmbSelectie);
+        return true;
+    }
+    if ((code == 38 && index == 0) || code == 37) {
+        focusTo(txtCodAgent);
+        return true;
+    }
+    if (code == 27)
+        ConfirmaIesire();
+    return false;
+}
+
+bool RptStoc::keySelectie(int code)
+{
+    const int index = cmbSelectie->currentIndex();
+    if ((code == 40 && index == cmbSelectie->count() - 1) || code == 9 || code == 13 ||
+        code == 39) {
+        focusTo(chkLohn);
+        return true;
+    }
+    if ((code == 38 && index == 0) || code == 37) {
+        focusTo(CmbValuta);
+        return true;
+    }
+    if (code == 27)
+        ConfirmaIesire();
+    return false;
+}
+
+bool RptStoc::keyLohn(int code)
+{
+    switch (code) {
+    case 27:
+        ConfirmaIesire();
+        return true;
+    case 37:
+    case 40:
+        focusTo(cmbSelectie);
+        return true;
+    case 13:
+    case 9:
+    case 39:
+        focusList(lstDeSel->count() > 0 ? lstDeSel : lstSel);
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RptStoc::keyRaport(int code)
+{
+    switch (code) {
+    case 9:
+    case 39:
+    case 40:
+        focusTo(cmbVizual);
+        return true;
+    case 13:
+        Raport->click();
+        return true;
+    case 32:
+        return false;
+    case 27:
+        ConfirmaIesire();
+        return true;
+    case 37:
+    case 38:
+        focusTo(lstSel);
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool RptStoc::keyVizual(int code)
+{
+    switch (code) {
+    case 9:
+    case 39:
+    case 40:
+        focusTo(ckkExport);
+        return true;
+    case 13:
+        cmbVizual->click();
+        return true;
+    case 32:
+        return false;
+    case 27:
+        ConfirmaIesire();
+        return true;
+    case 37:
+    case 38:
+        focusTo(Raport);
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool RptStoc::keyExport(int code)
+{
+    switch (code) {
+    case 9:
+    case 39:
+    case 40:
+        focusTo(cmdExit);
+        return true;
+    case 13:
+    case 32:
+        return false;
+    case 27:
+        ConfirmaIesire();
+        return true;
+    case 37:
+    case 38:
+        focusTo(cmbVizual);
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool RptStoc::keyExit(int code)
+{
+    switch (code) {
+    case 13:
+        cmdExit->click();
+        return true;
+    case 32:
+        return false;
+    case 27:
+        ConfirmaIesire();
+        return true;
+    case 37:
+    case 38:
+        focusTo(ckkExport);
+        return true;
+    default:
+        return true;
+    }
+}
+
+bool RptStoc::keyViz(int code)
+{
+    switch (code) {
+    case 27:
+        ConfirmaIesire();
+        return true;
+    case 37:
+    case 38:
+    case 9:
+    case 39:
+    case 40:
+        focusTo(Command1);
+        return true;
+    case 13:
+        cmdViz->click();
+        return true;
+    case 32:
+        return false;
+    default:
+        return true;
+    }
+}
+
+bool RptStoc::keyDeSel(int code)
+{
+    switch (code) {
+    case 32:
+        AdaugaCamp();
+        return true;
+    case 39:
+    case 9:
+    case 13:
+        focusTo(lstSel);
+        return true;
+    case 37:
+        focusTo(chkLohn);
+        return true;
+    case 27:
+        ConfirmaIesire();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool RptStoc::keySel(int code)
+{
+    switch (code) {
+    case 32:
+        ScoateCamp();
+        return true;
+    case 39:
+    case 9:
+    case 13:
+        focusTo(Raport);
+        return true;
+    case 37:
+        focusTo(lstDeSel->count() > 0 ? static_cast<QWidget *>(lstDeSel) : chkLohn);
+        return true;
+    case 27:
+        ConfirmaIesire();
+        return false;
+    default:
+        return false;
+    }
+}
+
+bool RptStoc::keyFieldButton(int code)
+{
+    if (code == 37)
+        focusTo(lstDeSel);
+    else if (code == 39 || code == 9)
+        focusTo(lstSel);
+    return true;
+}
+
+bool RptStoc::keyNew(int code)
+{
+    if (code == 32 || code == 13)
+        AdaugaCamp();
+    else if (code == 40)
+        focusTo(cmdNewAll);
+    else
+        return keyFieldButton(code);
+    return true;
+}
+
+bool RptStoc::keyNewAll(int code)
+{
+    if (code == 32 || code == 13)
+        AdaugaToateCampurile();
+    else if (code == 38)
+        focusTo(cmdNew);
+    else if (code == 40)
+        focusTo(cmdREmove);
+    else
+        return keyFieldButton(code);
+    return true;
+}
+
+bool RptStoc::keyREmove(int code)
+{
+    if (code == 32 || code == 13)
+        ScoateCamp();
+    else if (code == 38)
+        focusTo(cmdNewAll);
+    else if (code == 40)
+        focusTo(cmdREmoveAll);
+    else
+        return keyFieldButton(code);
+    return true;
+}
+
+bool RptStoc::keyREmoveAll(int code)
+{
+    if (code == 32 || code == 13)
+        ScoateToateCampurile();
+    else if (code == 38)
+        focusTo(cmdREmove);
+    else
+        return keyFieldButton(code);
+    return true;
+}
+
+} // namespace window
