@@ -1,0 +1,232 @@
+#include "report/DataStore.h"
+
+#include "report/Format.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QVariant>
+
+#include <charconv>
+
+namespace report {
+
+namespace {
+
+class QueryRowSource : public RowSource
+{
+public:
+    explicit QueryRowSource(std::unique_ptr<QSqlQuery> query) : m_query(std::move(query))
+    {
+        const QSqlRecord record = m_query->record();
+        for (int i = 0; i < record.count(); ++i)
+            m_names << record.fieldName(i);
+    }
+    QStringList columnNames() const override { return m_names; }
+    bool next() override { return m_query->next(); }
+    Cell cell(int column) override
+    {
+        const QVariant v = m_query->value(column);
+        Cell c;
+        if (v.isNull())
+            return c;
+        switch (v.typeId()) {
+        case QMetaType::Double:
+        case QMetaType::Float:
+        case QMetaType::Int:
+        case QMetaType::UInt:
+        case QMetaType::LongLong:
+        case QMetaType::ULongLong:
+        case QMetaType::Short:
+        case QMetaType::Long:
+            c.type = Cell::Type::Number;
+            c.number = v.toDouble();
+            return c;
+        case QMetaType::QDate:
+            m_buffer = v.toDate().toString(Qt::ISODate).toUtf8();
+            break;
+        case QMetaType::QDateTime:
+            m_buffer = v.toDateTime().date().toString(Qt::ISODate).toUtf8();
+            break;
+        default:
+            m_buffer = v.toString().toUtf8();
+            break;
+        }
+        c.type = Cell::Type::Text;
+        c.utf8 = m_buffer.constData();
+        c.length = int(m_buffer.size());
+        return c;
+    }
+
+private:
+    std::unique_ptr<QSqlQuery> m_query;
+    QStringList m_names;
+    QByteArray m_buffer;
+};
+
+} // namespace
+
+std::unique_ptr<RowSource> makeQueryRowSource(std::unique_ptr<QSqlQuery> query)
+{
+    return std::make_unique<QueryRowSource>(std::move(query));
+}
+
+void DataStore::setColumns(const QStringList &names, const std::vector<ColumnKind> &kinds)
+{
+    clear();
+    m_columns.resize(names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        m_columns[i].name = names[i];
+        m_columns[i].kind = i < int(kinds.size()) ? kinds[i] : ColumnKind::Unknown;
+    }
+}
+
+int DataStore::columnIndex(const QString &name) const
+{
+    for (int i = 0; i < int(m_columns.size()); ++i)
+        if (m_columns[i].name.compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+std::uint32_t DataStore::intern(const char *utf8, int length)
+{
+    if (length == 0)
+        return 0;
+    const QByteArray key = QByteArray::fromRawData(utf8, length);
+    const auto it = m_index.constFind(key);
+    if (it != m_index.cend())
+        return it.value();
+    const auto id = std::uint32_t(m_texts.size());
+    m_texts.push_back(QString::fromUtf8(utf8, length));
+    m_index.insert(QByteArray(utf8, length), id);
+    return id;
+}
+
+void DataStore::store(Column &column, const Cell &cell)
+{
+    switch (column.kind) {
+    case ColumnKind::Unknown:
+        // Only leading NULLs so far; remember them as missing numbers until a value decides.
+        column.numbers.push_back(std::nan(""));
+        return;
+    case ColumnKind::Number: {
+        double v = std::nan("");
+        if (cell.type == Cell::Type::Number) {
+            v = cell.number;
+        } else if (cell.type == Cell::Type::Text) {
+            double parsed = 0;
+            const auto r = std::from_chars(cell.utf8, cell.utf8 + cell.length, parsed);
+            if (r.ec == std::errc())
+                v = parsed;
+        }
+        column.numbers.push_back(v);
+        return;
+    }
+    case ColumnKind::Date: {
+        std::int32_t d = kNoDate;
+        if (cell.type == Cell::Type::Text) {
+            const QDate date =
+                parseIsoDate(QString::fromUtf8(cell.utf8, std::min(cell.length, 10)));
+            if (date.isValid())
+                d = std::int32_t(date.toJulianDay());
+        }
+        column.days.push_back(d);
+        return;
+    }
+    case ColumnKind::Text:
+        if (cell.type == Cell::Type::Number) {
+            char buffer[64];
+            const auto r = std::to_chars(buffer, buffer + sizeof buffer, cell.number);
+            column.ids.push_back(intern(buffer, int(r.ptr - buffer)));
+        } else {
+            column.ids.push_back(cell.type == Cell::Type::Text ? intern(cell.utf8, cell.length)
+                                                               : 0);
+        }
+        return;
+    }
+}
+
+bool DataStore::append(RowSource &source, std::size_t maxRows)
+{
+    const int n = int(m_columns.size());
+    for (std::size_t i = 0; i < maxRows; ++i) {
+        if (!source.next())
+            return false;
+        for (int c = 0; c < n; ++c) {
+            Column &column = m_columns[c];
+            const Cell cell = source.cell(c);
+            if (column.kind == ColumnKind::Unknown && cell.type != Cell::Type::Null) {
+                // The first value decides the kind; earlier NULLs stay missing.
+                const std::size_t nulls = column.numbers.size();
+                column.numbers.clear();
+                column.kind =
+                    cell.type == Cell::Type::Number ? ColumnKind::Number : ColumnKind::Text;
+                if (column.kind == ColumnKind::Number)
+                    column.numbers.assign(nulls, std::nan(""));
+                else
+                    column.ids.assign(nulls, 0);
+            }
+            if (column.kind == ColumnKind::Unknown)
+                column.numbers.push_back(std::nan(""));
+            else
+                store(column, cell);
+        }
+        ++m_rows;
+    }
+    return true;
+}
+
+bool DataStore::isNull(int c, std::size_t row) const
+{
+    const auto &col = m_columns[c];
+    switch (col.kind) {
+    case ColumnKind::Number:
+    case ColumnKind::Unknown:
+        return std::isnan(col.numbers[row]);
+    case ColumnKind::Date:
+        return col.days[row] == kNoDate;
+    case ColumnKind::Text:
+        return col.ids[row] == 0;
+    }
+    return true;
+}
+
+QString DataStore::text(int c, std::size_t row) const
+{
+    const auto &col = m_columns[c];
+    switch (col.kind) {
+    case ColumnKind::Number:
+    case ColumnKind::Unknown:
+        return plainNumber(col.numbers[row]);
+    case ColumnKind::Date:
+        return col.days[row] == kNoDate ? QString()
+                                        : QDate::fromJulianDay(col.days[row]).toString(Qt::ISODate);
+    case ColumnKind::Text:
+        return m_texts[col.ids[row]];
+    }
+    return {};
+}
+
+std::size_t DataStore::bytesUsed() const
+{
+    std::size_t bytes = 0;
+    for (const auto &col : m_columns)
+        bytes += col.numbers.capacity() * sizeof(double) + col.days.capacity() * 4 +
+                 col.ids.capacity() * 4;
+    for (const auto &t : m_texts)
+        bytes += sizeof(QString) + std::size_t(t.capacity()) * 2 + 24;
+    bytes += std::size_t(m_index.capacity()) * 48;
+    return bytes;
+}
+
+void DataStore::clear()
+{
+    m_columns.clear();
+    m_texts.assign(1, QString());
+    m_index.clear();
+    m_rows = 0;
+}
+
+} // namespace report

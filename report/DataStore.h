@@ -1,0 +1,108 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+#include <cmath>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QSqlQuery;
+
+namespace report {
+
+// What a result column holds, decided by the fields bound to it (or by its first value).
+enum class ColumnKind { Unknown, Number, Date, Text };
+
+// One cell as a row source hands it over, without a QVariant on the fast path.
+struct Cell
+{
+    enum class Type { Null, Number, Text };
+    Type type = Type::Null;
+    double number = 0;
+    const char *utf8 = nullptr; // valid until the next row
+    int length = 0;
+};
+
+// Forward-only rows of the report's command.
+class RowSource
+{
+public:
+    virtual ~RowSource() = default;
+    virtual QStringList columnNames() const = 0;
+    virtual bool next() = 0;
+    virtual Cell cell(int column) = 0;
+};
+
+// Rows from a Qt SQL query (any driver).
+std::unique_ptr<RowSource> makeQueryRowSource(std::unique_ptr<QSqlQuery> query);
+
+// The report's rows kept column by column: numbers as doubles, dates as day numbers, texts once
+// each in a dictionary, so a million lines fit in a little over a hundred bytes each.
+class DataStore
+{
+public:
+    static constexpr std::int32_t kNoDate = INT32_MIN;
+
+    void setColumns(const QStringList &names, const std::vector<ColumnKind> &kinds);
+    int columnCount() const { return int(m_columns.size()); }
+    int columnIndex(const QString &name) const;
+    const QString &columnName(int c) const { return m_columns[c].name; }
+    ColumnKind kind(int c) const { return m_columns[c].kind; }
+    std::size_t rowCount() const { return m_rows; }
+
+    // Appends up to maxRows rows; returns false when the source has no more.
+    bool append(RowSource &source, std::size_t maxRows);
+
+    double number(int c, std::size_t row) const
+    {
+        const auto &col = m_columns[c];
+        switch (col.kind) {
+        case ColumnKind::Number:
+            return col.numbers[row];
+        case ColumnKind::Date:
+            return col.days[row] == kNoDate ? std::nan("") : double(col.days[row]);
+        default:
+            return std::nan("");
+        }
+    }
+    std::int32_t day(int c, std::size_t row) const
+    {
+        return m_columns[c].kind == ColumnKind::Date ? m_columns[c].days[row] : kNoDate;
+    }
+    // Dictionary index of a text cell; 0 is the empty text (and NULL).
+    std::uint32_t textId(int c, std::size_t row) const
+    {
+        return m_columns[c].kind == ColumnKind::Text ? m_columns[c].ids[row] : 0;
+    }
+    const QString &textOf(std::uint32_t id) const { return m_texts[id]; }
+    std::size_t textCount() const { return m_texts.size(); }
+    bool isNull(int c, std::size_t row) const;
+    // Any cell as text: numbers plain, dates yyyy-mm-dd.
+    QString text(int c, std::size_t row) const;
+
+    // Bytes held by the rows, for the memory budget.
+    std::size_t bytesUsed() const;
+    void clear();
+
+private:
+    struct Column
+    {
+        QString name;
+        ColumnKind kind = ColumnKind::Unknown;
+        std::vector<double> numbers;
+        std::vector<std::int32_t> days;
+        std::vector<std::uint32_t> ids;
+    };
+    void store(Column &column, const Cell &cell);
+    std::uint32_t intern(const char *utf8, int length);
+
+    std::vector<Column> m_columns;
+    std::vector<QString> m_texts{QString()};
+    QHash<QByteArray, std::uint32_t> m_index;
+    std::size_t m_rows = 0;
+};
+
+} // namespace report

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "report/DataStore.h"
+
+#include <QHash>
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+#include <vector>
+
+namespace report {
+
+// The stored form of a report, as read from its data file.
+struct FieldDef
+{
+    QString design;
+    ColumnKind kind = ColumnKind::Text;
+    int display[3] = {0, 0, 0};
+};
+
+struct FormulaDef
+{
+    QString name;
+    QString text;
+};
+
+struct TextDef
+{
+    QString name;
+    QString text;
+};
+
+// A column of the detail (or of the innermost group lines of a summary).
+struct ColumnDef
+{
+    QString title;
+    QString source; // a field's design name or a formula's name
+    double width = 50;
+    bool right = false;
+    int decimals = -1; // -1 text, -2 date, otherwise a number with that many decimals
+    bool total = false;
+    QString exportName; // column title in the flat exports
+};
+
+struct ChartDef
+{
+    QString type; // "bar", "line" or "pie"
+    QString title;
+    QString category; // "level1", "month" or "period"
+    QString value;    // the source (field or formula) plotted
+    QString section;  // the section that holds the chart
+};
+
+struct SectionDef
+{
+    QString name;
+    bool keepTogether = false;
+};
+
+struct ReportDef;
+
+struct SubreportDef
+{
+    QString design;
+    int level = 0; // the group level whose footer shows it; 0 for the whole report
+    std::shared_ptr<ReportDef> report;
+};
+
+struct ReportDef
+{
+    QString name;
+    QString title;
+    bool landscape = false;
+    bool summary = false; // innermost groups are the lines
+    QMap<int, bool> settings;
+    std::vector<FieldDef> fields;
+    std::vector<FormulaDef> formulas;
+    std::vector<TextDef> texts;
+    QStringList groups;                    // design names of the group fields, level 1 first
+    QHash<QString, QString> groupCaptions; // by column name
+    std::vector<ColumnDef> columns;
+    std::vector<ChartDef> charts;
+    std::vector<SectionDef> sections;
+    std::vector<SubreportDef> subreports;
+    QStringList headerLines; // formulas or texts shown under the title
+};
+
+// Reads a definition: a name ("CRRaportVanzariUnbound") from the compiled-in resources, or a file
+// path. Throws db::Error naming the file and the fault.
+std::shared_ptr<ReportDef> loadDefinition(const QString &nameOrPath);
+std::shared_ptr<ReportDef> parseDefinition(const QByteArray &json, const QString &origin);
+
+} // namespace report

@@ -1,0 +1,581 @@
+#include "report/Layout.h"
+
+#include "report/Format.h"
+#include "report/Report.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace report {
+
+namespace {
+
+constexpr double kIndent = 8;
+constexpr int kMaxCategories = 12;
+
+bool hasVisibleChart(Report &report, int level)
+{
+    for (SubreportObject *sub : report.subreports())
+        if (sub->level() == level + 1)
+            return !sub->suppressed() && !report.isDateLevel(level);
+    return false;
+}
+
+SubreportObject *levelSubreport(Report &report, int level)
+{
+    for (SubreportObject *sub : report.subreports())
+        if (sub->level() == level + 1)
+            return sub;
+    return nullptr;
+}
+
+} // namespace
+
+Layout::Layout(Report &report) : m_report(report)
+{
+    const bool landscape = report.definition().landscape;
+    m_pageSize = landscape ? QSizeF(841.89, 595.28) : QSizeF(595.28, 841.89);
+    double width = 0;
+    for (const ColumnDef &c : report.definition().columns)
+        width += c.width;
+    const double content = m_pageSize.width() - 2 * m_margin;
+    const double scale = width > 0 ? content / width : 1;
+    double x = m_margin;
+    for (const ColumnDef &c : report.definition().columns) {
+        m_columnX.push_back(x);
+        x += c.width * scale;
+    }
+    m_columnX.push_back(x);
+    Cursor start;
+    start.groupAt.assign(report.groupLevelCount(), 0);
+    m_starts.push_back(std::move(start));
+}
+
+Layout::~Layout() = default;
+
+double Layout::bandHeight(Band::Type type) const
+{
+    const bool summary = m_report.definition().summary;
+    switch (type) {
+    case Band::Type::ReportHeader:
+        return 70;
+    case Band::Type::PageHeader:
+        return 36;
+    case Band::Type::GroupHeader:
+        return 15;
+    case Band::Type::Detail:
+        return summary ? 13 : 11;
+    case Band::Type::GroupFooter:
+        return 16;
+    case Band::Type::GroupChart:
+        return 160;
+    case Band::Type::ReportTotal:
+        return 24;
+    case Band::Type::Charts:
+        return 215;
+    case Band::Type::PageFooter:
+        return 20;
+    }
+    return 12;
+}
+
+void Layout::refill(Cursor &c)
+{
+    auto band = [&](Band::Type type, int level, std::uint32_t index) {
+        Band b;
+        b.type = type;
+        b.height = bandHeight(type);
+        b.level = level;
+        b.index = index;
+        c.pending.push_back(b);
+    };
+    const int levels = m_report.groupLevelCount();
+    const bool summary = m_report.definition().summary;
+    if (c.phase == 0) {
+        band(Band::Type::ReportHeader, -1, 0);
+        c.phase = 1;
+        return;
+    }
+    if (c.phase == 1) {
+        const std::size_t limit = summary ? (levels > 0 ? m_report.groups(levels - 1).size() : 0)
+                                          : m_report.order().size();
+        if (c.pos < limit) {
+            const int outer = summary ? levels - 1 : levels;
+            std::uint32_t begin = c.pos, end = c.pos + 1;
+            if (summary) {
+                const Group &inner = m_report.groups(levels - 1)[c.pos];
+                begin = inner.begin;
+                end = inner.end;
+            }
+            for (int l = 0; l < outer; ++l)
+                if (m_report.groups(l)[c.groupAt[l]].begin == begin)
+                    band(Band::Type::GroupHeader, l, c.groupAt[l]);
+            band(Band::Type::Detail, summary ? levels - 1 : -1, c.pos);
+            for (int l = outer - 1; l >= 0; --l) {
+                if (m_report.groups(l)[c.groupAt[l]].end == end) {
+                    band(Band::Type::GroupFooter, l, c.groupAt[l]);
+                    if (hasVisibleChart(m_report, l))
+                        band(Band::Type::GroupChart, l, c.groupAt[l]);
+                    ++c.groupAt[l];
+                }
+            }
+            ++c.pos;
+            return;
+        }
+        c.phase = 2;
+    }
+    if (c.phase == 2) {
+        band(Band::Type::ReportTotal, -1, 0);
+        const SectionCollection &sections = m_report.sections();
+        SubreportObject *whole = levelSubreport(m_report, -1);
+        if (whole && !whole->suppressed() && sections.contains(u"EvolutieTotala"_s)) {
+            band(Band::Type::GroupChart, -1, 0);
+            c.pending.back().section = u"EvolutieTotala"_s;
+        }
+        const auto &charts = m_report.definition().charts;
+        for (const QString &section : {u"GraficeGrupe"_s, u"GraficeLuni"_s}) {
+            if (!sections.contains(section))
+                continue;
+            const bool keep = sections.keepTogether(section);
+            std::vector<int> inSection;
+            for (int i = 0; i < int(charts.size()); ++i)
+                if (charts[i].section == section)
+                    inSection.push_back(i);
+            for (std::size_t i = 0; i < inSection.size(); i += 2) {
+                band(Band::Type::Charts, -1, std::uint32_t(inSection[i]));
+                c.pending.back().section = section;
+                c.pending.back().keepWithNext = keep && i + 2 < inSection.size();
+            }
+        }
+        c.phase = 3;
+    }
+}
+
+std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
+{
+    std::vector<Band> bands;
+    const double top = m_margin;
+    const double footerHeight = bandHeight(Band::Type::PageFooter);
+    const double bottom = m_pageSize.height() - m_margin - footerHeight;
+    double y = top;
+    bool body = false;
+    auto place = [&](Band b) {
+        b.y = y;
+        y += b.height;
+        bands.push_back(b);
+    };
+    auto placePageHeader = [&]() {
+        Band h;
+        h.type = Band::Type::PageHeader;
+        h.height = bandHeight(h.type);
+        place(h);
+    };
+    if (!firstPage) {
+        placePageHeader();
+        while (c.pending.empty() && c.phase != 3)
+            refill(c);
+        const bool linesFollow =
+            !c.pending.empty() && (c.pending.front().type == Band::Type::Detail ||
+                                   c.pending.front().type == Band::Type::GroupHeader);
+        if (m_report.setting(346) && linesFollow) {
+            // A page that continues a group names it again above its lines.
+            for (int l = 0; l < m_report.groupLevelCount(); ++l)
+                if (c.open & (1u << l)) {
+                    Band h;
+                    h.type = Band::Type::GroupHeader;
+                    h.height = bandHeight(h.type);
+                    h.level = l;
+                    h.index = c.groupAt[l];
+                    h.continued = true;
+                    place(h);
+                }
+        }
+    }
+    for (;;) {
+        if (c.pending.empty()) {
+            if (c.phase == 3)
+                break;
+            refill(c);
+            continue;
+        }
+        const Band &next = c.pending.front();
+        double required = next.height;
+        if (next.type == Band::Type::GroupHeader) {
+            // A group header goes to the next page unless its first line fits under it.
+            std::size_t i = 0;
+            required = 0;
+            while (i < c.pending.size() && c.pending[i].type == Band::Type::GroupHeader)
+                required += c.pending[i++].height;
+            if (i == c.pending.size() && c.phase != 3) {
+                refill(c);
+                continue;
+            }
+            if (i < c.pending.size())
+                required += c.pending[i].height;
+        } else if (next.keepWithNext) {
+            std::size_t i = 0;
+            required = 0;
+            while (i < c.pending.size() && c.pending[i].keepWithNext)
+                required += c.pending[i++].height;
+            if (i < c.pending.size())
+                required += c.pending[i].height;
+            if (required > bottom - top - bandHeight(Band::Type::PageHeader))
+                required = next.height;
+        }
+        if (body && y + required > bottom)
+            break;
+        Band b = next;
+        c.pending.pop_front();
+        if (b.type == Band::Type::GroupHeader)
+            c.open |= 1u << b.level;
+        if (b.type == Band::Type::GroupFooter)
+            c.open &= ~(1u << b.level);
+        place(b);
+        if (b.type == Band::Type::ReportHeader)
+            placePageHeader();
+        else
+            body = true;
+    }
+    Band footer;
+    footer.type = Band::Type::PageFooter;
+    footer.height = footerHeight;
+    footer.y = bottom;
+    bands.push_back(footer);
+    return bands;
+}
+
+bool Layout::layoutUntil(int pageIndex)
+{
+    while (!m_complete && int(m_starts.size()) <= pageIndex + 1) {
+        Cursor c = m_starts.back();
+        layoutPage(c, m_starts.size() == 1);
+        const bool done = c.phase == 3 && c.pending.empty();
+        if (done) {
+            m_complete = true;
+            m_starts.push_back(std::move(c));
+            break;
+        }
+        m_starts.push_back(std::move(c));
+    }
+    return pageIndex >= 0 && pageIndex < pagesLaidOut();
+}
+
+void Layout::layoutAll()
+{
+    while (!m_complete)
+        layoutUntil(int(m_starts.size()));
+}
+
+int Layout::pageCount()
+{
+    layoutAll();
+    return pagesLaidOut();
+}
+
+std::vector<Band> Layout::pageBands(int pageIndex)
+{
+    if (!layoutUntil(pageIndex))
+        return {};
+    Cursor c = m_starts[pageIndex];
+    return layoutPage(c, pageIndex == 0);
+}
+
+int Layout::pageOfPosition(std::uint32_t position)
+{
+    layoutAll();
+    int page = 0;
+    for (int i = 0; i < pagesLaidOut(); ++i)
+        if (m_starts[i].pos <= position)
+            page = i;
+    return page;
+}
+
+std::shared_ptr<ChartData> Layout::chartData(int chart, int level, std::uint32_t group)
+{
+    auto data = std::make_shared<ChartData>();
+    Report *source = &m_report;
+    const ChartDef *def = nullptr;
+    std::uint32_t begin = 0, end = std::uint32_t(m_report.order().size());
+    QString suffix;
+    if (chart >= 1000) {
+        // A subreport's chart: the evolution of one group (or of the whole report).
+        SubreportObject *sub = levelSubreport(m_report, level);
+        if (!sub)
+            return data;
+        source = &sub->openReport();
+        def = &source->definition().charts[chart - 1000];
+        if (level >= 0) {
+            const Group &g = m_report.groups(level)[group];
+            begin = g.begin;
+            end = g.end;
+            suffix = u" - "_s + m_report.groupLabel(level, g);
+        }
+    } else {
+        def = &m_report.definition().charts[chart];
+    }
+    data->type = def->type;
+    data->title = def->title + suffix;
+    data->title.replace(u"{nivel1}"_s, m_report.groupLevelCount() > 0
+                                           ? m_report.groupCaption(0).toLower()
+                                           : u"total"_s);
+    const int valueSource = source->sourceIndex(def->value);
+    if (def->category == u"level1") {
+        const int t = m_report.totalIndex(def->value);
+        std::vector<std::pair<QString, double>> points;
+        if (m_report.groupLevelCount() == 0 || t < 0) {
+            points.push_back({u"Total"_s, t >= 0 ? m_report.grandTotals()[t] : 0.0});
+        } else {
+            for (const Group &g : m_report.groups(0))
+                points.push_back({m_report.groupLabel(0, g), g.totals[t]});
+        }
+        if (int(points.size()) > kMaxCategories) {
+            std::stable_sort(points.begin(), points.end(), [](const auto &a, const auto &b) {
+                return std::abs(a.second) > std::abs(b.second);
+            });
+            double rest = 0;
+            for (std::size_t i = kMaxCategories - 1; i < points.size(); ++i)
+                rest += points[i].second;
+            points.resize(kMaxCategories - 1);
+            points.push_back({u"Altele"_s, rest});
+        }
+        for (const auto &p : points) {
+            data->categories << p.first.left(24);
+            data->values.push_back(p.second);
+        }
+        return data;
+    }
+    // By period: the months of the report, or the evolution period of a subreport.
+    const Period period = def->category == u"month" ? Period::Month : m_report.evolutionPeriod();
+    int dateSource = -1;
+    for (const FieldDef &f : source->definition().fields)
+        if (f.kind == ColumnKind::Date) {
+            dateSource = source->sourceIndex(f.design);
+            break;
+        }
+    std::map<qint64, double> buckets;
+    const auto &order = m_report.order();
+    for (std::uint32_t p = begin; p < end; ++p) {
+        const std::uint32_t row = order[p];
+        const Value d = source->value(dateSource, row);
+        if (d.isNull())
+            continue;
+        const Value v = source->value(valueSource, row);
+        buckets[periodStartDay(qint64(d.number), period)] +=
+            v.kind == Value::Kind::Number ? v.number : 0.0;
+    }
+    for (const auto &[day, sum] : buckets) {
+        const QDate start = QDate::fromJulianDay(day);
+        data->categories << (period == Period::Day || period == Period::Week ||
+                                     period == Period::TwoWeeks
+                                 ? start.toString(u"dd.MM"_s)
+                                 : periodLabel(start, period));
+        data->values.push_back(sum);
+    }
+    return data;
+}
+
+void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items)
+{
+    const ReportDef &def = m_report.definition();
+    const double left = m_margin;
+    const double width = m_pageSize.width() - 2 * m_margin;
+    auto text = [&](QRectF rect, QString t, bool bold = false, double size = 7.5,
+                    bool right = false, bool center = false) {
+        if (t.isEmpty())
+            return;
+        Item it;
+        it.rect = rect;
+        it.text = std::move(t);
+        it.bold = bold;
+        it.size = size;
+        it.right = right;
+        it.center = center;
+        items.push_back(std::move(it));
+    };
+    auto line = [&](double x1, double y, double x2, double w = 0.5) {
+        Item it;
+        it.kind = Item::Kind::Line;
+        it.rect = QRectF(QPointF(x1, y), QPointF(x2, y));
+        it.lineWidth = w;
+        items.push_back(std::move(it));
+    };
+    auto chart = [&](QRectF rect, std::shared_ptr<ChartData> data) {
+        Item it;
+        it.kind = Item::Kind::Chart;
+        it.rect = rect;
+        it.text = data->title;
+        it.chart = std::move(data);
+        items.push_back(std::move(it));
+    };
+    auto cell = [&](int col, double y, double h) {
+        const double pad = 2;
+        return QRectF(m_columnX[col] + pad, y, m_columnX[col + 1] - m_columnX[col] - 2 * pad, h);
+    };
+    auto firstTotalColumn = [&]() {
+        for (int i = 0; i < int(def.columns.size()); ++i)
+            if (def.columns[i].total)
+                return i;
+        return int(def.columns.size());
+    };
+    auto totalsRow = [&](double y, double h, const std::vector<double> &totals, bool bold,
+                         double size) {
+        int t = 0;
+        for (int i = 0; i < int(def.columns.size()); ++i) {
+            if (!def.columns[i].total)
+                continue;
+            if (t < int(totals.size()))
+                text(cell(i, y, h), formatNumber(totals[t], std::max(0, def.columns[i].decimals)),
+                     bold, size, true);
+            ++t;
+        }
+    };
+    auto expand = [&](const QString &templ) {
+        QString out = templ;
+        static const QRegularExpression ref(u"\\{([A-Za-z0-9_]+)\\}"_s);
+        QRegularExpressionMatchIterator it = ref.globalMatch(templ);
+        while (it.hasNext()) {
+            const auto m = it.next();
+            out.replace(m.captured(0), m_report.constantText(m.captured(1)));
+        }
+        return out;
+    };
+    const double y = b.y;
+    switch (b.type) {
+    case Band::Type::ReportHeader: {
+        text(QRectF(left, y + 2, width, 22), def.title, true, 15, false, true);
+        double ly = y + 28;
+        for (const QString &l : def.headerLines) {
+            text(QRectF(left, ly, width, 12), expand(l), false, 9, false, true);
+            ly += 12;
+        }
+        text(QRectF(left, y + 2, width, 10),
+             u"Data tiparirii: "_s + formatDate(m_report.printDate().date()), false, 7, true);
+        line(left, y + b.height - 4, left + width, 1.2);
+        break;
+    }
+    case Band::Type::PageHeader: {
+        if (pageIndex > 0) {
+            text(QRectF(left, y, width / 2, 12), def.title, true, 8);
+            if (!def.headerLines.isEmpty())
+                text(QRectF(left + width / 2, y, width / 2, 12), expand(def.headerLines.first()),
+                     false, 7.5, true);
+        }
+        for (int i = 0; i < int(def.columns.size()); ++i)
+            text(cell(i, y + 16, 16), def.columns[i].title, true, 7.5, def.columns[i].right);
+        line(left, y + 14, left + width, 0.8);
+        line(left, y + 33, left + width, 0.8);
+        break;
+    }
+    case Band::Type::GroupHeader: {
+        const Group &g = m_report.groups(b.level)[b.index];
+        QString t = m_report.groupCaption(b.level) + u": "_s + m_report.groupLabel(b.level, g);
+        if (b.continued)
+            t += u" (continuare)"_s;
+        text(QRectF(left + b.level * kIndent, y + 2, width - b.level * kIndent, 12), t, true, 8);
+        break;
+    }
+    case Band::Type::Detail: {
+        if (def.summary) {
+            const int levels = m_report.groupLevelCount();
+            if (levels == 0)
+                break;
+            const Group &g = m_report.groups(levels - 1)[b.index];
+            const double indent = (levels - 1) * kIndent;
+            text(QRectF(m_columnX[0] + 2 + indent, y, m_columnX[1] - m_columnX[0] - 4 - indent,
+                        b.height),
+                 m_report.groupLabel(levels - 1, g), false, 8);
+            totalsRow(y, b.height, g.totals, false, 8);
+            break;
+        }
+        const std::uint32_t row = m_report.order()[b.index];
+        for (int i = 0; i < int(def.columns.size()); ++i) {
+            const ColumnDef &c = def.columns[i];
+            const int source = m_report.sourceIndex(c.source);
+            const Value v = m_report.value(source, row);
+            text(cell(i, y, b.height), m_report.displayText(source, v, c.decimals), false, 7,
+                 c.right);
+        }
+        break;
+    }
+    case Band::Type::GroupFooter: {
+        const Group &g = m_report.groups(b.level)[b.index];
+        const int first = firstTotalColumn();
+        const double x = left + b.level * kIndent;
+        text(QRectF(x, y + 3, m_columnX[first] - x - 4, 12),
+             u"Total "_s + m_report.groupCaption(b.level) + u": "_s +
+                 m_report.groupLabel(b.level, g),
+             true, 8);
+        line(m_columnX[first], y + 1, left + width, 0.5);
+        totalsRow(y + 3, 12, g.totals, true, 8);
+        break;
+    }
+    case Band::Type::GroupChart: {
+        SubreportObject *sub = levelSubreport(m_report, b.level);
+        if (!sub)
+            break;
+        const auto &charts = sub->openReport().definition().charts;
+        const double w = (width - 12) / 2;
+        for (int i = 0; i < int(charts.size()) && i < 2; ++i)
+            chart(QRectF(left + i * (w + 12), y + 4, w, b.height - 10),
+                  chartData(1000 + i, b.level, b.index));
+        break;
+    }
+    case Band::Type::ReportTotal: {
+        const int first = firstTotalColumn();
+        line(left, y + 2, left + width, 0.8);
+        line(left, y + 4, left + width, 0.8);
+        text(QRectF(left, y + 7, m_columnX[first] - left - 4, 14), u"TOTAL GENERAL"_s, true, 9);
+        totalsRow(y + 7, 14, m_report.grandTotals(), true, 8.5);
+        break;
+    }
+    case Band::Type::Charts: {
+        const auto &charts = def.charts;
+        const double w = (width - 12) / 2;
+        int placed = 0;
+        for (int i = int(b.index); i < int(charts.size()) && placed < 2; ++i) {
+            if (charts[i].section != b.section)
+                continue;
+            chart(QRectF(left + placed * (w + 12), y + 6, w, b.height - 12), chartData(i, -1, 0));
+            ++placed;
+        }
+        break;
+    }
+    case Band::Type::PageFooter: {
+        line(left, y + 4, left + width, 0.5);
+        text(QRectF(left, y + 6, width / 2, 12),
+             u"Tiparit la "_s + formatDate(m_report.printDate().date()) + u' ' +
+                 m_report.printDate().time().toString(u"HH:mm"_s),
+             false, 7);
+        text(QRectF(left + width / 2, y + 6, width / 2, 12),
+             u"Pagina %1 din %2"_s.arg(pageIndex + 1).arg(pageCount()), false, 7.5, true);
+        break;
+    }
+    }
+}
+
+std::vector<Item> Layout::pageItems(int pageIndex)
+{
+    std::vector<Item> items;
+    for (const Band &b : pageBands(pageIndex))
+        addBandItems(b, pageIndex, items);
+    return items;
+}
+
+std::vector<Layout::Hit> Layout::find(const QString &text, int fromPage, int maxHits)
+{
+    std::vector<Hit> hits;
+    if (text.isEmpty())
+        return hits;
+    layoutAll();
+    for (int p = std::max(0, fromPage); p < pagesLaidOut() && int(hits.size()) < maxHits; ++p)
+        for (const Item &it : pageItems(p))
+            if (it.kind != Item::Kind::Line && it.text.contains(text, Qt::CaseInsensitive))
+                hits.push_back({p, it.rect, it.text});
+    return hits;
+}
+
+} // namespace report

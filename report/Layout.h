@@ -1,0 +1,120 @@
+#pragma once
+
+#include <QRectF>
+#include <QSizeF>
+#include <QString>
+#include <QStringList>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <vector>
+
+namespace report {
+
+class Report;
+
+// What a chart plots: one value per category.
+struct ChartData
+{
+    QString type; // "bar", "line" or "pie"
+    QString title;
+    QStringList categories;
+    std::vector<double> values;
+};
+
+// One thing drawn on a page, in points from the page's top left corner.
+struct Item
+{
+    enum class Kind { Text, Line, Chart };
+    Kind kind = Kind::Text;
+    QRectF rect;
+    QString text;
+    bool right = false;
+    bool center = false;
+    bool bold = false;
+    double size = 7.5; // font size in points
+    double lineWidth = 0.5;
+    std::shared_ptr<ChartData> chart;
+};
+
+struct Band
+{
+    enum class Type {
+        ReportHeader,
+        PageHeader,
+        GroupHeader,
+        Detail,
+        GroupFooter,
+        GroupChart,
+        ReportTotal,
+        Charts,
+        PageFooter
+    };
+    Type type = Type::Detail;
+    double y = 0;
+    double height = 0;
+    int level = -1;
+    std::uint32_t index = 0; // row position, group index, or first chart
+    bool continued = false;  // a group header repeated on a page that continues its group
+    bool keepWithNext = false;
+    QString section;
+};
+
+// Pages laid out on demand: each page is remembered by where it starts, and its bands are laid
+// out again when it is drawn, so a million lines cost a few bytes per page.
+class Layout
+{
+public:
+    explicit Layout(Report &report);
+    ~Layout();
+
+    QSizeF pageSize() const { return m_pageSize; }
+    // Lays out pages until page index exists or the report ends; true when it exists.
+    bool layoutUntil(int pageIndex);
+    void layoutAll();
+    int pagesLaidOut() const { return int(m_starts.size()) - 1; }
+    bool isComplete() const { return m_complete; }
+    // Lays out every page to count them.
+    int pageCount();
+
+    std::vector<Band> pageBands(int pageIndex);
+    std::vector<Item> pageItems(int pageIndex);
+
+    struct Hit
+    {
+        int page;
+        QRectF rect;
+        QString text;
+    };
+    // Every place the text occurs, case-insensitively, from the given page on.
+    std::vector<Hit> find(const QString &text, int fromPage = 0, int maxHits = 1000);
+    // The page that shows a row position (for jumping to a group).
+    int pageOfPosition(std::uint32_t position);
+
+    struct Cursor
+    {
+        int phase = 0; // 0 report header, 1 body, 2 report footer, 3 done
+        std::uint32_t pos = 0;
+        std::vector<std::uint32_t> groupAt;
+        std::deque<Band> pending;
+        std::uint32_t open = 0; // levels whose header is placed and footer not yet
+        std::uint32_t firstPos = 0;
+    };
+
+private:
+    void refill(Cursor &cursor);
+    std::vector<Band> layoutPage(Cursor &cursor, bool firstPage);
+    double bandHeight(Band::Type type) const;
+    void addBandItems(const Band &band, int pageIndex, std::vector<Item> &items);
+    std::shared_ptr<ChartData> chartData(int chart, int level, std::uint32_t group);
+
+    Report &m_report;
+    QSizeF m_pageSize;
+    double m_margin = 28;
+    std::vector<Cursor> m_starts; // the cursor at the start of each page
+    bool m_complete = false;
+    std::vector<double> m_columnX;
+};
+
+} // namespace report

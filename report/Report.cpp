@@ -1,0 +1,727 @@
+#include "report/Report.h"
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Recordset.h"
+#include "report/Format.h"
+#include "report/Layout.h"
+
+#include <QSqlQuery>
+
+#include <algorithm>
+#include <numeric>
+
+using namespace Qt::StringLiterals;
+
+namespace report {
+
+// The rows and the reading state, shared by a report and all its subreports.
+struct Report::Shared
+{
+    RowSourceFactory factory;
+    std::unique_ptr<RowSource> source;
+    DataStore store;
+    bool started = false;
+    bool done = false;
+    bool stopped = false;
+    bool failed = false;
+};
+
+class Report::RowScope : public FormulaScope
+{
+public:
+    RowScope(Report &report, const std::vector<int> &slotSources, std::size_t row, int depth)
+        : m_report(report), m_slots(slotSources), m_row(row), m_depth(depth)
+    {}
+    Value reference(int slot) const override
+    {
+        const int source = m_slots[slot];
+        if (source < 0 || m_depth > 16)
+            return {};
+        return m_report.valueAt(source, m_row, m_depth + 1);
+    }
+
+private:
+    Report &m_report;
+    const std::vector<int> &m_slots;
+    std::size_t m_row;
+    int m_depth;
+};
+
+namespace {
+
+[[noreturn]] void notFound(const QString &what, const QString &name)
+{
+    throw db::Error(db::kErrInvalidArgument, u"%1 \"%2\" nu exista in raport."_s.arg(what, name));
+}
+
+} // namespace
+
+void UnboundField::setDisplaySetting(int index, int value)
+{
+    if (index < 0 || index > 2)
+        throw db::Error(db::kErrInvalidArgument, u"Setare de afisare inexistenta: %1"_s.arg(index));
+    m_display[index] = value;
+}
+
+void FormulaField::setText(const QString &text)
+{
+    m_formula = Formula::parse(text);
+    m_text = text;
+    m_slots.clear();
+}
+
+Section &SectionCollection::item(int number)
+{
+    if (number < 1 || number > count())
+        throw db::Error(db::kErrInvalidArgument, u"Sectiunea %1 nu exista."_s.arg(number));
+    return m_items[number - 1];
+}
+
+void SectionCollection::deleteSection(int number)
+{
+    item(number);
+    m_items.erase(m_items.begin() + (number - 1));
+}
+
+bool SectionCollection::contains(const QString &name) const
+{
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [&](const Section &s) { return s.name == name; });
+}
+
+bool SectionCollection::keepTogether(const QString &name) const
+{
+    for (const Section &s : m_items)
+        if (s.name == name)
+            return s.keepTogether;
+    return false;
+}
+
+void Area::setGroupCondition(long code)
+{
+    if (!isValidPeriodCode(code))
+        throw db::Error(db::kErrInvalidArgument, u"Conditie de grupare invalida: %1"_s.arg(code));
+    m_report->levelOfArea(m_number).condition = code;
+}
+
+long Area::groupCondition() const
+{
+    return m_report->levelOfArea(m_number).condition;
+}
+
+void Area::setGroupConditionField(UnboundField *field)
+{
+    m_report->levelOfArea(m_number).conditionField = field;
+}
+
+UnboundField *Area::groupConditionField() const
+{
+    auto &level = m_report->levelOfArea(m_number);
+    return level.conditionField ? level.conditionField : level.groupField;
+}
+
+std::unique_ptr<Report> Report::load(const QString &nameOrPath)
+{
+    return std::make_unique<Report>(loadDefinition(nameOrPath));
+}
+
+Report::Report(std::shared_ptr<const ReportDef> def, Report *parent)
+    : m_def(std::move(def)), m_parentReport(parent)
+{
+    m_shared = parent ? parent->m_shared : std::make_shared<Shared>();
+    for (const FieldDef &f : m_def->fields) {
+        auto field = std::make_unique<UnboundField>();
+        field->m_def = f;
+        field->m_name = f.design;
+        std::copy(std::begin(f.display), std::end(f.display), field->m_display);
+        m_fields.push_back(std::move(field));
+    }
+    for (const FormulaDef &f : m_def->formulas) {
+        auto formula = std::make_unique<FormulaField>();
+        formula->m_name = f.name;
+        formula->setText(f.text);
+        m_formulas.push_back(std::move(formula));
+    }
+    for (const TextDef &t : m_def->texts) {
+        auto text = std::make_unique<TextObject>();
+        text->m_name = t.name;
+        text->m_text = t.text;
+        m_texts.push_back(std::move(text));
+    }
+    for (const SubreportDef &s : m_def->subreports) {
+        auto sub = std::make_unique<SubreportObject>();
+        sub->m_design = s.design;
+        sub->m_name = s.design;
+        sub->m_level = s.level;
+        sub->m_report = std::make_unique<Report>(s.report, this);
+        m_subreports.push_back(std::move(sub));
+    }
+    for (int i = 0; i < m_def->groups.size(); ++i) {
+        Level level;
+        level.groupField = &field(m_def->groups[i]);
+        for (auto &sub : m_subreports)
+            if (sub->m_level == i + 1)
+                level.subreport = sub.get();
+        m_levels.push_back(level);
+    }
+    for (const SectionDef &s : m_def->sections)
+        m_sections.m_items.push_back({s.name, s.keepTogether});
+    m_settings = m_def->settings;
+}
+
+Report::~Report() = default;
+
+void Report::attachCommand(db::Connection *connection, const QString &commandText)
+{
+    if (!connection)
+        throw db::Error(db::kErrConnection, u"Raportul nu are conexiune."_s);
+    // Subreports read their parent's rows: one run of the command serves the whole report.
+    if (m_parentReport)
+        return;
+    setRowSource(
+        [connection, commandText]() { return makeQueryRowSource(connection->run(commandText)); });
+}
+
+void Report::attachCommand(const db::Command &command)
+{
+    attachCommand(command.activeConnection, command.commandText);
+}
+
+void Report::setRowSource(RowSourceFactory factory)
+{
+    if (m_parentReport)
+        return;
+    m_shared->factory = std::move(factory);
+}
+
+void Report::bindByName(int mode)
+{
+    if (mode != 0)
+        throw db::Error(db::kErrInvalidArgument, u"Mod de legare necunoscut: %1"_s.arg(mode));
+    // The columns themselves are matched when the rows are read, since only then are they known.
+}
+
+void Report::removeGroupLevel(int level)
+{
+    if (level < 1 || level > int(m_levels.size()))
+        throw db::Error(db::kErrInvalidArgument, u"Nivelul de grupare %1 nu exista."_s.arg(level));
+    m_levels.erase(m_levels.begin() + (level - 1));
+}
+
+Report::Level &Report::levelOfArea(int number)
+{
+    const int level = number - 2;
+    if (level < 1 || level > int(m_levels.size()))
+        throw db::Error(db::kErrInvalidArgument,
+                        u"Zona %1 nu conduce un nivel de grupare."_s.arg(number));
+    return m_levels[level - 1];
+}
+
+UnboundField &Report::field(const QString &name)
+{
+    for (auto &f : m_fields)
+        if (f->designName() == name)
+            return *f;
+    for (auto &f : m_fields)
+        if (f->name() == name)
+            return *f;
+    notFound(u"Campul"_s, name);
+}
+
+FormulaField &Report::formulaField(const QString &name)
+{
+    for (auto &f : m_formulas)
+        if (f->name() == name)
+            return *f;
+    notFound(u"Formula"_s, name);
+}
+
+TextObject &Report::textObject(const QString &name)
+{
+    for (auto &t : m_texts)
+        if (t->name() == name)
+            return *t;
+    notFound(u"Textul"_s, name);
+}
+
+SubreportObject &Report::subreport(const QString &name)
+{
+    for (auto &s : m_subreports)
+        if (s->designName() == name)
+            return *s;
+    for (auto &s : m_subreports)
+        if (s->name() == name)
+            return *s;
+    notFound(u"Subraportul"_s, name);
+}
+
+std::vector<SubreportObject *> Report::subreports()
+{
+    std::vector<SubreportObject *> all;
+    for (auto &s : m_subreports)
+        all.push_back(s.get());
+    return all;
+}
+
+UnboundField &Report::groupField(int level)
+{
+    if (level < 1 || level > int(m_levels.size()))
+        throw db::Error(db::kErrInvalidArgument, u"Nivelul de grupare %1 nu exista."_s.arg(level));
+    return *m_levels[level - 1].groupField;
+}
+
+void Report::raiseReportError(const QString &text, long code)
+{
+    Report *root = this;
+    while (root->m_parentReport)
+        root = root->m_parentReport;
+    if (root->m_raisedErrors.contains(text))
+        return;
+    root->m_raisedErrors << text;
+    emit root->reportError(text, code);
+}
+
+namespace {
+
+void collectKinds(Report &report, QHash<QString, ColumnKind> &kinds)
+{
+    for (const FieldDef &f : report.definition().fields) {
+        const UnboundField &field = report.field(f.design);
+        if (!kinds.contains(field.name().toLower()) || field.kind() != ColumnKind::Text)
+            kinds.insert(field.name().toLower(), field.kind());
+    }
+    for (SubreportObject *sub : report.subreports())
+        collectKinds(sub->openReport(), kinds);
+}
+
+} // namespace
+
+bool Report::fetch(std::size_t maxRows)
+{
+    if (m_parentReport)
+        return m_parentReport->fetch(maxRows);
+    Shared &s = *m_shared;
+    if (s.done)
+        return true;
+    if (!s.started) {
+        s.started = true;
+        if (!s.factory) {
+            s.done = s.failed = true;
+            raiseReportError(u"Raportul nu are o comanda atasata."_s, db::kErrClosed);
+            throw db::Error(db::kErrClosed, u"Raportul nu are o comanda atasata."_s);
+        }
+        try {
+            s.source = s.factory();
+            QHash<QString, ColumnKind> byName;
+            collectKinds(*this, byName);
+            const QStringList names = s.source->columnNames();
+            std::vector<ColumnKind> kinds;
+            for (const QString &n : names)
+                kinds.push_back(byName.value(n.toLower(), ColumnKind::Unknown));
+            s.store.setColumns(names, kinds);
+        } catch (const db::Error &e) {
+            s.done = s.failed = true;
+            s.source.reset();
+            raiseReportError(e.description(), e.number());
+            throw;
+        }
+    }
+    bool more = true;
+    try {
+        more = s.store.append(*s.source, maxRows);
+    } catch (const db::Error &e) {
+        s.done = s.failed = true;
+        s.source.reset();
+        raiseReportError(e.description(), e.number());
+        throw;
+    }
+    emit rowsRead(qulonglong(s.store.rowCount()));
+    if (more)
+        return false;
+    finishLoading();
+    return true;
+}
+
+void Report::run()
+{
+    while (!fetch(65536)) {
+    }
+}
+
+void Report::stop()
+{
+    if (m_parentReport)
+        return m_parentReport->stop();
+    if (m_shared->done)
+        return;
+    m_shared->stopped = true;
+    finishLoading();
+}
+
+void Report::finishLoading()
+{
+    m_shared->source.reset();
+    m_shared->done = true;
+    m_layout.reset();
+    groupRows();
+}
+
+bool Report::isReady() const
+{
+    return m_shared->done && (m_parentReport || m_grouped);
+}
+bool Report::wasStopped() const
+{
+    return m_shared->stopped;
+}
+std::size_t Report::rowCount() const
+{
+    return m_shared->store.rowCount();
+}
+const DataStore &Report::store() const
+{
+    return m_shared->store;
+}
+
+void Report::resolveColumns()
+{
+    const DataStore &store = m_shared->store;
+    for (auto &f : m_fields)
+        f->m_column = store.columnIndex(f->name());
+    prepareSources();
+    for (auto &sub : m_subreports)
+        sub->m_report->resolveColumns();
+}
+
+void Report::prepareSources()
+{
+    m_sources.clear();
+    for (auto &f : m_fields)
+        m_sources.push_back({f->designName(), f.get(), nullptr});
+    for (auto &f : m_formulas)
+        m_sources.push_back({f->name(), nullptr, f.get()});
+    for (auto &f : m_formulas) {
+        f->m_slots.clear();
+        for (const QString &ref : f->m_formula.references())
+            f->m_slots.push_back(sourceIndex(ref));
+    }
+    m_totalSources.clear();
+    for (const ColumnDef &c : m_def->columns)
+        if (c.total)
+            m_totalSources.push_back(sourceIndex(c.source));
+}
+
+int Report::sourceIndex(const QString &source) const
+{
+    for (int i = 0; i < int(m_sources.size()); ++i)
+        if (m_sources[i].name == source)
+            return i;
+    for (int i = 0; i < int(m_sources.size()); ++i)
+        if (m_sources[i].field && m_sources[i].field->name() == source)
+            return i;
+    return -1;
+}
+
+int Report::totalIndex(const QString &source) const
+{
+    const int s = sourceIndex(source);
+    for (int i = 0; i < int(m_totalSources.size()); ++i)
+        if (m_totalSources[i] == s)
+            return i;
+    return -1;
+}
+
+Value Report::valueAt(int sourceIndex, std::size_t row, int depth)
+{
+    if (sourceIndex < 0 || sourceIndex >= int(m_sources.size()))
+        return {};
+    const Source &src = m_sources[sourceIndex];
+    if (src.field) {
+        const int c = src.field->m_column;
+        if (c < 0)
+            return {};
+        const DataStore &store = m_shared->store;
+        switch (store.kind(c)) {
+        case ColumnKind::Text: {
+            const auto id = store.textId(c, row);
+            return id ? Value::ofText(store.textOf(id)) : Value{};
+        }
+        case ColumnKind::Date: {
+            const auto d = store.day(c, row);
+            return d == DataStore::kNoDate ? Value{} : Value::ofNumber(d);
+        }
+        default:
+            return Value::ofNumber(store.number(c, row));
+        }
+    }
+    bool divisionByZero = false;
+    const Value v = src.formula->m_formula.evaluate(
+        RowScope(*this, src.formula->m_slots, row, depth), divisionByZero);
+    if (divisionByZero)
+        raiseReportError(kDivisionByZero, 0);
+    return v;
+}
+
+Value Report::value(int sourceIndex, std::size_t row)
+{
+    return valueAt(sourceIndex, row, 0);
+}
+
+Value Report::value(const QString &source, std::size_t row)
+{
+    return valueAt(sourceIndex(source), row, 0);
+}
+
+QString Report::constantText(const QString &name)
+{
+    for (auto &t : m_texts)
+        if (t->name() == name)
+            return t->text();
+    for (auto &f : m_formulas)
+        if (f->name() == name) {
+            if (m_sources.empty())
+                prepareSources();
+            bool divisionByZero = false;
+            const Value v =
+                f->m_formula.evaluate(RowScope(*this, f->m_slots, 0, 0), divisionByZero);
+            if (divisionByZero)
+                raiseReportError(kDivisionByZero, 0);
+            return v.toText();
+        }
+    return {};
+}
+
+QString Report::displayText(int sourceIndex, const Value &v, int decimals) const
+{
+    if (v.isNull())
+        return {};
+    if (sourceIndex >= 0 && sourceIndex < int(m_sources.size()) && m_sources[sourceIndex].field &&
+        m_sources[sourceIndex].field->m_column >= 0 &&
+        m_shared->store.kind(m_sources[sourceIndex].field->m_column) == ColumnKind::Date) {
+        const UnboundField &f = *m_sources[sourceIndex].field;
+        const QDate date = QDate::fromJulianDay(qint64(v.number));
+        if (f.m_display[0] == 0 && f.m_display[1] == 0 && f.m_display[2] == 0)
+            return formatDate(date);
+        return formatDate(date, f.m_display[0], f.m_display[1], f.m_display[2]);
+    }
+    if (v.kind == Value::Kind::Number && decimals >= 0)
+        return formatNumber(v.number, decimals);
+    return v.toText();
+}
+
+bool Report::isDateLevel(int level) const
+{
+    const Level &l = m_levels[level];
+    const UnboundField *f = l.conditionField ? l.conditionField : l.groupField;
+    if (f->m_column >= 0)
+        return m_shared->store.kind(f->m_column) == ColumnKind::Date;
+    return f->kind() == ColumnKind::Date;
+}
+
+Period Report::levelPeriod(int level) const
+{
+    return Period(m_levels[level].condition);
+}
+
+QString Report::groupCaption(int level) const
+{
+    const Level &l = m_levels[level];
+    const UnboundField *f = l.conditionField ? l.conditionField : l.groupField;
+    return m_def->groupCaptions.value(f->name(), f->name());
+}
+
+QString Report::groupLabel(int level, const Group &group) const
+{
+    if (isDateLevel(level))
+        return periodLabel(QDate::fromJulianDay(group.key), levelPeriod(level));
+    const Level &l = m_levels[level];
+    const UnboundField *f = l.conditionField ? l.conditionField : l.groupField;
+    if (f->m_column < 0 || group.begin >= m_order.size())
+        return {};
+    return m_shared->store.text(f->m_column, m_order[group.begin]).trimmed();
+}
+
+const std::vector<std::uint32_t> &Report::order() const
+{
+    return m_order;
+}
+
+const std::vector<Group> &Report::groups(int level) const
+{
+    return m_groups[level];
+}
+
+void Report::groupRows()
+{
+    resolveColumns();
+    const DataStore &store = m_shared->store;
+    const std::size_t n = store.rowCount();
+    const int levels = int(m_levels.size());
+
+    // One 32-bit key per row and level: text by rank, dates by period, numbers by rank.
+    std::vector<std::vector<std::uint32_t>> keys(levels);
+    std::vector<int> keyColumns(levels, -1);
+    for (int l = 0; l < levels; ++l) {
+        const Level &level = m_levels[l];
+        const UnboundField *f = level.conditionField ? level.conditionField : level.groupField;
+        const int c = f->m_column;
+        keyColumns[l] = c;
+        auto &k = keys[l];
+        k.assign(n, 0);
+        if (c < 0)
+            continue;
+        switch (store.kind(c)) {
+        case ColumnKind::Text: {
+            std::vector<std::uint32_t> ids(store.textCount());
+            std::iota(ids.begin(), ids.end(), 0u);
+            std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+                return QString::compare(store.textOf(a), store.textOf(b)) < 0;
+            });
+            std::vector<std::uint32_t> rank(ids.size());
+            for (std::uint32_t i = 0; i < ids.size(); ++i)
+                rank[ids[i]] = i;
+            for (std::size_t r = 0; r < n; ++r)
+                k[r] = rank[store.textId(c, r)];
+            break;
+        }
+        case ColumnKind::Date: {
+            const Period period = Period(level.condition);
+            std::int32_t lastDay = DataStore::kNoDate;
+            std::uint32_t lastKey = 0;
+            for (std::size_t r = 0; r < n; ++r) {
+                const std::int32_t d = store.day(c, r);
+                if (d != lastDay) {
+                    lastDay = d;
+                    lastKey =
+                        d == DataStore::kNoDate
+                            ? 0
+                            : std::uint32_t(periodStartDay(d, period)); // Julian days are positive
+                }
+                k[r] = lastKey;
+            }
+            break;
+        }
+        default: {
+            std::vector<double> distinct;
+            distinct.reserve(n);
+            for (std::size_t r = 0; r < n; ++r)
+                if (!store.isNull(c, r))
+                    distinct.push_back(store.number(c, r));
+            std::sort(distinct.begin(), distinct.end());
+            distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+            for (std::size_t r = 0; r < n; ++r)
+                k[r] = store.isNull(c, r)
+                           ? 0
+                           : std::uint32_t(std::lower_bound(distinct.begin(), distinct.end(),
+                                                            store.number(c, r)) -
+                                           distinct.begin()) +
+                                 1;
+            break;
+        }
+        }
+    }
+
+    m_order.resize(n);
+    std::iota(m_order.begin(), m_order.end(), 0u);
+    if (levels > 0)
+        std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            for (int l = 0; l < levels; ++l) {
+                const auto ka = keys[l][a], kb = keys[l][b];
+                if (ka != kb)
+                    return ka < kb;
+            }
+            return a < b;
+        });
+
+    // Groups and totals in one pass over the sorted rows.
+    const std::size_t totals = m_totalSources.size();
+    m_groups.assign(levels, {});
+    m_grandTotals.assign(totals, 0.0);
+    std::vector<double> rowValues(totals);
+    for (std::size_t p = 0; p < n; ++p) {
+        const std::uint32_t row = m_order[p];
+        int changed = levels;
+        if (p == 0) {
+            changed = 0;
+        } else {
+            const std::uint32_t prev = m_order[p - 1];
+            for (int l = 0; l < levels; ++l)
+                if (keys[l][row] != keys[l][prev]) {
+                    changed = l;
+                    break;
+                }
+        }
+        for (int l = changed; l < levels; ++l) {
+            Group g;
+            g.level = l;
+            g.begin = std::uint32_t(p);
+            g.end = std::uint32_t(p);
+            g.parent = l > 0 ? int(m_groups[l - 1].size()) - 1 : -1;
+            g.totals.assign(totals, 0.0);
+            if (keyColumns[l] >= 0 && store.kind(keyColumns[l]) == ColumnKind::Date)
+                g.key = keys[l][row];
+            m_groups[l].push_back(std::move(g));
+        }
+        for (std::size_t t = 0; t < totals; ++t) {
+            const Value v = value(m_totalSources[t], row);
+            rowValues[t] = v.kind == Value::Kind::Number ? v.number : 0.0;
+            m_grandTotals[t] += rowValues[t];
+        }
+        for (int l = 0; l < levels; ++l) {
+            Group &g = m_groups[l].back();
+            g.end = std::uint32_t(p + 1);
+            for (std::size_t t = 0; t < totals; ++t)
+                g.totals[t] += rowValues[t];
+        }
+    }
+    m_grouped = true;
+}
+
+Period Report::evolutionPeriod() const
+{
+    for (int l = 0; l < int(m_levels.size()); ++l)
+        if (isDateLevel(l))
+            return levelPeriod(l);
+    const Report *root = this;
+    while (root->m_parentReport)
+        root = root->m_parentReport;
+    for (int l = 0; l < int(root->m_levels.size()); ++l)
+        if (root->isDateLevel(l))
+            return root->levelPeriod(l);
+    // No date level: choose the period from the span of the dates, so a chart has a few points.
+    const DataStore &store = m_shared->store;
+    int c = -1;
+    for (const auto &f : m_fields)
+        if (f->m_column >= 0 && store.kind(f->m_column) == ColumnKind::Date) {
+            c = f->m_column;
+            break;
+        }
+    if (c < 0)
+        return Period::Month;
+    std::int32_t lo = INT32_MAX, hi = INT32_MIN;
+    for (std::size_t r = 0; r < store.rowCount(); ++r) {
+        const auto d = store.day(c, r);
+        if (d == DataStore::kNoDate)
+            continue;
+        lo = std::min(lo, d);
+        hi = std::max(hi, d);
+    }
+    const std::int64_t span = hi >= lo ? std::int64_t(hi) - lo : 0;
+    if (span <= 45)
+        return Period::Day;
+    if (span <= 200)
+        return Period::Week;
+    if (span <= 800)
+        return Period::Month;
+    return Period::Quarter;
+}
+
+Layout &Report::layout()
+{
+    if (!m_layout)
+        m_layout = std::make_unique<Layout>(*this);
+    return *m_layout;
+}
+
+} // namespace report

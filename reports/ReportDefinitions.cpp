@@ -1,0 +1,7 @@
+// The definitions are data; this unit only gives the resource library something to build.
+namespace report {
+int definitionCount()
+{
+    return 2;
+}
+} // namespace report

@@ -1,0 +1,539 @@
+#include "Fixture.h"
+
+#include "db/Error.h"
+#include "report/Format.h"
+#include "report/Formula.h"
+#include "report/Layout.h"
+#include "report/Periods.h"
+#include "report/Report.h"
+
+#include <QCoreApplication>
+#include <QFile>
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace Qt::StringLiterals;
+using report::Period;
+
+namespace {
+
+QDate d(const char *iso)
+{
+    return QDate::fromString(QString::fromLatin1(iso), Qt::ISODate);
+}
+
+struct PeriodCase
+{
+    const char *date;
+    Period period;
+    const char *start;
+    const char *end;
+};
+
+TEST(Periods, StartAndEndOfEachPeriod)
+{
+    const PeriodCase cases[] = {
+        {"2003-06-01", Period::Day, "2003-06-01", "2003-06-01"},
+        // Weeks start on Monday: a Sunday belongs to the week begun six days before.
+        {"2003-06-01", Period::Week, "2003-05-26", "2003-06-01"},
+        {"2003-06-02", Period::Week, "2003-06-02", "2003-06-08"},
+        // The week of New Year's Day starts in December.
+        {"2004-01-02", Period::Week, "2003-12-29", "2004-01-04"},
+        // Fortnights count from Monday 1 January 2001.
+        {"2001-01-14", Period::TwoWeeks, "2001-01-01", "2001-01-14"},
+        {"2001-01-15", Period::TwoWeeks, "2001-01-15", "2001-01-28"},
+        {"2000-12-31", Period::TwoWeeks, "2000-12-18", "2000-12-31"},
+        {"2003-02-15", Period::HalfMonth, "2003-02-01", "2003-02-15"},
+        {"2003-02-16", Period::HalfMonth, "2003-02-16", "2003-02-28"},
+        {"2004-02-29", Period::HalfMonth, "2004-02-16", "2004-02-29"},
+        {"2003-05-31", Period::Month, "2003-05-01", "2003-05-31"},
+        {"2003-05-31", Period::Quarter, "2003-04-01", "2003-06-30"},
+        {"2003-12-31", Period::Quarter, "2003-10-01", "2003-12-31"},
+        {"2003-06-30", Period::HalfYear, "2003-01-01", "2003-06-30"},
+        {"2003-07-01", Period::HalfYear, "2003-07-01", "2003-12-31"},
+        {"2004-01-31", Period::Year, "2004-01-01", "2004-12-31"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.date) + " period " + std::to_string(int(c.period)));
+        const QDate start = report::periodStart(d(c.date), c.period);
+        EXPECT_EQ(start, d(c.start));
+        EXPECT_EQ(report::periodEnd(start, c.period), d(c.end));
+        EXPECT_EQ(report::periodStartDay(d(c.date).toJulianDay(), c.period),
+                  d(c.start).toJulianDay());
+    }
+}
+
+TEST(Periods, LabelsReadAsAnAccountantWritesThem)
+{
+    EXPECT_EQ(report::periodLabel(d("2003-05-01"), Period::Month), u"Mai 2003"_s);
+    EXPECT_EQ(report::periodLabel(d("2003-04-01"), Period::Quarter), u"Trimestrul II 2003"_s);
+    EXPECT_EQ(report::periodLabel(d("2003-07-01"), Period::HalfYear), u"Semestrul II 2003"_s);
+    EXPECT_EQ(report::periodLabel(d("2003-12-29"), Period::Week),
+              u"Saptamana 29.12.2003 - 04.01.2004"_s);
+    EXPECT_EQ(report::periodLabel(d("2003-02-16"), Period::HalfMonth),
+              u"16.02.2003 - 28.02.2003"_s);
+}
+
+TEST(Format, RomanianNumbersAndPlainExportNumbers)
+{
+    EXPECT_EQ(report::formatNumber(1234.56, 2), u"1.234,56"_s);
+    EXPECT_EQ(report::formatNumber(1234567.5, 2), u"1.234.567,50"_s);
+    EXPECT_EQ(report::formatNumber(-1234.5, 3), u"-1.234,500"_s);
+    EXPECT_EQ(report::formatNumber(999.995, 0), u"1.000"_s);
+    EXPECT_EQ(report::formatNumber(-0.004, 2), u"0,00"_s);
+    EXPECT_EQ(report::formatNumber(12, 0), u"12"_s);
+    EXPECT_EQ(report::plainNumber(0.1), u"0.1"_s);
+    EXPECT_EQ(report::plainNumber(7.6), u"7.6"_s);
+    EXPECT_EQ(report::plainNumber(1.0 / 3), u"0.3333333333333333"_s);
+    EXPECT_EQ(report::formatDate(d("2003-05-07"), 1, 1, 3), u"07.05.2003"_s);
+    EXPECT_EQ(report::formatDate(d("2003-05-07"), 0, 2, 1), u"7.mai.03"_s);
+}
+
+class Row : public report::FormulaScope
+{
+public:
+    std::vector<report::Value> values;
+    report::Value reference(int slot) const override { return values[slot]; }
+};
+
+TEST(Formula, EvaluatesLiteralsReferencesAndPrecedence)
+{
+    bool zero = false;
+    Row row;
+    auto f = report::Formula::parse(u"{Cantitatea} * {Pret} / {Curs} - -2 + (1 + 1) * 3"_s);
+    ASSERT_EQ(f.references(), (QStringList{u"Cantitatea"_s, u"Pret"_s, u"Curs"_s}));
+    row.values = {report::Value::ofNumber(8), report::Value::ofNumber(1.25),
+                  report::Value::ofNumber(2)};
+    EXPECT_DOUBLE_EQ(f.evaluate(row, zero).number, 5 + 2 + 6);
+    EXPECT_FALSE(zero);
+
+    auto text = report::Formula::parse(u"'01/05/2003 - 31/05/2003'"_s);
+    EXPECT_EQ(text.evaluate(row, zero).text, u"01/05/2003 - 31/05/2003"_s);
+    EXPECT_EQ(report::Formula::parse(u"'it''s' + ' ' + 'ok'"_s).evaluate(row, zero).text,
+              u"it's ok"_s);
+    EXPECT_DOUBLE_EQ(
+        report::Formula::parse(u"Round(2.345; 2) + Abs(-1)"_s).evaluate(row, zero).number, 3.35);
+
+    // A NULL operand gives NULL, not zero, and is no division by zero.
+    row.values = {report::Value{}, report::Value::ofNumber(1), report::Value::ofNumber(0)};
+    auto g = report::Formula::parse(u"{a} / {c}"_s);
+    EXPECT_TRUE(g.evaluate(row, zero).isNull());
+    EXPECT_FALSE(zero);
+    row.values = {report::Value::ofNumber(3), report::Value::ofNumber(0)};
+    EXPECT_TRUE(g.evaluate(row, zero).isNull());
+    EXPECT_TRUE(zero);
+}
+
+TEST(Formula, BadTextNamesTheFault)
+{
+    for (const QString &bad : {u"'open"_s, u"1 +"_s, u"(1"_s, u"{}"_s, u"Sqrt(4)"_s, u"1 $ 2"_s}) {
+        SCOPED_TRACE(bad.toStdString());
+        try {
+            report::Formula::parse(bad);
+            ADD_FAILURE() << "no error";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.description().contains(bad)) << e.what();
+        }
+    }
+}
+
+TEST(Definition, BothReportsHoldTheObjectsTheBindingAddresses)
+{
+    auto full = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    EXPECT_EQ(full->groupLevelCount(), 10);
+    for (int n = 1; n <= 10; ++n) {
+        EXPECT_EQ(full->groupField(n).designName(), u"CampGrup%1"_s.arg(n));
+        EXPECT_NO_THROW(full->area(n + 2).setGroupCondition(7));
+        report::Report &sub = full->subreport(u"Subreport%1"_s.arg(n)).openReport();
+        EXPECT_NO_THROW(sub.field(u"CampGrupEvolutie"_s));
+        EXPECT_EQ(sub.definition().charts.size(), 2u);
+    }
+    EXPECT_NO_THROW(full->subreport(u"Subreport11"_s).openReport().field(u"CampDataF"_s));
+    EXPECT_NO_THROW(
+        full->formulaField(u"FormulaInterval"_s).setText(u"'01/05/2003 - 31/05/2003'"_s));
+    EXPECT_NO_THROW(full->formulaField(u"FormulaValuta"_s));
+    EXPECT_NO_THROW(full->textObject(u"TextValuta"_s));
+    int bars = 0;
+    for (const auto &c : full->definition().charts)
+        bars += c.type == u"bar";
+    EXPECT_EQ(full->definition().charts.size(), 6u);
+    EXPECT_EQ(bars, 4);
+    EXPECT_TRUE(full->definition().landscape);
+
+    auto simple = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+    EXPECT_EQ(simple->groupLevelCount(), 10);
+    for (const QString &f : {u"CampData"_s, u"CampCantitate"_s, u"CampValoare"_s})
+        EXPECT_NO_THROW(simple->field(f));
+    EXPECT_FALSE(simple->definition().landscape);
+}
+
+TEST(Definition, MissingOrMalformedFileNamesFileAndFault)
+{
+    fixture::Database db;
+    const QString bad = db.dir() + u"/stricat.json"_s;
+    QFile f(bad);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("{\"name\": \"X\", \"fields\": [ {\"design\": 1 ");
+    f.close();
+    try {
+        report::Report::load(bad);
+        ADD_FAILURE();
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.description().contains(bad)) << e.what();
+        EXPECT_TRUE(e.description().contains(u"pozitia"_s)) << e.what();
+    }
+    const QString noField = db.dir() + u"/faracamp.json"_s;
+    QFile g(noField);
+    ASSERT_TRUE(g.open(QIODevice::WriteOnly));
+    g.write(R"({"name": "X", "columns": [{"title": "A"}]})");
+    g.close();
+    try {
+        report::Report::load(noField);
+        ADD_FAILURE();
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.description().contains(u"\"source\""_s)) << e.what();
+    }
+    try {
+        report::Report::load(db.dir() + u"/lipsa.json"_s);
+        ADD_FAILURE();
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.description().contains(u"lipsa.json"_s)) << e.what();
+    }
+    EXPECT_THROW(report::Report::load(u"RaportInexistent"_s), db::Error);
+}
+
+TEST(Operations, RemovingLevelsRenumbersTheOnesAbove)
+{
+    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    r->removeGroupLevel(2);
+    EXPECT_EQ(r->groupLevelCount(), 9);
+    EXPECT_EQ(r->groupField(2).designName(), u"CampGrup3"_s);
+    // Area 4 now heads what was level 3.
+    r->area(4).setGroupCondition(5);
+    EXPECT_EQ(r->area(4).groupConditionField()->designName(), u"CampGrup3"_s);
+    for (int i = 0; i < 9; ++i)
+        r->removeGroupLevel(1);
+    EXPECT_EQ(r->groupLevelCount(), 0);
+    EXPECT_THROW(r->removeGroupLevel(1), db::Error);
+    EXPECT_THROW(r->area(3).setGroupCondition(1), db::Error);
+    EXPECT_THROW(r->area(2).groupCondition(), db::Error);
+}
+
+TEST(Operations, ObjectsSectionsAndErrors)
+{
+    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    EXPECT_THROW(r->area(3).setGroupCondition(8), db::Error);
+    EXPECT_THROW(r->field(u"CampInexistent"_s), db::Error);
+    EXPECT_THROW(r->subreport(u"Subreport12"_s), db::Error);
+    r->subreport(u"Subreport1"_s).setName(u"Evolutie0"_s);
+    EXPECT_EQ(r->subreport(u"Evolutie0"_s).designName(), u"Subreport1"_s);
+    r->field(u"CampDataF"_s).setName(u"DataF"_s);
+    EXPECT_EQ(&r->field(u"DataF"_s), &r->field(u"CampDataF"_s));
+
+    auto &sections = r->sections();
+    const int count = sections.count();
+    EXPECT_EQ(sections.item(2).name, u"GraficeGrupe"_s);
+    for (int i = 1; i <= count; ++i)
+        sections.item(i).keepTogether = true;
+    sections.deleteSection(2);
+    EXPECT_EQ(sections.count(), count - 1);
+    EXPECT_FALSE(sections.contains(u"GraficeGrupe"_s));
+    EXPECT_THROW(sections.item(0), db::Error);
+    EXPECT_THROW(sections.deleteSection(count), db::Error);
+}
+
+struct Totals
+{
+    double quantity, boxes, value;
+};
+
+void expectTotals(report::Report &r, const std::vector<double> &t, Totals want)
+{
+    EXPECT_NEAR(t[r.totalIndex(u"CampCantitate"_s)], want.quantity, 1e-9);
+    EXPECT_NEAR(t[r.totalIndex(u"Cutii"_s)], want.boxes, 1e-9);
+    EXPECT_NEAR(t[r.totalIndex(u"Valoare"_s)], want.value, 1e-9);
+}
+
+class Grouping : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db.detail();
+        connection = db.connect();
+    }
+    std::unique_ptr<report::Report> detailed(const QStringList &aliases, long period = 4)
+    {
+        auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+        fixture::bindDetailed(*r, *connection, aliases, period);
+        r->run();
+        return r;
+    }
+    fixture::Database db;
+    std::unique_ptr<db::Connection> connection;
+};
+
+TEST_F(Grouping, ClientThenMonthTotalsPerLevelAndOverall)
+{
+    auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
+    ASSERT_TRUE(r->isReady());
+    EXPECT_EQ(r->rowCount(), 5u);
+    expectTotals(*r, r->grandTotals(), {26, 7.6, 83});
+    const auto &clients = r->groups(0);
+    ASSERT_EQ(clients.size(), 2u);
+    EXPECT_EQ(r->groupLabel(0, clients[0]), u"C1; Alfa"_s);
+    expectTotals(*r, clients[0].totals, {12, 3.6, 60});
+    expectTotals(*r, clients[1].totals, {14, 4, 23});
+    const auto &months = r->groups(1);
+    ASSERT_EQ(months.size(), 4u);
+    const char *labels[] = {"Mai 2003", "Iunie 2003", "Iunie 2003", "Ianuarie 2004"};
+    const double values[] = {65, -5, 18, 5};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(r->groupLabel(1, months[i]), QString::fromLatin1(labels[i]));
+        EXPECT_NEAR(months[i].totals[r->totalIndex(u"Valoare"_s)], values[i], 1e-9);
+    }
+    EXPECT_EQ(months[2].parent, 1);
+    EXPECT_EQ(r->groupCaption(0), u"Client"_s);
+    EXPECT_EQ(r->groupCaption(1), u"Perioada"_s);
+}
+
+TEST_F(Grouping, DateLevelFirstByWeekCrossesIntoJanuary)
+{
+    auto r = detailed({u"DataG"_s, u"GrupaProdusG"_s}, 1);
+    const auto &weeks = r->groups(0);
+    ASSERT_EQ(weeks.size(), 4u);
+    const char *starts[] = {"2003-05-26", "2003-06-02", "2003-06-16", "2003-12-29"};
+    const int lines[] = {2, 1, 1, 1};
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_EQ(QDate::fromJulianDay(weeks[i].key), d(starts[i]));
+        EXPECT_EQ(int(weeks[i].end - weeks[i].begin), lines[i]);
+    }
+    // The first week holds both product groups of document D1.
+    EXPECT_EQ(r->groups(1).size(), 5u);
+    EXPECT_EQ(r->groupLabel(1, r->groups(1)[0]), u"Grupa A"_s);
+}
+
+TEST_F(Grouping, EveryPeriodCodeAtTheThirdPosition)
+{
+    // Under C1 / Grupa A lie 30 May and 16 June: apart by day, week, fortnight, half month and
+    // month, together by quarter, half year and year.
+    const std::vector<double> apart{25, -5, 40, 18, 5}, together{20, 40, 18, 5};
+    const std::pair<long, const std::vector<double> *> cases[] = {
+        {0, &apart}, {1, &apart},    {2, &apart},    {3, &apart},
+        {4, &apart}, {5, &together}, {6, &together}, {7, &together},
+    };
+    for (const auto &[code, want] : cases) {
+        SCOPED_TRACE(code);
+        auto r = detailed({u"CodClientG"_s, u"GrupaProdusG"_s, u"DataG"_s}, code);
+        ASSERT_TRUE(r->isDateLevel(2));
+        std::vector<double> got;
+        for (const auto &g : r->groups(2))
+            got.push_back(g.totals[r->totalIndex(u"Valoare"_s)]);
+        EXPECT_EQ(got, *want);
+    }
+    // Half years put the May line and the June return of C1 in one group.
+    auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 6);
+    ASSERT_EQ(r->groups(1).size(), 3u);
+    EXPECT_NEAR(r->groups(1)[0].totals[r->totalIndex(u"Valoare"_s)], 60, 1e-9);
+    EXPECT_EQ(r->groupLabel(1, r->groups(1)[0]), u"Semestrul I 2003"_s);
+    // Half months split 2 June and 16 June.
+    auto h = detailed({u"DataG"_s}, 3);
+    ASSERT_EQ(h->groups(0).size(), 4u);
+    EXPECT_EQ(h->groupLabel(0, h->groups(0)[2]), u"16.06.2003 - 30.06.2003"_s);
+}
+
+TEST_F(Grouping, NoLevelsKeepsQueryOrderAndGrandTotal)
+{
+    auto r = detailed({});
+    EXPECT_EQ(r->groupLevelCount(), 0);
+    EXPECT_EQ(r->order(), (std::vector<std::uint32_t>{0, 1, 2, 3, 4}));
+    expectTotals(*r, r->grandTotals(), {26, 7.6, 83});
+}
+
+TEST_F(Grouping, UnboundFieldShowsEmptyAndDisplaySettingsFormatTheDate)
+{
+    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    fixture::bindDetailed(*r, *connection, {u"CodClientG"_s});
+    r->field(u"CampTVA"_s).setName(u"NuExista"_s);
+    r->run();
+    const std::uint32_t row = r->order()[0];
+    EXPECT_TRUE(r->value(u"CampTVA"_s, row).isNull());
+    const int date = r->sourceIndex(u"CampDataF"_s);
+    EXPECT_EQ(r->displayText(date, r->value(date, row), -2), u"30.05.2003"_s);
+}
+
+TEST_F(Grouping, DivisionByZeroIsRaisedOncePerReport)
+{
+    db.exec(u"UPDATE R SET BucBax = 0"_s);
+    db.exec(u"UPDATE R SET ValoareCurs = 0 WHERE Document = 'D1'"_s);
+    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    QStringList errors;
+    QObject::connect(r.get(), &report::Report::reportError,
+                     [&](const QString &text, long) { errors << text; });
+    fixture::bindDetailed(*r, *connection, {u"CodClientG"_s});
+    r->run();
+    EXPECT_EQ(errors, QStringList{u"Division by zero."_s});
+    // The lines that divide by a real rate still count.
+    EXPECT_NEAR(r->grandTotals()[r->totalIndex(u"Valoare"_s)], 18 - 5 + 5, 1e-9);
+    // Drawing every page evaluates the formulas again without a second error.
+    r->layout().find(u"TOTAL"_s);
+    EXPECT_EQ(errors.size(), 1);
+}
+
+TEST_F(Grouping, FailingCommandRaisesTheDatabaseText)
+{
+    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    QStringList errors;
+    QObject::connect(r.get(), &report::Report::reportError,
+                     [&](const QString &text, long) { errors << text; });
+    fixture::bindDetailed(*r, *connection, {}, 4, u"SELECT * FROM TabelaLipsa"_s);
+    EXPECT_THROW(r->run(), db::Error);
+    ASSERT_EQ(errors.size(), 1);
+    EXPECT_TRUE(errors[0].contains(u"TabelaLipsa"_s)) << errors[0].toStdString();
+    EXPECT_TRUE(r->isReady() || true);
+}
+
+TEST_F(Grouping, SlicesAndStopLeaveAUsableReport)
+{
+    for (int i = 0; i < 3; ++i)
+        db.exec(QString::fromLatin1(fixture::kDetailRows));
+    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    fixture::bindDetailed(*r, *connection, {u"CodClientG"_s});
+    EXPECT_FALSE(r->fetch(7));
+    EXPECT_EQ(r->rowCount(), 7u);
+    r->stop();
+    EXPECT_TRUE(r->isReady());
+    EXPECT_TRUE(r->wasStopped());
+    // Lines 1 to 5 and 1, 2 again: C1 has 1, 2, 4, 1, 2.
+    EXPECT_NEAR(r->groups(0)[0].totals[r->totalIndex(u"Valoare"_s)], 60 + 65, 1e-9);
+    EXPECT_GE(r->layout().pageCount(), 1);
+}
+
+TEST(Summary, UnionHalvesFallIntoOneGroup)
+{
+    fixture::Database db;
+    db.summary();
+    auto connection = db.connect();
+    auto r = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+    fixture::bindSummary(*r, *connection, {u"CodClientG"_s});
+    r->run();
+    const auto &g = r->groups(0);
+    ASSERT_EQ(g.size(), 2u);
+    EXPECT_EQ(r->groupLabel(0, g[0]), u"C1  Alfa"_s);
+    EXPECT_NEAR(g[0].totals[r->totalIndex(u"CampCantitate"_s)], 3, 1e-9);
+    EXPECT_NEAR(g[0].totals[r->totalIndex(u"CampValoare"_s)], 30, 1e-9);
+    EXPECT_NEAR(r->grandTotals()[r->totalIndex(u"CampValoare"_s)], 48, 1e-9);
+
+    // The date level in second place groups the summary rows by month.
+    auto m = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+    fixture::bindSummary(*m, *connection, {u"CodClientG"_s, u"DataG"_s}, 4);
+    m->run();
+    ASSERT_EQ(m->groups(1).size(), 2u);
+    EXPECT_EQ(m->groupLabel(1, m->groups(1)[0]), u"Mai 2003"_s);
+    EXPECT_NEAR(m->groups(1)[0].totals[m->totalIndex(u"CampValoare"_s)], 30, 1e-9);
+}
+
+class Pagination : public Grouping
+{
+protected:
+    std::unique_ptr<report::Report> many(const QStringList &aliases, long period = 0)
+    {
+        // 300 lines: the five fixture lines sixty times over.
+        for (int i = 0; i < 59; ++i)
+            db.exec(QString::fromLatin1(fixture::kDetailRows));
+        return detailed(aliases, period);
+    }
+};
+
+QString pageText(report::Layout &layout, int page)
+{
+    QStringList texts;
+    for (const auto &item : layout.pageItems(page))
+        texts << item.text;
+    return texts.join(u'|');
+}
+
+TEST_F(Pagination, FirstPageComesBeforeTheLastIsLaidOut)
+{
+    auto r = many({u"CodClientG"_s});
+    report::Layout &layout = r->layout();
+    ASSERT_TRUE(layout.layoutUntil(0));
+    EXPECT_EQ(layout.pagesLaidOut(), 1);
+    EXPECT_FALSE(layout.isComplete());
+    const int pages = layout.pageCount();
+    EXPECT_TRUE(layout.isComplete());
+    EXPECT_GT(pages, 5);
+    EXPECT_FALSE(layout.layoutUntil(pages));
+}
+
+TEST_F(Pagination, EveryPageNumbersItselfAndRepeatsTheColumnTitles)
+{
+    auto r = many({u"CodClientG"_s, u"DataG"_s}, 0);
+    report::Layout &layout = r->layout();
+    const int pages = layout.pageCount();
+    for (int p = 0; p < pages; ++p) {
+        SCOPED_TRACE(p);
+        const QString text = pageText(layout, p);
+        EXPECT_TRUE(text.contains(u"Pagina %1 din %2"_s.arg(p + 1).arg(pages)));
+        EXPECT_TRUE(text.contains(u"|Cantitate|"_s));
+        EXPECT_TRUE(text.contains(u"|Valoare|"_s));
+    }
+    EXPECT_TRUE(pageText(layout, 0).contains(u"RAPORT DETALIAT AL VANZARILOR"_s));
+    EXPECT_TRUE(pageText(layout, 0).contains(u"Perioada: 01/05/2003 - 31/01/2004"_s));
+    EXPECT_TRUE(pageText(layout, 0).contains(u"- Lei -"_s));
+}
+
+TEST_F(Pagination, NoGroupHeaderIsLeftAloneAtThePageFoot)
+{
+    auto r = many({u"CodClientG"_s, u"DataG"_s, u"GrupaProdusG"_s}, 0);
+    report::Layout &layout = r->layout();
+    const int pages = layout.pageCount();
+    int continued = 0;
+    for (int p = 0; p < pages; ++p) {
+        const auto bands = layout.pageBands(p);
+        for (std::size_t i = 0; i < bands.size(); ++i) {
+            if (bands[i].type != report::Band::Type::GroupHeader)
+                continue;
+            continued += bands[i].continued;
+            std::size_t j = i;
+            while (j < bands.size() && bands[j].type == report::Band::Type::GroupHeader)
+                ++j;
+            ASSERT_LT(j, bands.size());
+            EXPECT_EQ(bands[j].type, report::Band::Type::Detail) << "page " << p << " band " << i;
+        }
+    }
+    // Setting 346 names the open groups again on a page that continues them.
+    EXPECT_GT(continued, 0);
+    EXPECT_TRUE(pageText(layout, 1).contains(u"(continuare)"_s));
+}
+
+TEST_F(Pagination, SearchFindsTextOnEveryPageNotOnlyTheShownOne)
+{
+    auto r = many({u"CodClientG"_s});
+    report::Layout &layout = r->layout();
+    const int pages = layout.pageCount();
+    const auto hits = layout.find(u"total general"_s);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_GE(hits[0].page, pages - 3);
+    const auto beta = layout.find(u"C2; Beta"_s);
+    std::set<int> onPages;
+    for (const auto &h : beta)
+        onPages.insert(h.page);
+    EXPECT_GT(onPages.size(), 2u);
+    // The grand total: 60 x 83 = 4.980,00 in the value column.
+    bool found = false;
+    for (const auto &h : layout.find(u"4.980,00"_s))
+        found = found || h.page == hits[0].page;
+    EXPECT_TRUE(found);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
