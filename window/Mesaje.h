@@ -16,7 +16,8 @@ inline constexpr short kAnswerOk = 1;
 inline constexpr short kAnswerYes = 6;
 inline constexpr short kAnswerNo = 7;
 
-// The message box every message of the module goes through; tests put a scripted answerer in its place.
+// The message box every message of the module goes through; tests put a scripted answerer in its
+// place.
 class Mesaje
 {
 public:
