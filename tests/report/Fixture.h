@@ -15,6 +15,12 @@
 
 #include <memory>
 
+// Readable test failures for texts.
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace fixture {
 
 using namespace Qt::StringLiterals;

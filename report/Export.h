@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QString>
+
+#include <vector>
+
+namespace report {
+
+class Report;
+
+// Export formats by code. 1 and 33 are the engine's own report files (the definition with its
+// data); RTF and XML are listed for the dialog but cannot be produced.
+enum ExportFormat : int {
+    kFormatReportFile = 1,
+    kFormatText = 2,
+    kFormatCsv = 3,
+    kFormatHtml = 4,
+    kFormatPdf = 5,
+    kFormatXlsx = 6,
+    kFormatRtf = 7,
+    kFormatXml = 8,
+    kFormatReportFileCompressed = 33,
+};
+
+struct ExportFormatInfo
+{
+    int code;
+    QString name;
+    QString suffix;
+    bool available;
+};
+
+const std::vector<ExportFormatInfo> &exportFormats();
+
+// Writes the report to a file in the format; throws db::Error 0x800478EC for a listed format
+// that cannot be produced, and db::Error with the system's text when the file cannot be written.
+void exportReport(Report &report, int formatCode, const QString &path);
+
+} // namespace report

@@ -1,0 +1,223 @@
+#include "report/Render.h"
+
+#include "db/Error.h"
+#include "report/Format.h"
+#include "report/Layout.h"
+#include "report/Report.h"
+
+#include <QBarCategoryAxis>
+#include <QBarSeries>
+#include <QBarSet>
+#include <QChart>
+#include <QFont>
+#include <QFontMetricsF>
+#include <QGraphicsScene>
+#include <QLineSeries>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPagedPaintDevice>
+#include <QPainter>
+#include <QPieSeries>
+#include <QPieSlice>
+#include <QValueAxis>
+
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace report {
+
+namespace {
+
+const QString kFontFamily = u"DejaVu Sans"_s;
+
+// The scene size at which a chart's texts read well once it is fitted into its place on paper.
+constexpr double kChartWidth = 640;
+
+QFont pageFont(QPainter &painter, double size, bool bold)
+{
+    QFont font(kFontFamily);
+    // Point sizes follow the device resolution; keep them in page points whatever the device is.
+    const int dpi = painter.device() ? painter.device()->logicalDpiY() : 72;
+    font.setPointSizeF(size * 72.0 / dpi);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
+{
+    QGraphicsScene scene;
+    auto *chart = new QChart();
+    chart->setAnimationOptions(QChart::NoAnimation);
+    chart->setTheme(QChart::ChartThemeLight);
+    chart->setBackgroundRoundness(0);
+    chart->setMargins(QMargins(4, 4, 4, 4));
+    QFont titleFont(kFontFamily);
+    titleFont.setPixelSize(15);
+    titleFont.setBold(true);
+    chart->setTitleFont(titleFont);
+    chart->setTitle(data.title);
+    QFont labelFont(kFontFamily);
+    labelFont.setPixelSize(11);
+    if (data.type == u"pie") {
+        auto *series = new QPieSeries();
+        double sum = 0;
+        for (double v : data.values)
+            sum += std::fabs(v);
+        for (int i = 0; i < data.categories.size(); ++i) {
+            const double v = std::fabs(data.values[i]);
+            QPieSlice *slice = series->append(data.categories[i], v);
+            const double share = sum > 0 ? v / sum * 100 : 0;
+            slice->setLabel(data.categories[i] + u" ("_s + formatNumber(share, 1) + u"%)"_s);
+            slice->setLabelVisible(share >= 4);
+            slice->setLabelFont(labelFont);
+        }
+        series->setPieSize(0.62);
+        chart->addSeries(series);
+        chart->legend()->setVisible(false);
+    } else {
+        auto *axisX = new QBarCategoryAxis();
+        axisX->append(data.categories.isEmpty() ? QStringList{u"-"_s} : data.categories);
+        axisX->setLabelsFont(labelFont);
+        if (data.categories.size() > 8)
+            axisX->setLabelsAngle(-60);
+        auto *axisY = new QValueAxis();
+        axisY->setLabelsFont(labelFont);
+        axisY->setLabelFormat(u"%.0f"_s);
+        double lo = 0, hi = 0;
+        for (double v : data.values) {
+            lo = std::min(lo, v);
+            hi = std::max(hi, v);
+        }
+        if (hi == lo)
+            hi = lo + 1;
+        axisY->setRange(lo, hi + (hi - lo) * 0.08);
+        axisY->applyNiceNumbers();
+        chart->addAxis(axisX, Qt::AlignBottom);
+        chart->addAxis(axisY, Qt::AlignLeft);
+        if (data.type == u"bar") {
+            auto *set = new QBarSet(data.title);
+            for (double v : data.values)
+                set->append(v);
+            set->setColor(QColor(47, 94, 150));
+            auto *series = new QBarSeries();
+            series->append(set);
+            series->setLabelsVisible(data.values.size() <= 12);
+            series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
+            set->setLabelColor(Qt::black);
+            set->setLabelFont(labelFont);
+            series->setLabelsFormat(u"@value"_s);
+            chart->addSeries(series);
+            series->attachAxis(axisX);
+            series->attachAxis(axisY);
+        } else {
+            auto *series = new QLineSeries();
+            for (int i = 0; i < int(data.values.size()); ++i)
+                series->append(i, data.values[i]);
+            QPen pen(QColor(178, 60, 40));
+            pen.setWidthF(2.2);
+            series->setPen(pen);
+            series->setPointsVisible(data.values.size() <= 40);
+            chart->addSeries(series);
+            series->attachAxis(axisX);
+            series->attachAxis(axisY);
+        }
+        chart->legend()->setVisible(false);
+    }
+    const double height = kChartWidth * target.height() / std::max(1.0, target.width());
+    chart->setGeometry(QRectF(0, 0, kChartWidth, height));
+    scene.addItem(chart);
+    scene.setSceneRect(0, 0, kChartWidth, height);
+    painter.save();
+    scene.render(&painter, target, QRectF(0, 0, kChartWidth, height), Qt::KeepAspectRatio);
+    painter.restore();
+    painter.setPen(QPen(QColor(160, 160, 160), 0.4));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(target);
+}
+
+void paintPage(QPainter &painter, Report &report, int pageIndex)
+{
+    const auto items = report.layout().pageItems(pageIndex);
+    double lastSize = -1;
+    bool lastBold = false;
+    QFont font;
+    QFontMetricsF metrics(font);
+    for (const Item &it : items) {
+        switch (it.kind) {
+        case Item::Kind::Line:
+            painter.setPen(QPen(Qt::black, it.lineWidth));
+            painter.drawLine(it.rect.topLeft(), QPointF(it.rect.right(), it.rect.top()));
+            break;
+        case Item::Kind::Chart:
+            if (it.chart)
+                paintChart(painter, it.rect, *it.chart);
+            break;
+        case Item::Kind::Text: {
+            if (it.size != lastSize || it.bold != lastBold) {
+                font = pageFont(painter, it.size, it.bold);
+                painter.setFont(font);
+                metrics = QFontMetricsF(font, painter.device());
+                lastSize = it.size;
+                lastBold = it.bold;
+            }
+            painter.setPen(Qt::black);
+            QString text = it.text;
+            // Only texts that may not fit are measured, so a page of figures stays cheap to draw.
+            if (text.size() * it.size * 0.45 > it.rect.width())
+                text = metrics.elidedText(text, Qt::ElideRight, it.rect.width());
+            const int align = Qt::AlignVCenter | (it.right    ? Qt::AlignRight
+                                                  : it.center ? Qt::AlignHCenter
+                                                              : Qt::AlignLeft);
+            painter.drawText(it.rect, align | Qt::TextSingleLine, text);
+            break;
+        }
+        }
+    }
+}
+
+QImage renderPage(Report &report, int pageIndex, double dotsPerInch)
+{
+    const QSizeF size = report.layout().pageSize();
+    const double scale = dotsPerInch / 72.0;
+    QImage image(QSize(int(std::ceil(size.width() * scale)), int(std::ceil(size.height() * scale))),
+                 QImage::Format_RGB32);
+    image.setDotsPerMeterX(int(dotsPerInch / 0.0254));
+    image.setDotsPerMeterY(int(dotsPerInch / 0.0254));
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setRenderHint(QPainter::TextAntialiasing);
+    painter.scale(scale, scale);
+    paintPage(painter, report, pageIndex);
+    return image;
+}
+
+void printReport(Report &report, QPagedPaintDevice &device, int fromPage, int toPage)
+{
+    Layout &layout = report.layout();
+    const int pages = layout.pageCount();
+    const int first = fromPage > 0 ? fromPage : 1;
+    const int last = toPage > 0 ? std::min(toPage, pages) : pages;
+    device.setPageLayout(
+        QPageLayout(QPageSize(QPageSize::A4),
+                    report.definition().landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                    QMarginsF(0, 0, 0, 0)));
+    QPainter painter;
+    if (!painter.begin(&device))
+        throw db::Error(kErrPrint, u"Tiparirea nu poate incepe."_s);
+    const double scale = painter.device()->logicalDpiX() / 72.0;
+    for (int p = first; p <= last; ++p) {
+        if (p > first)
+            device.newPage();
+        painter.save();
+        painter.scale(scale, scale);
+        paintPage(painter, report, p - 1);
+        painter.restore();
+    }
+    painter.end();
+}
+
+} // namespace report

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+
+class QPainter;
+class QPagedPaintDevice;
+
+namespace report {
+
+class Report;
+struct ChartData;
+
+// Draws one laid-out page; the painter's coordinates are the page's points (1/72 inch).
+void paintPage(QPainter &painter, Report &report, int pageIndex);
+// Draws a chart as vectors with Qt Charts, fitted into the target rectangle.
+void paintChart(QPainter &painter, const QRectF &target, const ChartData &chart);
+// A page as an image, for the page view and for looking at a report.
+QImage renderPage(Report &report, int pageIndex, double dotsPerInch);
+// Prints pages from..to (1-based, 0 for all) on a printer or PDF writer; throws db::Error 5 when
+// printing cannot start.
+void printReport(Report &report, QPagedPaintDevice &device, int fromPage = 0, int toPage = 0);
+
+} // namespace report

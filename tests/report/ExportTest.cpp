@@ -1,0 +1,246 @@
+#include "Fixture.h"
+
+#include "db/Error.h"
+#include "report/Export.h"
+#include "report/Layout.h"
+#include "report/Render.h"
+#include "report/Report.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QPdfWriter>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(f.readAll());
+}
+
+// Splits RFC 4180 text into records of fields.
+std::vector<QStringList> parseCsv(const QString &text)
+{
+    std::vector<QStringList> records;
+    QStringList record;
+    QString field;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                field += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                field += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            record << field;
+            field.clear();
+        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
+            record << field;
+            field.clear();
+            records.push_back(record);
+            record.clear();
+            ++i;
+        } else {
+            field += c;
+        }
+    }
+    EXPECT_TRUE(field.isEmpty() && record.isEmpty()) << "last record not ended by CRLF";
+    return records;
+}
+
+class Exports : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db.detail();
+        // A label with a comma and quotes, which CSV must quote.
+        db.exec(u"UPDATE R SET CodClientG = 'C2; Beta, \"SRL\"' WHERE CodClient = 'C2'"_s);
+        connection = db.connect();
+    }
+    std::unique_ptr<report::Report> detailed(const QStringList &aliases, long period = 4)
+    {
+        auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+        fixture::bindDetailed(*r, *connection, aliases, period);
+        r->run();
+        return r;
+    }
+    QString file(const QString &name) const { return db.dir() + u'/' + name; }
+    fixture::Database db;
+    std::unique_ptr<db::Connection> connection;
+};
+
+TEST_F(Exports, CsvIsOneLinePerDetailWithLevelsFirstAndExactNumbers)
+{
+    auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
+    report::exportReport(*r, report::kFormatCsv, file(u"r.csv"_s));
+    const auto records = parseCsv(readFile(file(u"r.csv"_s)));
+    ASSERT_EQ(records.size(), 6u);
+    EXPECT_EQ(records[0],
+              (QStringList{u"CodClientG"_s, u"DataG"_s, u"Document"_s, u"DataF"_s, u"DataPlatii"_s,
+                           u"CodProdus"_s, u"CodClient"_s, u"Cantitatea"_s, u"Cutii"_s, u"Pret"_s,
+                           u"Discount"_s, u"Valoare"_s, u"TVA"_s}));
+    EXPECT_EQ(records[1], (QStringList{u"C1; Alfa"_s, u"2003-05-01"_s, u"D1"_s, u"2003-05-30"_s,
+                                       u"2003-06-15"_s, u"P1"_s, u"C1"_s, u"10"_s, u"2"_s, u"2.5"_s,
+                                       u"0"_s, u"25"_s, u"19"_s}));
+    // The June return of C1: -2 pieces of 5 a box, no rounding of -0.4.
+    EXPECT_EQ(records[3][1], u"2003-06-01"_s);
+    EXPECT_EQ(records[3][8], u"-0.4"_s);
+    EXPECT_EQ(records[3][11], u"-5"_s);
+    EXPECT_EQ(records[5][0], u"C2; Beta, \"SRL\""_s);
+    EXPECT_EQ(records[5][1], u"2004-01-01"_s);
+    EXPECT_EQ(records[5][11], u"5"_s);
+}
+
+TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
+{
+    fixture::Database sdb;
+    sdb.summary();
+    auto c = sdb.connect();
+    auto r = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+    fixture::bindSummary(*r, *c, {u"DataG"_s, u"CodClientG"_s}, 7);
+    report::exportReport(*r, report::kFormatCsv, file(u"s.csv"_s));
+    auto records = parseCsv(readFile(file(u"s.csv"_s)));
+    ASSERT_EQ(records.size(), 3u);
+    EXPECT_EQ(records[0],
+              (QStringList{u"DataG"_s, u"CodClientG"_s, u"Cantitatea"_s, u"Valoarea"_s}));
+    EXPECT_EQ(records[1], (QStringList{u"2003-01-01"_s, u"C1  Alfa"_s, u"3"_s, u"30"_s}));
+    EXPECT_EQ(records[2], (QStringList{u"2003-01-01"_s, u"C2  Beta"_s, u"3"_s, u"18"_s}));
+
+    auto none = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+    fixture::bindSummary(*none, *c, {});
+    report::exportReport(*none, report::kFormatCsv, file(u"t.csv"_s));
+    records = parseCsv(readFile(file(u"t.csv"_s)));
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[1], (QStringList{u"6"_s, u"48"_s}));
+}
+
+TEST_F(Exports, XlsxKeepsNumbersAsNumbers)
+{
+    auto r = detailed({u"CodClientG"_s});
+    report::exportReport(*r, report::kFormatXlsx, file(u"r.xlsx"_s));
+    const QString sheet =
+        run(u"unzip"_s, {u"-p"_s, file(u"r.xlsx"_s), u"xl/worksheets/sheet1.xml"_s});
+    auto cell = [&](const QString &ref) {
+        const QRegularExpression re(u"<c r=\"%1\"([^>]*)>(.*?)</c>"_s.arg(ref));
+        const auto m = re.match(sheet);
+        return m.hasMatch() ? m.captured(1) + u'|' + m.captured(2) : QString();
+    };
+    // Row 2 is line 1 of C1; Alfa: quantity in G, boxes in H, value in K.
+    EXPECT_EQ(cell(u"G2"_s), u"|<v>10</v>"_s);
+    EXPECT_EQ(cell(u"K2"_s), u"|<v>25</v>"_s);
+    EXPECT_EQ(cell(u"H4"_s), u"|<v>-0.4</v>"_s);
+    EXPECT_TRUE(cell(u"A2"_s).contains(u"C1; Alfa"_s)) << cell(u"A2"_s).toStdString();
+    EXPECT_TRUE(cell(u"A1"_s).contains(u"CodClientG"_s));
+    EXPECT_TRUE(cell(u"A7"_s).isEmpty());
+}
+
+TEST_F(Exports, PdfReadsBackWithTitlesTotalsAndPageNumbers)
+{
+    for (int i = 0; i < 20; ++i)
+        db.exec(QString::fromLatin1(fixture::kDetailRows));
+    auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
+    report::exportReport(*r, report::kFormatPdf, file(u"r.pdf"_s));
+    const QString text = run(u"pdftotext"_s, {u"-layout"_s, file(u"r.pdf"_s), u"-"_s});
+    const int pages = r->layout().pageCount();
+    ASSERT_GT(pages, 2);
+    EXPECT_EQ(text.count(u"\f"_s), pages);
+    EXPECT_TRUE(text.contains(u"RAPORT DETALIAT AL VANZARILOR"_s));
+    EXPECT_TRUE(text.contains(u"Perioada: 01/05/2003 - 31/01/2004"_s));
+    EXPECT_TRUE(text.contains(u"Pagina 1 din %1"_s.arg(pages)));
+    EXPECT_TRUE(text.contains(u"Pagina %1 din %1"_s.arg(pages)));
+    // 21 copies of the fixture: value 21 x 83 = 1.743,00; quantity 21 x 26 = 546,000.
+    EXPECT_TRUE(text.contains(u"1.743,00"_s));
+    EXPECT_TRUE(text.contains(u"546,000"_s));
+    EXPECT_TRUE(text.contains(u"TOTAL GENERAL"_s));
+    // C1; Alfa: 21 x 60 = 1.260,00.
+    EXPECT_TRUE(text.contains(QRegularExpression(u"Total Client: C1; Alfa.*1\\.260,00"_s)));
+    EXPECT_TRUE(text.contains(u"Valoare pe luni"_s));
+}
+
+TEST_F(Exports, HtmlAndTextCarryTheFormattedReport)
+{
+    auto r = detailed({u"CodClientG"_s});
+    report::exportReport(*r, report::kFormatHtml, file(u"r.html"_s));
+    const QString html = readFile(file(u"r.html"_s));
+    EXPECT_TRUE(html.contains(u"RAPORT DETALIAT AL VANZARILOR"_s));
+    EXPECT_TRUE(html.contains(u"C2; Beta, &quot;SRL&quot;"_s));
+    EXPECT_TRUE(html.contains(u">83,00<"_s));
+    EXPECT_TRUE(html.contains(u"data:image/png;base64,"_s));
+
+    report::exportReport(*r, report::kFormatText, file(u"r.txt"_s));
+    const QString text = readFile(file(u"r.txt"_s));
+    EXPECT_TRUE(text.contains(QRegularExpression(u"TOTAL GENERAL +26,000 +7,60 +83,00"_s)))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(u"Pagina 1 din"_s));
+}
+
+TEST_F(Exports, FormatCodesAndTheOwnReportFile)
+{
+    auto r = detailed({});
+    for (int code : {report::kFormatRtf, report::kFormatXml}) {
+        try {
+            report::exportReport(*r, code, file(u"x"_s));
+            ADD_FAILURE() << code;
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.number(), -2147190548L);
+        }
+    }
+    EXPECT_THROW(report::exportReport(*r, 99, file(u"x"_s)), db::Error);
+    report::exportReport(*r, report::kFormatReportFile, file(u"r.rvr"_s));
+    QFile f(file(u"r.rvr"_s));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
+    EXPECT_EQ(o[u"report"_s].toString(), u"CRRaportVanzariUnbound"_s);
+    EXPECT_EQ(o[u"rows"_s].toArray().size(), 5);
+    EXPECT_EQ(o[u"rows"_s].toArray()[4].toArray()[3].toDouble(), 8);
+}
+
+TEST_F(Exports, PrintingThatCannotStartRaisesFive)
+{
+    auto r = detailed({});
+    QPdfWriter writer(u"/nonexistent-folder/x.pdf"_s);
+    try {
+        report::printReport(*r, writer);
+        ADD_FAILURE();
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.number(), 5);
+    }
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
