@@ -557,7 +557,7 @@ void FilterPanel::typeAhead(QChar character)
 void FilterPanel::onFocusChanged(QWidget *old, QWidget *now)
 {
     // The grid refuses to give up the focus while it is shown.
-    if (old == m_grid && now && now != m_grid && isGridShown())
+    if (m_grid && old == m_grid && now && now != m_grid && isGridShown())
         m_grid->setFocus(Qt::OtherFocusReason);
 }
 

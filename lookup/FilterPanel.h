@@ -3,6 +3,7 @@
 #include "lookup/LookupSql.h"
 
 #include <QObject>
+#include <QPointer>
 #include <QString>
 
 #include <array>
@@ -111,8 +112,9 @@ private:
     std::array<bool, kFieldCount> m_dataChanged{};
     QComboBox *m_categorie = nullptr;
     QWidget *m_frmEnable = nullptr;
-    QGroupBox *m_fraGrid = nullptr;
-    QTableView *m_grid = nullptr;
+    // Guarded: the focus watcher can still run while the window tears its controls down.
+    QPointer<QGroupBox> m_fraGrid;
+    QPointer<QTableView> m_grid;
     QWidget *m_cmbGrDAta = nullptr;
     QWidget *m_cmbDepozit = nullptr;
     QWidget *m_cmbValuta = nullptr;
