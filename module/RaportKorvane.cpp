@@ -1,0 +1,30 @@
+#include "module/RaportKorvane.h"
+
+#include "db/Connection.h"
+#include "module/HostProtocol.h"
+#include "window/RptStoc.h"
+
+namespace module {
+
+RaportKorvane::RaportKorvane(window::Mesaje *mesaje) : m_mesaje(mesaje) {}
+
+RaportKorvane::~RaportKorvane()
+{
+    // The window goes before the connection its recordsets read from.
+    m_window.reset();
+    m_priza.reset();
+}
+
+void RaportKorvane::Incarca(const QString &Bconn, const QDateTime &DataProgram, const QString &Nsoc)
+{
+    // The company code is written into statements, so it is checked before anything runs.
+    checkCompanyCode(Nsoc);
+    m_priza = std::make_unique<db::Connection>();
+    m_priza->setConnectionString(Bconn);
+    m_priza->open();
+    m_window = std::make_unique<window::RptStoc>(m_mesaje);
+    m_window->setPriza(m_priza.get());
+    m_window->Incarca(DataProgram, Nsoc);
+}
+
+} // namespace module

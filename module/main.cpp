@@ -1,0 +1,125 @@
+// raport-vanzari: started by the host with its call on standard input, or on the demo database.
+
+#include "db/Error.h"
+#include "demo/DemoDatabase.h"
+#include "module/HostProtocol.h"
+#include "module/RaportKorvane.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <exception>
+#include <iostream>
+#include <string>
+
+namespace {
+
+bool hasDisplay()
+{
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && !platform.startsWith("xcb") && !platform.startsWith("wayland"))
+        return true;
+    return !qEnvironmentVariableIsEmpty("DISPLAY") ||
+           !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+}
+
+void answer(const QByteArray &line)
+{
+    std::fwrite(line.constData(), 1, size_t(line.size()), stdout);
+    std::fflush(stdout);
+}
+
+QString defaultDemoFile()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + QStringLiteral("/.local/share/raport-vanzari");
+    return folder + QStringLiteral("/demo.db");
+}
+
+int usage()
+{
+    std::fputs("usage: raport-vanzari               (the host's call as one JSON line on stdin)\n"
+               "       raport-vanzari --demo [FILE] (the demo database, made when missing)\n",
+               stderr);
+    return 2;
+}
+
+int runDemo(int argc, char **argv)
+{
+    if (!hasDisplay()) {
+        std::fputs("raport-vanzari: no display to open the window on (DISPLAY is not set).\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
+    const QStringList args = QApplication::arguments();
+    const QString file =
+        args.size() > 2 ? QFileInfo(args.at(2)).absoluteFilePath() : defaultDemoFile();
+    try {
+        if (!QFileInfo::exists(file)) {
+            QDir().mkpath(QFileInfo(file).absolutePath());
+            std::fprintf(stderr, "raport-vanzari: making the demo database %s ...\n",
+                         qPrintable(file));
+            demo::generate(file);
+        }
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "raport-vanzari: the demo database could not be made: %s\n", e.what());
+        return 1;
+    }
+    module::RaportKorvane module;
+    try {
+        module.Incarca(QStringLiteral("Driver=SQLite3;Database=") + file,
+                       QDateTime::currentDateTime(), QString());
+    } catch (const db::Error &e) {
+        std::fprintf(stderr, "raport-vanzari: %ld %s\n", e.number(), qPrintable(e.description()));
+        return 1;
+    }
+    return app.exec();
+}
+
+int runForHost(int argc, char **argv)
+{
+    std::string line;
+    std::getline(std::cin, line);
+    module::HostCall call;
+    try {
+        call = module::parseHostCall(QByteArray::fromStdString(line));
+    } catch (const db::Error &e) {
+        answer(module::answerError(e.number(), e.description()));
+        return 1;
+    }
+    if (!hasDisplay()) {
+        answer(module::answerError(module::kErrBadCall,
+                                   QStringLiteral("Nu exista un ecran pe care sa se deschida "
+                                                  "fereastra (DISPLAY nu este setat).")));
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
+    module::RaportKorvane module;
+    try {
+        module.Incarca(call.Bconn, call.DataProgram, call.Nsoc);
+    } catch (const db::Error &e) {
+        answer(module::answerError(e.number(), e.description()));
+        return 1;
+    }
+    answer(module::answerOk());
+    return app.exec();
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const std::string first = argc > 1 ? argv[1] : "";
+    if (first == "--demo")
+        return runDemo(argc, argv);
+    if (first == "--help" || first == "-h" || !first.empty())
+        return usage();
+    return runForHost(argc, argv);
+}
