@@ -135,7 +135,7 @@ FilterValues FilterPanel::values() const
     v.categorieIndex = m_categorie->currentIndex();
     v.categorieText = m_categorie->currentText();
     v.codProducatorSel = m_codProducatorSel;
-    v.soc = m_host.Soc();
+    v.soc = m_host.companyPrefix();
     return v;
 }
 
@@ -311,9 +311,9 @@ bool FilterPanel::fieldKey(Field field, QEvent *event)
 
     if (code == Qt::Key_Escape) {
         if (field == Field::Producator)
-            m_host.Unload();
+            m_host.unloadWindow();
         else
-            m_host.ConfirmaIesire();
+            m_host.confirmExit();
         return false;
     }
     return isRefused(key->text());
@@ -350,7 +350,7 @@ bool FilterPanel::categorieKey(QEvent *event)
         return true;
     }
     if (code == Qt::Key_Escape)
-        m_host.ConfirmaIesire();
+        m_host.confirmExit();
     return false;
 }
 
@@ -377,14 +377,14 @@ bool FilterPanel::UmpleGrid(const QString &statement)
     m_rsLookup = std::make_unique<db::Recordset>();
     int count = 0;
     try {
-        m_rsLookup->open(statement, m_host.Priza());
+        m_rsLookup->open(statement, m_host.connection());
         count = m_rsLookup->recordCount();
     } catch (const std::exception &) {
         count = 0;
     }
     if (count == 0) {
-        m_host.Mesaje().AfiseazaMesaj(u"Nu s-au gasit inregistrari !!"_s, window::kIconError,
-                                      window::kButtonsOk, m_fraGrid->title(), 0, 0);
+        m_host.messages().AfiseazaMesaj(u"Nu s-au gasit inregistrari !!"_s, window::kIconError,
+                                        window::kButtonsOk, m_fraGrid->title(), 0, 0);
         return false;
     }
     m_frmEnable->setEnabled(false);

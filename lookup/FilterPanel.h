@@ -29,19 +29,23 @@ namespace lookup {
 
 class LookupGridModel;
 
-// What the filter panel needs from the window that holds it.
+// What the filter panel needs from the window that holds it. The names keep clear of the window's
+// own members (Priza, Soc, ConfirmaIesire), so the window can implement it itself.
 class Host
 {
 public:
     virtual ~Host() = default;
-    virtual db::Connection &Priza() = 0;
-    // The company prefix written in front of some table names (may be empty).
-    virtual QString Soc() = 0;
-    virtual window::Mesaje &Mesaje() = 0;
-    // The exit question; on Yes the window unloads.
-    virtual void ConfirmaIesire() = 0;
-    // Unloads the window at once, without asking.
-    virtual void Unload() = 0;
+    // The window's connection, Priza.
+    virtual db::Connection &connection() = 0;
+    // The company prefix Soc, written in front of some table names (may be empty).
+    virtual QString companyPrefix() = 0;
+    // The message box every message goes through.
+    virtual window::Mesaje &messages() = 0;
+    // The exit question (ConfirmaIesire); on Yes the window unloads. Must not delete the controls
+    // synchronously: the key that asked is still being delivered.
+    virtual void confirmExit() = 0;
+    // Unloads the window at once, without asking; the same caution applies.
+    virtual void unloadWindow() = 0;
 };
 
 // The filter fields of the window and the lookup grid over it: the change cascade, the keys and

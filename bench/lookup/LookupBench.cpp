@@ -89,13 +89,13 @@ void buildDatabase(const QString &file)
 class BenchHost : public lookup::Host
 {
 public:
-    db::Connection connection;
+    db::Connection database;
     ScriptedMesaje mesaje;
-    db::Connection &Priza() override { return connection; }
-    QString Soc() override { return {}; }
-    window::Mesaje &Mesaje() override { return mesaje; }
-    void ConfirmaIesire() override {}
-    void Unload() override {}
+    db::Connection &connection() override { return database; }
+    QString companyPrefix() override { return {}; }
+    window::Mesaje &messages() override { return mesaje; }
+    void confirmExit() override {}
+    void unloadWindow() override {}
 };
 
 double median(std::vector<double> values)
@@ -150,8 +150,8 @@ int main(int argc, char **argv)
     grid->setGeometry(16, 16, 450, 190);
 
     BenchHost host;
-    host.connection.setConnectionString(u"Driver=SQLite3;Database="_s + file);
-    host.connection.open();
+    host.database.setConnectionString(u"Driver=SQLite3;Database="_s + file);
+    host.database.open();
     lookup::FilterPanel panel(&root, host);
     root.show();
     if (!QTest::qWaitForWindowActive(&root))
@@ -187,7 +187,7 @@ int main(int argc, char **argv)
     db::Recordset rs;
     for (int run = 0; run < 5; ++run) {
         timer.start();
-        rs.open(lookup::selectCoduriProdus({}), host.connection);
+        rs.open(lookup::selectCoduriProdus({}), host.database);
         opens.push_back(timer.nsecsElapsed() / 1e6);
     }
     std::vector<double> filters;

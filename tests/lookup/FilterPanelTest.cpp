@@ -105,22 +105,22 @@ struct Window
 class TestHost : public lookup::Host
 {
 public:
-    db::Connection connection;
+    db::Connection database;
     QString soc;
     ScriptedMesaje mesaje;
     int confirmations = 0;
     int unloads = 0;
     int connectionUses = 0;
 
-    db::Connection &Priza() override
+    db::Connection &connection() override
     {
         ++connectionUses;
-        return connection;
+        return database;
     }
-    QString Soc() override { return soc; }
-    window::Mesaje &Mesaje() override { return mesaje; }
-    void ConfirmaIesire() override { ++confirmations; }
-    void Unload() override { ++unloads; }
+    QString companyPrefix() override { return soc; }
+    window::Mesaje &messages() override { return mesaje; }
+    void confirmExit() override { ++confirmations; }
+    void unloadWindow() override { ++unloads; }
 };
 
 } // namespace
@@ -186,8 +186,8 @@ private slots:
     {
         w = std::make_unique<Window>();
         host = std::make_unique<TestHost>();
-        host->connection.setConnectionString(u"Driver=SQLite3;Database="_s + m_file);
-        host->connection.open();
+        host->database.setConnectionString(u"Driver=SQLite3;Database="_s + m_file);
+        host->database.open();
         panel = std::make_unique<lookup::FilterPanel>(&w->root, *host);
         w->root.show();
         QVERIFY(QTest::qWaitForWindowActive(&w->root));
