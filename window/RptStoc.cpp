@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Recordset.h"
+#include "window/FlatFieldStyle.h"
 #include "window/Twips.h"
 
 #include <QApplication>
@@ -53,11 +54,6 @@ QFont arial(double points, bool bold = false)
     return font;
 }
 
-QString rgb(const QColor &c)
-{
-    return u"rgb(%1,%2,%3)"_s.arg(c.red()).arg(c.green()).arg(c.blue());
-}
-
 // Colours go into the palette of every group, so a disabled panel keeps its looks.
 void setColours(QWidget *w, const QColor &back, const QColor &text, bool fill = true)
 {
@@ -83,16 +79,18 @@ void setBackColour(QWidget *w, const QColor &back)
     w->setPalette(p);
 }
 
-// Drop-down lists show their drop button only while they have the focus.
-void styleCombo(QComboBox *combo, bool focused)
+// Standard colours, set explicitly so that the black panel around does not pass its own down.
+void standardColours(QWidget *w)
 {
-    const QString name = combo->objectName();
-    QString sheet =
-        u"QComboBox#%1 { border: 1px solid rgb(0,64,0); padding-left: 3px; }"_s.arg(name);
-    if (!focused)
-        sheet += u" QComboBox#%1::drop-down { width: 0px; border: none; }"
-                 u" QComboBox#%1::down-arrow { image: none; width: 0px; }"_s.arg(name);
-    combo->setStyleSheet(sheet);
+    QPalette p = QApplication::palette();
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        for (int role = 0; role < QPalette::NColorRoles; ++role) {
+            if (role != QPalette::NoRole)
+                p.setColor(group, QPalette::ColorRole(role),
+                           p.color(group, QPalette::ColorRole(role)));
+        }
+    }
+    w->setPalette(p);
 }
 
 void styleBlackButton(QPushButton *button)
@@ -103,17 +101,6 @@ void styleBlackButton(QPushButton *button)
         u" border: 2px outset rgb(128,128,128); }"
         u" QPushButton#%1:pressed { border-style: inset; }"
         u" QPushButton#%1:focus { border-color: rgb(0,160,0); }"_s.arg(button->objectName()));
-}
-
-void styleFrame(QGroupBox *frame, const QColor &caption, double points)
-{
-    frame->setFont(arial(points, true));
-    setColours(frame, kBlack, caption);
-    frame->setStyleSheet(
-        u"QGroupBox#%1 { background-color: rgb(0,0,0); border: 1px solid rgb(128,128,128);"
-        u" margin-top: 8px; }"
-        u" QGroupBox#%1::title { subcontrol-origin: margin; subcontrol-position: top left;"
-        u" left: 8px; padding: 0px 2px; color: %2; }"_s.arg(frame->objectName(), rgb(caption)));
 }
 
 QString name(const char *latin1)
@@ -162,7 +149,7 @@ qint16 toInteger16(const QVariant &value)
 
 CrwPlaceholder::CrwPlaceholder(QWidget *parent) : QWidget(parent)
 {
-    setColours(this, QColor(255, 255, 255), kBlack);
+    setColours(this, QColor(128, 128, 128), kBlack);
 }
 
 void LockableCheckBox::nextCheckState()
@@ -224,6 +211,13 @@ RptStoc::~RptStoc() = default;
 
 void RptStoc::buildControls()
 {
+    auto *fieldStyle = new FlatFieldStyle();
+    fieldStyle->setParent(this);
+    auto styleFrame = [fieldStyle](QGroupBox *frame, const QColor &caption, double points) {
+        frame->setFont(arial(points, true));
+        setColours(frame, kBlack, caption);
+        frame->setStyle(fieldStyle);
+    };
     // Created back to front, so that the stacking is CRW, Command1, cmdViz, frmEnable, fraGrid.
     CRW = place(new CrwPlaceholder(this), "CRW", twipsRect(-1440, 0, 14580, 9000));
 
@@ -233,27 +227,28 @@ void RptStoc::buildControls()
                    twipsRect(7410, 75, kCmdVizWidth, 345));
     Command1->setFont(arial(9));
     cmdViz->setFont(arial(9));
+    standardColours(Command1);
+    standardColours(cmdViz);
 
     frmEnable = place(new QFrame(this), "frmEnable", twipsRect(0, 480, 11820, 9825));
     frmEnable->setFrameShape(QFrame::NoFrame);
     setColours(frmEnable, kBlack, kGreen);
 
     // Filter fields: their keys, focus colours and cascade belong to the lookups.
-    auto textBox = [](QWidget *parent, const char *objectName, QRect rect) {
+    auto textBox = [fieldStyle](QWidget *parent, const char *objectName, QRect rect) {
         auto *box = place(new QLineEdit(parent), objectName, rect);
         box->setMaxLength(30);
         box->setFont(arial(9, true));
         setColours(box, kBlack, kGreen);
-        box->setStyleSheet(
-            u"QLineEdit#%1 { border: 1px solid rgb(0,64,0); }"_s.arg(box->objectName()));
+        box->setStyle(fieldStyle);
         return box;
     };
-    auto comboBox = [](QWidget *parent, const char *objectName, QRect rect) {
+    auto comboBox = [fieldStyle](QWidget *parent, const char *objectName, QRect rect) {
         auto *combo = place(new QComboBox(parent), objectName, rect);
         combo->setEditable(false);
         combo->setFont(arial(8.25, true));
         setColours(combo, kBlack, kGreen);
-        styleCombo(combo, false);
+        combo->setStyle(fieldStyle);
         return combo;
     };
     auto listBox = [](QWidget *parent, const char *objectName, QRect rect) {
@@ -264,10 +259,11 @@ void RptStoc::buildControls()
         setColours(list, kBlack, kGreen);
         return list;
     };
-    auto checkBox = [](auto *box, const char *objectName, QRect rect) {
+    auto checkBox = [fieldStyle](auto *box, const char *objectName, QRect rect) {
         place(box, objectName, rect);
         box->setFont(arial(8.25));
         setColours(box, kBlack, kGreen);
+        box->setStyle(fieldStyle);
         return box;
     };
 
@@ -294,6 +290,7 @@ void RptStoc::buildControls()
     cmbDepozit = listBox(Frame1, "cmbDepozit", twipsRect(2100, 390, 3630, 1200));
     cmbDepozit->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     cmbDepozit->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    cmbDepozit->setStyle(fieldStyle);
     txtCodAgent = textBox(Frame1, "txtCodAgent", twipsRect(2100, 1785, 3630, 360));
     CmbValuta = comboBox(Frame1, "CmbValuta", twipsRect(7650, 390, 3030, 360));
     cmbSelectie = comboBox(Frame1, "cmbSelectie", twipsRect(7650, 1087, 3030, 360));
@@ -314,6 +311,8 @@ void RptStoc::buildControls()
     cmdNewAll = fieldButton(u">>"_s, "cmdNewAll", twipsRect(2940, 1230, 510, 375));
     cmdREmove = fieldButton(u"<"_s, "cmdREmove", twipsRect(2940, 1770, 510, 375));
     cmdREmoveAll = fieldButton(u"<<"_s, "cmdREmoveAll", twipsRect(2940, 2310, 510, 375));
+    for (QPushButton *button : {cmdNewAll, cmdREmove, cmdREmoveAll})
+        standardColours(button);
     lstSel = listBox(frmFiltrre, "lstSel", twipsRect(3840, 360, 2220, 2550));
 
     cmbTipRaport = comboBox(frmEnable, "cmbTipRaport", twipsRect(1380, 390, 1530, 360));
@@ -322,7 +321,7 @@ void RptStoc::buildControls()
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(u"dd/MMM/yy"_s);
         picker->setFont(arial(8.25));
-        picker->setPalette(QApplication::palette(picker));
+        standardColours(picker);
         return picker;
     };
     Deladata = datePicker("Deladata", twipsRect(4350, 450, 1335, 330));
@@ -400,7 +399,7 @@ void RptStoc::buildControls()
     styleFrame(fraGrid, kRed, 8.25);
     Grid = place(new QTableView(fraGrid), "Grid", twipsRect(240, 240, 6750, 2850));
     Grid->setFont(arial(8.25));
-    Grid->setPalette(QApplication::palette(Grid));
+    standardColours(Grid);
     fraGrid->hide();
 }
 
@@ -462,8 +461,6 @@ void RptStoc::watchKeys()
     };
     for (const auto &[control, handler] : m_keyHandlers)
         control->installEventFilter(this);
-    for (QComboBox *combo : {cmbCategorie, CmbValuta, cmbSelectie, cmbTipRaport, cmbGrDAta})
-        combo->installEventFilter(this);
     lstDeSel->viewport()->installEventFilter(this);
     lstSel->viewport()->installEventFilter(this);
 }
@@ -489,8 +486,6 @@ bool RptStoc::eventFilter(QObject *watched, QEvent *event)
         const bool in = event->type() == QEvent::FocusIn;
         if (!in && static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason)
             break;
-        if (auto *combo = qobject_cast<QComboBox *>(watched))
-            styleCombo(combo, in);
         if (watched == cmbTipRaport || watched == cmbGrDAta || watched == CmbValuta ||
             watched == cmbSelectie || watched == lstDeSel || watched == lstSel)
             setBackColour(static_cast<QWidget *>(watched), in ? kFocusGrey : kBlack);

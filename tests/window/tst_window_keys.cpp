@@ -334,6 +334,29 @@ private slots:
         QCOMPARE(focusedName(), QStringLiteral("cmbTipRaport"));
     }
 
+    // Access keys press their control the way a click does (buttons press a moment later).
+    void accessKeys()
+    {
+        QSignalSpy requests(&w(), &RptStoc::cerereRaport);
+        QSignalSpy printer(&w(), &RptStoc::cerereSetareImprimanta);
+        QVERIFY(focusControl(w(), QStringLiteral("Deladata")));
+
+        pressKey(w(), Qt::Key_R, Qt::AltModifier);
+        QTRY_COMPARE(requests.size(), 1);
+        pressKey(w(), Qt::Key_E, Qt::AltModifier);
+        QTRY_VERIFY(w().ckkExport->isChecked());
+        pressKey(w(), Qt::Key_T, Qt::AltModifier);
+        QTRY_VERIFY(w().chkLohn->isChecked());
+        pressKey(w(), Qt::Key_S, Qt::AltModifier);
+        QTRY_COMPARE(printer.size(), 1);
+        pressKey(w(), Qt::Key_I, Qt::AltModifier);
+        QTRY_COMPARE(m_mesaje->calls.size(), 1);
+        pressKey(w(), Qt::Key_V, Qt::AltModifier);
+        QTRY_VERIFY(w().frmEnable->isHidden());
+        pressKey(w(), Qt::Key_D, Qt::AltModifier);
+        QTRY_VERIFY(!w().frmEnable->isHidden());
+    }
+
     void exitQuestionAndUnload()
     {
         m_mesaje->answers = {window::kAnswerNo};

@@ -1,0 +1,109 @@
+#include "window/FlatFieldStyle.h"
+
+#include <QPainter>
+#include <QStyleOption>
+
+#include <memory>
+
+namespace window {
+
+namespace {
+
+const QColor kBorder(0, 64, 0);
+const QColor kButtonFace(192, 192, 192);
+
+void drawBorder(QPainter *painter, const QRect &rect)
+{
+    painter->save();
+    painter->setPen(kBorder);
+    painter->setBrush(Qt::NoBrush);
+    painter->drawRect(rect.adjusted(0, 0, -1, -1));
+    painter->restore();
+}
+
+// A frame's etched line runs through the middle of its caption, as on the host's own screens.
+void drawFrame(const QStyleOptionGroupBox &box, QPainter *painter)
+{
+    painter->save();
+    const QFontMetrics &metrics = box.fontMetrics;
+    const QRect line = box.rect.adjusted(0, metrics.height() / 2, -2, -2);
+    painter->setPen(QColor(128, 128, 128));
+    painter->drawRect(line);
+    painter->setPen(QColor(255, 255, 255));
+    painter->drawRect(line.translated(1, 1));
+    if (!box.text.isEmpty()) {
+        const QRect caption(8, 0, metrics.horizontalAdvance(box.text) + 6, metrics.height());
+        painter->fillRect(caption, box.palette.brush(QPalette::Window));
+        painter->setPen(box.textColor.isValid() ? box.textColor
+                                                : box.palette.color(QPalette::Text));
+        painter->drawText(caption, Qt::AlignCenter, box.text);
+    }
+    painter->restore();
+}
+
+} // namespace
+
+void FlatFieldStyle::drawPrimitive(PrimitiveElement element, const QStyleOption *option,
+                                   QPainter *painter, const QWidget *widget) const
+{
+    switch (element) {
+    case PE_PanelLineEdit:
+        painter->fillRect(option->rect, option->palette.brush(QPalette::Base));
+        drawBorder(painter, option->rect);
+        return;
+    case PE_FrameLineEdit:
+        drawBorder(painter, option->rect);
+        return;
+    case PE_IndicatorCheckBox:
+    case PE_IndicatorItemViewItemCheck: {
+        // A white box with a black tick, whatever the colours of the panel behind it.
+        std::unique_ptr<QStyleOption> copy;
+        if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option))
+            copy = std::make_unique<QStyleOptionViewItem>(*item);
+        else if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option))
+            copy = std::make_unique<QStyleOptionButton>(*button);
+        else
+            copy = std::make_unique<QStyleOption>(*option);
+        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+            copy->palette.setColor(group, QPalette::Base, Qt::white);
+            copy->palette.setColor(group, QPalette::Window, kButtonFace);
+            copy->palette.setColor(group, QPalette::Text, Qt::black);
+            copy->palette.setColor(group, QPalette::WindowText, Qt::black);
+        }
+        QProxyStyle::drawPrimitive(element, copy.get(), painter, widget);
+        return;
+    }
+    default:
+        QProxyStyle::drawPrimitive(element, option, painter, widget);
+        return;
+    }
+}
+
+void FlatFieldStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,
+                                        QPainter *painter, const QWidget *widget) const
+{
+    if (control == CC_GroupBox) {
+        if (const auto *box = qstyleoption_cast<const QStyleOptionGroupBox *>(option)) {
+            drawFrame(*box, painter);
+            return;
+        }
+    }
+    if (control != CC_ComboBox) {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        return;
+    }
+    painter->fillRect(option->rect, option->palette.brush(QPalette::Base));
+    drawBorder(painter, option->rect);
+    if (!(option->state & State_HasFocus))
+        return;
+    QStyleOption arrow(*option);
+    arrow.rect = subControlRect(CC_ComboBox, option, SC_ComboBoxArrow, widget);
+    painter->fillRect(arrow.rect.adjusted(0, 1, -1, -1), kButtonFace);
+    for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        arrow.palette.setColor(group, QPalette::ButtonText, Qt::black);
+        arrow.palette.setColor(group, QPalette::WindowText, Qt::black);
+    }
+    proxy()->drawPrimitive(PE_IndicatorArrowDown, &arrow, painter, widget);
+}
+
+} // namespace window
