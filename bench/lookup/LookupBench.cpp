@@ -183,6 +183,20 @@ int main(int argc, char **argv)
     }
 
     // The recordset's own share of a key: the filter over the rows already read.
+    // The engine's share: the statement stepped through with every value read, nothing kept.
+    std::vector<double> engine;
+    for (int run = 0; run < 5; ++run) {
+        timer.start();
+        QSqlQuery query(host.database.database());
+        query.setForwardOnly(true);
+        query.exec(host.database.nativeText(lookup::selectCoduriProdus({})));
+        qsizetype characters = 0;
+        while (query.next())
+            characters += query.value(0).toString().size() + query.value(1).toString().size();
+        engine.push_back(timer.nsecsElapsed() / 1e6);
+        if (characters == 0)
+            return 1;
+    }
     std::vector<double> opens;
     db::Recordset rs;
     for (int run = 0; run < 5; ++run) {
@@ -200,7 +214,9 @@ int main(int argc, char **argv)
     std::printf("lookup 100000 products, load and show: median %.1f ms, max %.1f ms "
                 "(budget 500 ms)\n",
                 median(loads), *std::max_element(loads.begin(), loads.end()));
-    std::printf("  of which the recordset open alone: median %.1f ms\n", median(opens));
+    std::printf("  of which the recordset open alone: median %.1f ms (SQLite stepping the "
+                "statement: %.1f ms)\n",
+                median(opens), median(engine));
     std::printf("lookup type-ahead key: median %.2f ms, max %.2f ms (budget 20 ms)\n", median(keys),
                 *std::max_element(keys.begin(), keys.end()));
     std::printf("  of which the recordset filter alone: median %.2f ms, max %.2f ms\n",
