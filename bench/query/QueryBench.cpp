@@ -1,4 +1,4 @@
-// rv-bench-query DATABASE [--runs N] [--only NAME]
+// rv-bench-query DATABASE [--runs N] [--only NAME] [--print yes]
 // Builds the summary and the detailed statement for a year-long request, runs each through the
 // module's connection and the same translated text through the sqlite3 shell, and prints the times.
 
@@ -95,17 +95,21 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fputs("usage: rv-bench-query DATABASE [--runs N] [--only NAME]\n", stderr);
+        std::fputs("usage: rv-bench-query DATABASE [--runs N] [--only NAME] [--print yes]\n",
+                   stderr);
         return 2;
     }
     const QString file = args.at(1);
     int runs = 3;
     QString only;
+    bool print = false;
     for (qsizetype i = 2; i + 1 < args.size(); i += 2) {
         if (args.at(i) == u"--runs")
             runs = std::max(1, args.at(i + 1).toInt());
         else if (args.at(i) == u"--only")
             only = args.at(i + 1);
+        else if (args.at(i) == u"--print")
+            print = args.at(i + 1) == u"yes";
     }
     try {
         db::Connection connection;
@@ -133,6 +137,10 @@ int main(int argc, char **argv)
             if (!only.isEmpty() && QString::fromUtf8(c.name) != only)
                 continue;
             const QString native = connection.nativeText(build(c.request));
+            if (print) {
+                std::printf("%s;\n", native.toUtf8().constData());
+                continue;
+            }
             double module = 1e30, shell = 1e30;
             qint64 rows = 0;
             // Alternate the two sides so that a warm or cold page cache favours neither.
