@@ -8,6 +8,9 @@ namespace query {
 
 // What the report statements read from the window, captured once per request so the builders
 // are plain functions of it; the window fills it from its controls and tests build it directly.
+// A request is turned into SQL by buildClauses (Clauses.h), then SelectSumar or SelectDetaliat
+// (Statements.h). The window empties the chosen product, client and agent codes whose text box
+// is empty before it fills this value, since those codes are its own state.
 struct Request
 {
     QString reportKind;            // cmbTipRaport's text: "Detaliat" or "Sumar"
