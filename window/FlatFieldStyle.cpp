@@ -3,8 +3,6 @@
 #include <QPainter>
 #include <QStyleOption>
 
-#include <memory>
-
 namespace window {
 
 namespace {
@@ -57,20 +55,21 @@ void FlatFieldStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
     case PE_IndicatorCheckBox:
     case PE_IndicatorItemViewItemCheck: {
         // A white box with a black tick, whatever the colours of the panel behind it.
-        std::unique_ptr<QStyleOption> copy;
+        auto whiteTick = [&](auto copy) {
+            for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+                copy.palette.setColor(group, QPalette::Base, Qt::white);
+                copy.palette.setColor(group, QPalette::Window, kButtonFace);
+                copy.palette.setColor(group, QPalette::Text, Qt::black);
+                copy.palette.setColor(group, QPalette::WindowText, Qt::black);
+            }
+            QProxyStyle::drawPrimitive(element, &copy, painter, widget);
+        };
         if (const auto *item = qstyleoption_cast<const QStyleOptionViewItem *>(option))
-            copy = std::make_unique<QStyleOptionViewItem>(*item);
+            whiteTick(*item);
         else if (const auto *button = qstyleoption_cast<const QStyleOptionButton *>(option))
-            copy = std::make_unique<QStyleOptionButton>(*button);
+            whiteTick(*button);
         else
-            copy = std::make_unique<QStyleOption>(*option);
-        for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-            copy->palette.setColor(group, QPalette::Base, Qt::white);
-            copy->palette.setColor(group, QPalette::Window, kButtonFace);
-            copy->palette.setColor(group, QPalette::Text, Qt::black);
-            copy->palette.setColor(group, QPalette::WindowText, Qt::black);
-        }
-        QProxyStyle::drawPrimitive(element, copy.get(), painter, widget);
+            whiteTick(*option);
         return;
     }
     default:
