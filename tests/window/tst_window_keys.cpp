@@ -2,6 +2,7 @@
 // real key events on the focused control.
 
 #include "ScriptedMesaje.h"
+#include "StartupDatabase.h"
 #include "WindowDriver.h"
 
 #include "db/Connection.h"
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTemporaryDir>
 
 #include <memory>
 

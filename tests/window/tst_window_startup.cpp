@@ -1,6 +1,7 @@
 // Start-up of the main window against small SQLite files that each test builds.
 
 #include "ScriptedMesaje.h"
+#include "StartupDatabase.h"
 #include "WindowDriver.h"
 
 #include "db/Connection.h"
@@ -14,6 +15,7 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QTemporaryDir>
 
 #include <memory>
 

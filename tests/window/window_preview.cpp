@@ -1,12 +1,14 @@
 // Shows the main window on a small start-up database, for looking at it on a real display.
 // Usage: window_preview [--busy] [--grid] [--focus <control>] [--quit-after <ms>] [--grab <png>]
 
+#include "StartupDatabase.h"
 #include "WindowDriver.h"
 
 #include "db/Connection.h"
 #include "window/RptStoc.h"
 
 #include <QGroupBox>
+#include <QTemporaryDir>
 #include <QTimer>
 
 int main(int argc, char **argv)
