@@ -1,5 +1,6 @@
 // Shows the main window on a small start-up database, for looking at it on a real display.
-// Usage: window_preview [--busy] [--grid] [--focus <control>] [--quit-after <ms>] [--grab <png>]
+// Usage: window_preview [--busy] [--report-view] [--grid] [--focus <control>] [--quit-after <ms>]
+// [--grab <png>]
 
 #include "StartupDatabase.h"
 #include "WindowDriver.h"
@@ -29,6 +30,8 @@ int main(int argc, char **argv)
     window.activateWindow();
     if (args.contains(QStringLiteral("--busy")))
         window.ArataAsteptare();
+    if (args.contains(QStringLiteral("--report-view")))
+        window.AscundeAsteptare();
     if (args.contains(QStringLiteral("--grid"))) {
         window.fraGrid->move(10, 7);
         window.fraGrid->show();
