@@ -1,12 +1,16 @@
 #include "report/DataStore.h"
 
+#include "db/Error.h"
 #include "report/Format.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QVariant>
+
+#include <sqlite3.h>
 
 #include <charconv>
 
@@ -24,7 +28,15 @@ public:
             m_names << record.fieldName(i);
     }
     QStringList columnNames() const override { return m_names; }
-    bool next() override { return m_query->next(); }
+    bool next() override
+    {
+        if (m_query->next())
+            return true;
+        if (m_query->lastError().isValid())
+            throw db::Error(db::kErrSql, m_query->lastError().databaseText().isEmpty() ? m_query->lastError().driverText()
+                                                                                        : m_query->lastError().databaseText());
+        return false;
+    }
     Cell cell(int column) override
     {
         const QVariant v = m_query->value(column);
@@ -65,7 +77,65 @@ private:
     QByteArray m_buffer;
 };
 
+class SqliteRowSource : public RowSource
+{
+public:
+    SqliteRowSource(sqlite3 *handle, const QString &sql) : m_handle(handle)
+    {
+        const QByteArray text = sql.toUtf8();
+        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+            fail();
+        for (int i = 0; i < sqlite3_column_count(m_statement); ++i)
+            m_names << QString::fromUtf8(sqlite3_column_name(m_statement, i));
+    }
+    ~SqliteRowSource() override { sqlite3_finalize(m_statement); }
+    QStringList columnNames() const override { return m_names; }
+    bool next() override
+    {
+        const int rc = sqlite3_step(m_statement);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            fail();
+        return false;
+    }
+    Cell cell(int column) override
+    {
+        Cell c;
+        switch (sqlite3_column_type(m_statement, column)) {
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            c.type = Cell::Type::Number;
+            c.number = sqlite3_column_double(m_statement, column);
+            break;
+        case SQLITE_NULL:
+            break;
+        default:
+            c.type = Cell::Type::Text;
+            c.utf8 = reinterpret_cast<const char *>(sqlite3_column_text(m_statement, column));
+            c.length = sqlite3_column_bytes(m_statement, column);
+            break;
+        }
+        return c;
+    }
+
+private:
+    [[noreturn]] void fail()
+    {
+        const int code = sqlite3_errcode(m_handle);
+        throw db::Error(code != 0 ? code : db::kErrSql, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+    }
+    sqlite3 *m_handle;
+    sqlite3_stmt *m_statement = nullptr;
+    QStringList m_names;
+};
+
 } // namespace
+
+std::unique_ptr<RowSource> makeSqliteRowSource(void *sqliteHandle, const QString &nativeSql)
+{
+    return std::make_unique<SqliteRowSource>(static_cast<sqlite3 *>(sqliteHandle), nativeSql);
+}
 
 std::unique_ptr<RowSource> makeQueryRowSource(std::unique_ptr<QSqlQuery> query)
 {

@@ -38,6 +38,9 @@ public:
 
 // Rows from a Qt SQL query (any driver).
 std::unique_ptr<RowSource> makeQueryRowSource(std::unique_ptr<QSqlQuery> query);
+// Rows straight from an embedded SQLite connection's handle, without a QVariant per cell; throws
+// db::Error with SQLite's text when the statement fails.
+std::unique_ptr<RowSource> makeSqliteRowSource(void *sqliteHandle, const QString &nativeSql);
 
 // The report's rows kept column by column: numbers as doubles, dates as day numbers, texts once
 // each in a dictionary, so a million lines fit in a little over a hundred bytes each.

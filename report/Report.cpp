@@ -6,6 +6,7 @@
 #include "report/Format.h"
 #include "report/Layout.h"
 
+#include <QSqlDriver>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -689,6 +690,8 @@ Period Report::evolutionPeriod() const
     for (int l = 0; l < int(root->m_levels.size()); ++l)
         if (root->isDateLevel(l))
             return root->levelPeriod(l);
+    if (m_evolutionPeriod >= 0)
+        return Period(m_evolutionPeriod);
     // No date level: choose the period from the span of the dates, so a chart has a few points.
     const DataStore &store = m_shared->store;
     int c = -1;
@@ -708,13 +711,9 @@ Period Report::evolutionPeriod() const
         hi = std::max(hi, d);
     }
     const std::int64_t span = hi >= lo ? std::int64_t(hi) - lo : 0;
-    if (span <= 45)
-        return Period::Day;
-    if (span <= 200)
-        return Period::Week;
-    if (span <= 800)
-        return Period::Month;
-    return Period::Quarter;
+    const Period period = span <= 45 ? Period::Day : span <= 200 ? Period::Week : span <= 800 ? Period::Month : Period::Quarter;
+    m_evolutionPeriod = int(period);
+    return period;
 }
 
 Layout &Report::layout()

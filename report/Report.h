@@ -280,6 +280,7 @@ private:
     QDateTime m_printDate = QDateTime::currentDateTime();
     std::unique_ptr<Layout> m_layout;
     bool m_grouped = false;
+    mutable int m_evolutionPeriod = -1;
 };
 
 } // namespace report

@@ -1,0 +1,819 @@
+#include "report/viewer/Crw.h"
+
+#include "db/Error.h"
+#include "report/Layout.h"
+#include "report/Render.h"
+#include "report/Report.h"
+#include "report/viewer/GroupTreeModel.h"
+#include "report/viewer/PageView.h"
+#include "report/viewer/ReportOutput.h"
+#include "window/Mesaje.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QIntValidator>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProgressBar>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+#include <QWheelEvent>
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace report {
+
+namespace {
+
+constexpr int kOptionExport = 365;
+constexpr int kOptionPrint = 263;
+constexpr int kOptionRefresh = 254;
+constexpr int kOptionSearch = 364;
+constexpr int kOptionTreeShown = 259;
+constexpr int kOptionTreeButton = 262;
+constexpr int kOptionPageButtons = 258;
+constexpr int kOptionGoToPage = 253;
+constexpr int kOptionTreeExpanded = 370;
+constexpr int kOptionPageShadow = 261;
+constexpr int kOptionZoom = 260;
+constexpr int kOptionWheelTurnsPage = 367;
+constexpr int kOptionClickOutline = 264;
+constexpr int kOptionProgress = 255;
+constexpr int kOptionStop = 340;
+constexpr int kOptionStatus = 257;
+
+// Points are 1/72 inch, the screen's logical pixels 1/96.
+constexpr double kScreenPixelsPerPoint = 96.0 / 72.0;
+constexpr int kPageMargin = 12;
+
+// The group of a level that holds a row position, by its place in the sorted rows.
+int groupHolding(const std::vector<Group> &groups, std::uint32_t position)
+{
+    auto it = std::upper_bound(groups.begin(), groups.end(), position,
+                               [](std::uint32_t pos, const Group &g) { return pos < g.begin; });
+    if (it == groups.begin())
+        return -1;
+    --it;
+    return position < it->end ? int(it - groups.begin()) : -1;
+}
+
+} // namespace
+
+Crw::Crw(QWidget *parent)
+    : QWidget(parent), m_toolbar(new QToolBar(this)), m_pageEdit(new QLineEdit(this)),
+      m_pageCountLabel(new QLabel(this)), m_zoomBox(new QComboBox(this)),
+      m_searchEdit(new QLineEdit(this)), m_splitter(new QSplitter(this)),
+      m_tree(new QTreeView(m_splitter)), m_treeModel(new GroupTreeModel(this)),
+      m_scroll(new QScrollArea(m_splitter)), m_pageView(new PageView),
+      m_progress(new QProgressBar(this)), m_status(new QLabel(this)), m_statusBar(new QWidget(this))
+{
+    setObjectName(u"CRW"_s);
+    buildToolbar();
+
+    m_tree->setObjectName(u"GroupTree"_s);
+    m_tree->setModel(m_treeModel);
+    m_tree->setUniformRowHeights(true);
+    m_tree->header()->setStretchLastSection(true);
+    m_tree->setHeaderHidden(false);
+    connect(m_tree, &QTreeView::clicked, this, &Crw::treeActivated);
+    connect(m_tree, &QTreeView::activated, this, &Crw::treeActivated);
+
+    m_scroll->setObjectName(u"PageScroll"_s);
+    m_scroll->setWidget(m_pageView);
+    m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    m_scroll->setBackgroundRole(QPalette::Dark);
+    m_scroll->viewport()->installEventFilter(this);
+    connect(m_pageView, &PageView::clicked, this, &Crw::clickAt);
+
+    m_splitter->setObjectName(u"Splitter"_s);
+    m_splitter->addWidget(m_tree);
+    m_splitter->addWidget(m_scroll);
+    m_splitter->setStretchFactor(0, 0);
+    m_splitter->setStretchFactor(1, 1);
+    m_splitter->setSizes({220, 800});
+
+    m_progress->setObjectName(u"Progress"_s);
+    m_progress->setRange(0, 0);
+    m_progress->setMaximumWidth(220);
+    m_progress->setTextVisible(false);
+    m_progress->hide();
+    m_status->setObjectName(u"Status"_s);
+    auto *statusLayout = new QHBoxLayout(m_statusBar);
+    statusLayout->setContentsMargins(6, 2, 6, 2);
+    statusLayout->addWidget(m_status, 1);
+    statusLayout->addWidget(m_progress);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_toolbar);
+    layout->addWidget(m_splitter, 1);
+    layout->addWidget(m_statusBar);
+
+    m_loadTimer.setSingleShot(true);
+    m_loadTimer.setInterval(0);
+    connect(&m_loadTimer, &QTimer::timeout, this, &Crw::loadSlice);
+    m_searchTimer.setSingleShot(true);
+    m_searchTimer.setInterval(0);
+    connect(&m_searchTimer, &QTimer::timeout, this, &Crw::searchSlice);
+    m_renderTimer.setSingleShot(true);
+    m_renderTimer.setInterval(0);
+    connect(&m_renderTimer, &QTimer::timeout, this, &Crw::renderCurrent);
+
+    applyOptions();
+    updateControls();
+}
+
+Crw::~Crw() = default;
+
+void Crw::buildToolbar()
+{
+    m_toolbar->setObjectName(u"Toolbar"_s);
+    m_toolbar->setIconSize(QSize(18, 18));
+    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    QStyle *s = style();
+    auto add = [&](const char *name, QStyle::StandardPixmap icon, const QString &text, auto slot) {
+        QAction *a = m_toolbar->addAction(s->standardIcon(icon), text);
+        a->setObjectName(QString::fromLatin1(name));
+        a->setToolTip(text);
+        connect(a, &QAction::triggered, this, slot);
+        return a;
+    };
+    add("cmdPrint", QStyle::SP_FileDialogDetailedView, u"Tipareste"_s, &Crw::pressPrint);
+    add("cmdExport", QStyle::SP_DialogSaveButton, u"Exporta"_s, &Crw::pressExport);
+    add("cmdRefresh", QStyle::SP_BrowserReload, u"Reimprospateaza"_s, &Crw::refresh);
+    m_toolbar->addSeparator()->setObjectName(u"sepNavigation"_s);
+    add("cmdTree", QStyle::SP_FileDialogListView, u"Arborele grupurilor"_s,
+        [this] { m_tree->setVisible(!m_tree->isVisible()); });
+    add("cmdFirst", QStyle::SP_MediaSkipBackward, u"Prima pagina"_s, &Crw::firstPage);
+    add("cmdPrevious", QStyle::SP_MediaSeekBackward, u"Pagina anterioara"_s, &Crw::previousPage);
+    m_pageEdit->setObjectName(u"txtPagina"_s);
+    m_pageEdit->setValidator(new QIntValidator(1, 9999999, m_pageEdit));
+    m_pageEdit->setMaximumWidth(64);
+    m_pageEdit->setAlignment(Qt::AlignRight);
+    m_pageEdit->setToolTip(u"Mergi la pagina"_s);
+    connect(m_pageEdit, &QLineEdit::returnPressed, this,
+            [this] { showPage(m_pageEdit->text().toInt() - 1); });
+    m_toolbar->addWidget(m_pageEdit)->setObjectName(u"actPagina"_s);
+    m_toolbar->addWidget(m_pageCountLabel)->setObjectName(u"actDinPagini"_s);
+    add("cmdNext", QStyle::SP_MediaSeekForward, u"Pagina urmatoare"_s, &Crw::nextPage);
+    add("cmdLast", QStyle::SP_MediaSkipForward, u"Ultima pagina"_s, &Crw::lastPage);
+    m_toolbar->addSeparator();
+    m_zoomBox->setObjectName(u"cmbZoom"_s);
+    m_zoomBox->addItem(u"Latimea paginii"_s, -1);
+    m_zoomBox->addItem(u"Pagina intreaga"_s, -2);
+    for (int p : {50, 75, 100, 125, 150, 200, 300})
+        m_zoomBox->addItem(u"%1%"_s.arg(p), p);
+    m_zoomBox->setToolTip(u"Marime"_s);
+    connect(m_zoomBox, &QComboBox::activated, this, [this](int i) {
+        const int p = m_zoomBox->itemData(i).toInt();
+        setZoom(p == -1 ? Zoom::FitWidth : p == -2 ? Zoom::FitPage : Zoom::Percent, p);
+    });
+    m_toolbar->addWidget(m_zoomBox)->setObjectName(u"actZoom"_s);
+    m_toolbar->addSeparator();
+    m_searchEdit->setObjectName(u"txtCauta"_s);
+    m_searchEdit->setPlaceholderText(u"Cauta in raport"_s);
+    m_searchEdit->setMaximumWidth(200);
+    m_searchEdit->setClearButtonEnabled(true);
+    connect(m_searchEdit, &QLineEdit::returnPressed, this, [this] { find(m_searchEdit->text()); });
+    m_toolbar->addWidget(m_searchEdit)->setObjectName(u"actCauta"_s);
+    add("cmdSearch", QStyle::SP_FileDialogContentsView, u"Cauta urmatorul"_s,
+        [this] { find(m_searchEdit->text()); });
+    m_toolbar->addSeparator();
+    add("cmdStop", QStyle::SP_BrowserStop, u"Opreste"_s, &Crw::stop);
+}
+
+QAction *Crw::action(const QString &objectName) const
+{
+    return m_toolbar->findChild<QAction *>(objectName);
+}
+
+void Crw::setDisplayOption(int number, bool value)
+{
+    m_options[number] = value;
+    applyOptions();
+}
+
+void Crw::applyOptions()
+{
+    action(u"cmdExport"_s)->setVisible(displayOption(kOptionExport));
+    action(u"cmdPrint"_s)->setVisible(displayOption(kOptionPrint));
+    action(u"cmdRefresh"_s)->setVisible(displayOption(kOptionRefresh));
+    action(u"actCauta"_s)->setVisible(displayOption(kOptionSearch));
+    action(u"cmdSearch"_s)->setVisible(displayOption(kOptionSearch));
+    action(u"cmdTree"_s)->setVisible(displayOption(kOptionTreeButton));
+    for (const char *n : {"cmdFirst", "cmdPrevious", "cmdNext", "cmdLast"})
+        action(QString::fromLatin1(n))->setVisible(displayOption(kOptionPageButtons));
+    action(u"actPagina"_s)->setVisible(displayOption(kOptionGoToPage));
+    action(u"actDinPagini"_s)->setVisible(displayOption(kOptionGoToPage));
+    action(u"actZoom"_s)->setVisible(displayOption(kOptionZoom));
+    action(u"cmdStop"_s)->setVisible(displayOption(kOptionStop));
+    m_pageView->setShadow(displayOption(kOptionPageShadow));
+    m_progress->setVisible(m_loading && displayOption(kOptionProgress));
+    m_statusBar->setVisible(displayOption(kOptionStatus) || displayOption(kOptionProgress));
+    m_status->setVisible(displayOption(kOptionStatus));
+}
+
+void Crw::setOutput(ReportOutput *output)
+{
+    m_output = output;
+}
+
+ReportOutput &Crw::output()
+{
+    if (m_output)
+        return *m_output;
+    if (!m_ownOutput)
+        m_ownOutput = std::make_unique<ReportOutput>();
+    return *m_ownOutput;
+}
+
+void Crw::setMessages(window::Mesaje *messages)
+{
+    m_messages = messages;
+}
+
+void Crw::showMessage(const QString &text)
+{
+    if (!m_messages) {
+        if (!m_ownMessages)
+            m_ownMessages = std::make_unique<window::MesajeBox>(this);
+        m_messages = m_ownMessages.get();
+    }
+    m_messages->AfiseazaMesaj(text, window::kIconError, window::kButtonsOk, u"Eroare"_s, 0, 0);
+}
+
+void Crw::setReport(Report *report)
+{
+    if (m_report == report)
+        return;
+    if (m_loading) {
+        m_loadTimer.stop();
+        m_loading = false;
+    }
+    m_searchTimer.stop();
+    m_searching = false;
+    if (m_report)
+        disconnect(m_report, nullptr, this, nullptr);
+    m_report = report;
+    m_pendingErrors.clear();
+    m_treeModel->setReport(nullptr);
+    m_pageView->clearPage();
+    m_page = 0;
+    m_hit = {};
+    m_searchText.clear();
+    if (report) {
+        connect(report, &Report::reportError, this, &Crw::engineError);
+        connect(report, &QObject::destroyed, this, [this] {
+            m_loadTimer.stop();
+            m_loading = m_searching = false;
+            m_treeModel->setReport(nullptr);
+            m_pageView->clearPage();
+            updateControls();
+        });
+    }
+    updateControls();
+}
+
+bool Crw::busy() const
+{
+    return m_loading || m_searching || m_printing;
+}
+
+void Crw::view()
+{
+    if (!m_report || m_loading)
+        return;
+    m_loading = true;
+    m_started = false;
+    m_progress->setRange(0, 0);
+    m_status->setText(u"Se citesc randurile raportului ..."_s);
+    applyOptions();
+    updateControls();
+    m_loadTimer.start();
+}
+
+void Crw::loadSlice()
+{
+    if (!m_report) {
+        m_loading = false;
+        return;
+    }
+    if (!m_started) {
+        m_started = true;
+        emit loadingStarted(kLoadingReport);
+        if (!m_report || !m_loading)
+            return;
+    }
+    QElapsedTimer clock;
+    clock.start();
+    bool done = false;
+    try {
+        while (!(done = m_report->fetch(kSliceRows)) && clock.elapsed() < kSliceMs) {
+        }
+    } catch (const db::Error &) {
+        // The engine has raised the report error; the rows read so far stay shown.
+        done = true;
+    }
+    if (!done) {
+        m_status->setText(
+            u"Randuri citite: %1"_s.arg(QLocale().toString(qulonglong(m_report->rowCount()))));
+        m_loadTimer.start();
+        return;
+    }
+    finishLoad();
+}
+
+void Crw::finishLoad()
+{
+    m_loading = false;
+    m_progress->hide();
+    if (m_report && m_report->isReady()) {
+        m_treeModel->setReport(m_report);
+        m_tree->setVisible(displayOption(kOptionTreeShown) && m_report->groupLevelCount() > 0);
+        if (displayOption(kOptionTreeExpanded))
+            m_tree->expandToDepth(0);
+        m_page = 0;
+        renderCurrent();
+    }
+    updateControls();
+    deliverErrors();
+    emit loadingFinished(kLoadingReport);
+}
+
+void Crw::stop()
+{
+    if (m_searching) {
+        m_searchTimer.stop();
+        m_searching = false;
+        m_status->setText(u"Cautarea a fost oprita."_s);
+        updateControls();
+        emit searchFinished(false);
+    }
+    if (!m_loading || !m_report)
+        return;
+    m_loadTimer.stop();
+    if (!m_started) {
+        m_started = true;
+        emit loadingStarted(kLoadingReport);
+    }
+    m_report->stop();
+    finishLoad();
+}
+
+void Crw::refresh()
+{
+    if (!m_report || busy())
+        return;
+    if (!m_report->isReady()) {
+        view();
+        return;
+    }
+    renderCurrent();
+}
+
+void Crw::engineError(const QString &text, long code)
+{
+    m_pendingErrors.push_back({text, code});
+    // An error raised while a page is drawn is told once the drawing is over.
+    if (!m_loading)
+        QTimer::singleShot(0, this, &Crw::deliverErrors);
+}
+
+void Crw::deliverErrors()
+{
+    while (!m_pendingErrors.empty()) {
+        const PendingError e = m_pendingErrors.front();
+        m_pendingErrors.erase(m_pendingErrors.begin());
+        bool useDefault = true;
+        emit reportError(e.text, e.code, useDefault);
+        if (useDefault)
+            showMessage(e.text);
+    }
+}
+
+int Crw::knownPageCount() const
+{
+    if (!m_report || !m_report->isReady() || !m_report->layout().isComplete())
+        return -1;
+    return m_report->layout().pagesLaidOut();
+}
+
+void Crw::showPage(int pageIndex)
+{
+    if (!m_report || !m_report->isReady() || m_loading)
+        return;
+    Layout &layout = m_report->layout();
+    if (pageIndex < 0)
+        pageIndex = 0;
+    if (!layout.layoutUntil(pageIndex))
+        pageIndex = std::max(0, layout.pagesLaidOut() - 1);
+    if (pageIndex == m_page && m_pageView->hasPage()) {
+        updateControls();
+        return;
+    }
+    m_page = pageIndex;
+    renderCurrent();
+    m_scroll->verticalScrollBar()->setValue(0);
+}
+
+void Crw::firstPage()
+{
+    showPage(0);
+}
+void Crw::previousPage()
+{
+    showPage(m_page - 1);
+}
+void Crw::nextPage()
+{
+    showPage(m_page + 1);
+}
+void Crw::lastPage()
+{
+    if (!m_report || !m_report->isReady() || m_loading)
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const int pages = m_report->layout().pageCount();
+    QApplication::restoreOverrideCursor();
+    showPage(pages - 1);
+}
+
+void Crw::setZoom(Zoom mode, int percent)
+{
+    m_zoom = mode;
+    if (mode == Zoom::Percent)
+        m_percent = std::clamp(percent, 10, 800);
+    const int item = m_zoomBox->findData(mode == Zoom::FitWidth  ? -1
+                                         : mode == Zoom::FitPage ? -2
+                                                                 : m_percent);
+    if (item >= 0)
+        m_zoomBox->setCurrentIndex(item);
+    renderCurrent();
+}
+
+void Crw::renderCurrent()
+{
+    if (!m_report || !m_report->isReady()) {
+        m_pageView->clearPage();
+        return;
+    }
+    Layout &layout = m_report->layout();
+    if (!layout.layoutUntil(m_page))
+        m_page = std::max(0, layout.pagesLaidOut() - 1);
+    const QSizeF page = layout.pageSize();
+    const QSize room = m_scroll->viewport()->size() - QSize(2 * kPageMargin, 2 * kPageMargin);
+    switch (m_zoom) {
+    case Zoom::FitWidth:
+        m_scale = std::max(0.2, room.width() / page.width());
+        break;
+    case Zoom::FitPage:
+        m_scale =
+            std::max(0.2, std::min(room.width() / page.width(), room.height() / page.height()));
+        break;
+    case Zoom::Percent:
+        m_scale = kScreenPixelsPerPoint * m_percent / 100.0;
+        break;
+    }
+    const double ratio = devicePixelRatioF();
+    QImage image = renderPage(*m_report, m_page, m_scale * 72.0 * ratio);
+    image.setDevicePixelRatio(ratio);
+    m_pageView->setPage(image, m_scale);
+    if (m_hit.page == m_page)
+        m_pageView->setHighlight(m_hit.rect);
+    updateControls();
+    emit pageShown(m_page);
+}
+
+void Crw::updateControls()
+{
+    const bool ready = m_report && m_report->isReady() && !m_loading;
+    const int known = knownPageCount();
+    for (const char *n : {"cmdPrint", "cmdExport", "cmdRefresh", "cmdSearch", "cmdTree"})
+        action(QString::fromLatin1(n))->setEnabled(ready && !m_searching);
+    action(u"cmdFirst"_s)->setEnabled(ready && m_page > 0);
+    action(u"cmdPrevious"_s)->setEnabled(ready && m_page > 0);
+    action(u"cmdNext"_s)->setEnabled(ready && (known < 0 || m_page + 1 < known));
+    action(u"cmdLast"_s)->setEnabled(ready && (known < 0 || m_page + 1 < known));
+    action(u"cmdStop"_s)->setEnabled(m_loading || m_searching);
+    m_pageEdit->setEnabled(ready);
+    m_zoomBox->setEnabled(ready);
+    m_searchEdit->setEnabled(ready || m_searching);
+    if (!ready) {
+        m_pageEdit->clear();
+        m_pageCountLabel->clear();
+        return;
+    }
+    m_pageEdit->setText(QString::number(m_page + 1));
+    m_pageCountLabel->setText(known < 0 ? u" din %1+ "_s.arg(m_report->layout().pagesLaidOut())
+                                        : u" din %1 "_s.arg(known));
+    if (!m_searching) {
+        QString text = u"Pagina %1"_s.arg(m_page + 1);
+        if (known >= 0)
+            text += u" din %1"_s.arg(known);
+        text += u"   Randuri: %1"_s.arg(QLocale().toString(qulonglong(m_report->rowCount())));
+        if (m_report->wasStopped())
+            text += u"   (citire oprita)"_s;
+        m_status->setText(text);
+    }
+}
+
+void Crw::find(const QString &text)
+{
+    if (!m_report || !m_report->isReady() || m_loading || text.isEmpty())
+        return;
+    if (m_searching)
+        m_searchTimer.stop();
+    if (text.compare(m_searchText, Qt::CaseInsensitive) != 0 || m_hit.page < 0) {
+        m_searchText = text;
+        m_searchPage = m_page;
+        m_searchItem = -1;
+    } else {
+        m_searchPage = m_hit.page;
+    }
+    if (m_searchEdit->text() != text)
+        m_searchEdit->setText(text);
+    m_searchFirstPage = m_searchPage;
+    m_searchWrapped = false;
+    m_searching = true;
+    m_status->setText(u"Se cauta \"%1\" ..."_s.arg(text));
+    updateControls();
+    searchSlice();
+}
+
+void Crw::searchSlice()
+{
+    if (!m_searching || !m_report)
+        return;
+    Layout &layout = m_report->layout();
+    QElapsedTimer clock;
+    clock.start();
+    do {
+        if (!layout.layoutUntil(m_searchPage)) {
+            if (m_searchWrapped || m_searchFirstPage == 0) {
+                m_searching = false;
+                break;
+            }
+            m_searchWrapped = true;
+            m_searchPage = 0;
+            m_searchItem = -1;
+            continue;
+        }
+        if (m_searchWrapped && m_searchPage > m_searchFirstPage) {
+            m_searching = false;
+            break;
+        }
+        const std::vector<Item> items = layout.pageItems(m_searchPage);
+        for (int i = m_searchItem + 1; i < int(items.size()); ++i) {
+            const Item &it = items[std::size_t(i)];
+            if (it.kind == Item::Kind::Line || !it.text.contains(m_searchText, Qt::CaseInsensitive))
+                continue;
+            m_searching = false;
+            m_searchItem = i;
+            m_hit = {m_searchPage, it.rect, it.text};
+            if (m_page != m_searchPage) {
+                m_page = m_searchPage;
+                renderCurrent();
+            } else {
+                m_pageView->setHighlight(it.rect);
+                updateControls();
+            }
+            m_scroll->ensureVisible(m_pageView->toWidget(it.rect).center().x(),
+                                    m_pageView->toWidget(it.rect).center().y(), 40, 80);
+            emit searchFinished(true);
+            return;
+        }
+        ++m_searchPage;
+        m_searchItem = -1;
+    } while (clock.elapsed() < kSliceMs);
+    if (m_searching) {
+        m_status->setText(
+            u"Se cauta \"%1\" ... pagina %2"_s.arg(m_searchText).arg(m_searchPage + 1));
+        m_searchTimer.start();
+        return;
+    }
+    m_hit = {};
+    m_pageView->setHighlight({});
+    updateControls();
+    m_status->setText(u"Textul \"%1\" nu a fost gasit."_s.arg(m_searchText));
+    emit searchFinished(false);
+}
+
+QRectF Crw::groupHeaderRect(int page, int level, std::uint32_t group)
+{
+    Layout &layout = m_report->layout();
+    const std::vector<Band> bands = layout.pageBands(page);
+    for (const Band &b : bands)
+        if (b.type == Band::Type::GroupHeader && b.level == level && b.index == group &&
+            !b.continued)
+            return QRectF(0, b.y, layout.pageSize().width(), b.height);
+    return {};
+}
+
+void Crw::jumpToGroup(int level, std::uint32_t group)
+{
+    if (!m_report || !m_report->isReady() || m_loading || level < 0 ||
+        level >= m_report->groupLevelCount() || group >= m_report->groups(level).size())
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    Layout &layout = m_report->layout();
+    const Group &g = m_report->groups(level)[group];
+    int page = layout.pageOfPosition(g.begin);
+    QRectF where = groupHeaderRect(page, level, group);
+    if (where.isEmpty() && page > 0 && !(where = groupHeaderRect(page - 1, level, group)).isEmpty())
+        --page;
+    QApplication::restoreOverrideCursor();
+    // The header's own text, when the summary shows the group as a line, is outlined instead.
+    if (where.isEmpty()) {
+        const QString label = m_report->groupLabel(level, g);
+        for (const Item &it : layout.pageItems(page))
+            if (it.kind == Item::Kind::Text && it.text == label) {
+                where = it.rect;
+                break;
+            }
+    }
+    m_hit = {page, where, m_report->groupLabel(level, g)};
+    m_page = page;
+    renderCurrent();
+    if (!where.isEmpty()) {
+        const QRect r = m_pageView->toWidget(where);
+        m_scroll->verticalScrollBar()->setValue(std::max(0, r.top() - 20));
+    }
+    const QModelIndex index = m_treeModel->indexOf(level, group);
+    if (index.isValid() && m_tree->currentIndex() != index)
+        m_tree->setCurrentIndex(index);
+}
+
+void Crw::treeActivated(const QModelIndex &index)
+{
+    if (!index.isValid())
+        return;
+    const auto [level, group] = GroupTreeModel::node(index);
+    jumpToGroup(level, group);
+}
+
+EventInfo Crw::valuesAt(int page, QPointF point, QRectF *itemRect, int *innerLevel,
+                        std::uint32_t *innerGroup)
+{
+    Layout &layout = m_report->layout();
+    const std::vector<Item> items = layout.pageItems(page);
+    const Item *clicked = nullptr;
+    for (const Item &it : items)
+        if (it.kind == Item::Kind::Text && !it.text.isEmpty() && it.rect.contains(point) &&
+            (!clicked ||
+             it.rect.width() * it.rect.height() < clicked->rect.width() * clicked->rect.height()))
+            clicked = &it;
+    if (!clicked)
+        return {};
+    *itemRect = clicked->rect;
+    QStringList values;
+    const int levels = m_report->groupLevelCount();
+    std::vector<int> chain(std::size_t(levels), -1);
+    for (const Band &b : layout.pageBands(page)) {
+        if (point.y() < b.y || point.y() >= b.y + b.height)
+            continue;
+        int level = -1;
+        std::uint32_t group = 0;
+        if (b.type == Band::Type::Detail && !m_report->definition().summary) {
+            for (int l = 0; l < levels; ++l)
+                chain[std::size_t(l)] = groupHolding(m_report->groups(l), b.index);
+        } else if (b.type == Band::Type::Detail && levels > 0) {
+            level = levels - 1;
+            group = b.index;
+        } else if ((b.type == Band::Type::GroupHeader || b.type == Band::Type::GroupFooter ||
+                    b.type == Band::Type::GroupChart) &&
+                   b.level >= 0) {
+            level = b.level;
+            group = b.index;
+        }
+        for (int l = level; l >= 0 && group < m_report->groups(l).size(); --l) {
+            chain[std::size_t(l)] = int(group);
+            const int up = m_report->groups(l)[group].parent;
+            if (up < 0)
+                break;
+            group = std::uint32_t(up);
+        }
+        break;
+    }
+    *innerLevel = -1;
+    for (int l = 0; l < levels; ++l) {
+        const int g = chain[std::size_t(l)];
+        if (g < 0)
+            break;
+        values << m_report->groupLabel(l, m_report->groups(l)[std::size_t(g)]);
+        *innerLevel = l;
+        *innerGroup = std::uint32_t(g);
+    }
+    values << clicked->text;
+    return EventInfo(values);
+}
+
+void Crw::clickAt(QPointF pagePoint)
+{
+    if (!m_report || !m_report->isReady() || m_loading)
+        return;
+    QRectF rect;
+    int level = -1;
+    std::uint32_t group = 0;
+    const EventInfo info = valuesAt(m_page, pagePoint, &rect, &level, &group);
+    if (info.count() == 0)
+        return;
+    bool useDefault = true;
+    // Positions go out in twips of the page, as the window measures its own controls.
+    emit objectClicked(int(pagePoint.x() * 20), int(pagePoint.y() * 20), info, useDefault);
+    if (!useDefault || !displayOption(kOptionClickOutline))
+        return;
+    m_hit = {m_page, rect, info.item(info.count()).value};
+    m_pageView->setHighlight(rect);
+    if (level >= 0) {
+        const QModelIndex index = m_treeModel->indexOf(level, group);
+        if (index.isValid()) {
+            m_tree->scrollTo(index);
+            m_tree->setCurrentIndex(index);
+        }
+    }
+}
+
+void Crw::pressPrint()
+{
+    if (!m_report || !m_report->isReady() || busy())
+        return;
+    bool useDefault = true;
+    emit printButtonClicked(useDefault);
+    if (!useDefault || !m_report)
+        return;
+    m_printing = true;
+    try {
+        output().print(*m_report, true, window());
+    } catch (const db::Error &e) {
+        m_printing = false;
+        showMessage(QString::number(e.number()) + u' ' + e.description());
+    }
+    m_printing = false;
+}
+
+void Crw::pressExport()
+{
+    if (!m_report || !m_report->isReady() || busy() || !displayOption(kOptionExport))
+        return;
+    bool useDefault = true;
+    emit exportButtonClicked(useDefault);
+    if (!useDefault || !m_report)
+        return;
+    m_printing = true;
+    try {
+        output().exportReport(*m_report, true, window());
+    } catch (const db::Error &e) {
+        m_printing = false;
+        showMessage(QString::number(e.number()) + u' ' + e.description());
+    }
+    m_printing = false;
+}
+
+void Crw::operationAfterPrinterSetup(bool redraw)
+{
+    if (redraw && !busy())
+        renderCurrent();
+}
+
+void Crw::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_zoom != Zoom::Percent && m_pageView->hasPage())
+        m_renderTimer.start();
+}
+
+bool Crw::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_scroll->viewport()) {
+        if (event->type() == QEvent::Resize && m_zoom != Zoom::Percent && m_pageView->hasPage())
+            m_renderTimer.start();
+        if (event->type() == QEvent::Wheel && displayOption(kOptionWheelTurnsPage)) {
+            auto *wheel = static_cast<QWheelEvent *>(event);
+            QScrollBar *bar = m_scroll->verticalScrollBar();
+            const int dy = wheel->angleDelta().y();
+            if (dy < 0 && bar->value() == bar->maximum() && m_page + 1 != knownPageCount()) {
+                nextPage();
+                return true;
+            }
+            if (dy > 0 && bar->value() == bar->minimum() && m_page > 0) {
+                showPage(m_page - 1);
+                bar->setValue(bar->maximum());
+                return true;
+            }
+        }
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+} // namespace report

@@ -1,0 +1,208 @@
+#pragma once
+
+#include "report/Report.h"
+#include "report/viewer/EventInfo.h"
+
+#include <QElapsedTimer>
+#include <QMap>
+#include <QPointer>
+#include <QRectF>
+#include <QTimer>
+#include <QWidget>
+
+#include <memory>
+
+class QAction;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QScrollArea;
+class QSplitter;
+class QToolBar;
+class QTreeView;
+
+namespace window {
+class Mesaje;
+}
+
+namespace report {
+
+class Report;
+class ReportOutput;
+class PageView;
+class GroupTreeModel;
+
+// The report viewer: a toolbar, a group tree and a page view over one report.
+//
+// Display options by number (all True until set). The module relies on 365 only; the others
+// switch the viewer's features as follows:
+//
+//   number  feature when True
+//   365     export button
+//   263     print button
+//   254     refresh button
+//   364     search box and its find-next button
+//   259     group tree shown when a report opens (False: hidden until its button is pressed)
+//   262     group tree button
+//   258     first, previous, next and last page buttons
+//   253     go-to-page box
+//   370     group tree opens with its first level expanded
+//   261     page drawn with a frame and a shadow
+//   260     zoom box
+//   367     the mouse wheel turns the page past the page's end
+//   264     a click outlines the clicked value and selects its group in the tree
+//   255     progress bar while rows load
+//   340     stop button
+//   257     status line (page N of M, rows read)
+//
+// Events are signals whose handlers must be connected directly (the default for a receiver on
+// the viewer's thread): a flag left True lets the viewer do its own action, False cancels it.
+class Crw : public QWidget
+{
+    Q_OBJECT
+public:
+    // The kind passed with the loading events: reading and grouping the report's rows.
+    static constexpr long kLoadingReport = 1;
+    // Rows read from the report's command in one go, between two looks at the clock.
+    static constexpr std::size_t kSliceRows = 2048;
+    // Time the viewer keeps the event loop waiting while it reads rows.
+    static constexpr int kSliceMs = 25;
+
+    explicit Crw(QWidget *parent = nullptr);
+    ~Crw() override;
+
+    // The report shown next; the caller owns it and keeps it alive until the next set.
+    void setReport(Report *report);
+    Report *report() const { return m_report; }
+    // Returns at once; rows are read in slices from the event loop and the events tell the rest.
+    void view();
+    bool busy() const;
+    // After printer setup: True redraws the page for the printer's choice; False leaves it.
+    void operationAfterPrinterSetup(bool redraw);
+    void setDisplayOption(int number, bool value);
+    bool displayOption(int number) const { return m_options.value(number, true); }
+
+    // Printing and export of the shown report (by default the viewer's own; the module gives
+    // the one it keeps beside each report).
+    void setOutput(ReportOutput *output);
+    ReportOutput &output();
+    // Messages of the viewer's own error display go through this message box.
+    void setMessages(window::Mesaje *messages);
+
+    // Navigation, zoom and search, as the toolbar does them.
+    int currentPage() const { return m_page; } // 0-based
+    // The number of pages once every page is laid out, else -1.
+    int knownPageCount() const;
+    void showPage(int pageIndex);
+    void firstPage();
+    void previousPage();
+    void nextPage();
+    void lastPage();
+    enum class Zoom { FitWidth, FitPage, Percent };
+    void setZoom(Zoom mode, int percent = 100);
+    double pixelsPerPoint() const { return m_scale; }
+    // Finds the next place where the text occurs, from the current hit on, over every page.
+    void find(const QString &text);
+    struct Hit
+    {
+        int page = -1;
+        QRectF rect;
+        QString text;
+    };
+    Hit currentHit() const { return m_hit; }
+    // Shows the page of a group (level 0 outermost) with its header outlined.
+    void jumpToGroup(int level, std::uint32_t group);
+    void stop();
+    void refresh();
+    // Clicks the value under a point of the current page, in page points.
+    void clickAt(QPointF pagePoint);
+    // The toolbar buttons, for tests and for the window's keys.
+    void pressPrint();
+    void pressExport();
+
+    QAction *action(const QString &objectName) const;
+    QTreeView *groupTree() const { return m_tree; }
+    PageView *pageView() const { return m_pageView; }
+    QProgressBar *progress() const { return m_progress; }
+
+signals:
+    void loadingStarted(long kind);
+    void loadingFinished(long kind);
+    void reportError(const QString &text, long code, bool &useDefault);
+    void printButtonClicked(bool &useDefault);
+    void exportButtonClicked(bool &useDefault);
+    void objectClicked(int x, int y, const report::EventInfo &info, bool &useDefault);
+    // Not events of the module: the end of a search, and a page shown.
+    void searchFinished(bool found);
+    void pageShown(int pageIndex);
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void buildToolbar();
+    void applyOptions();
+    void updateControls();
+    void loadSlice();
+    void finishLoad();
+    void engineError(const QString &text, long code);
+    void deliverErrors();
+    void renderCurrent();
+    void searchSlice();
+    void treeActivated(const QModelIndex &index);
+    void showMessage(const QString &text);
+    QRectF groupHeaderRect(int page, int level, std::uint32_t group);
+    EventInfo valuesAt(int page, QPointF point, QRectF *itemRect, int *innerLevel,
+                       std::uint32_t *innerGroup);
+
+    QPointer<Report> m_report;
+    QMap<int, bool> m_options;
+    ReportOutput *m_output = nullptr;
+    std::unique_ptr<ReportOutput> m_ownOutput;
+    window::Mesaje *m_messages = nullptr;
+    std::unique_ptr<window::Mesaje> m_ownMessages;
+
+    QToolBar *m_toolbar;
+    QLineEdit *m_pageEdit;
+    QLabel *m_pageCountLabel;
+    QComboBox *m_zoomBox;
+    QLineEdit *m_searchEdit;
+    QSplitter *m_splitter;
+    QTreeView *m_tree;
+    GroupTreeModel *m_treeModel;
+    QScrollArea *m_scroll;
+    PageView *m_pageView;
+    QProgressBar *m_progress;
+    QLabel *m_status;
+    QWidget *m_statusBar;
+
+    QTimer m_loadTimer;
+    QTimer m_searchTimer;
+    QTimer m_renderTimer;
+    bool m_loading = false;
+    bool m_started = false;
+    bool m_printing = false;
+    struct PendingError
+    {
+        QString text;
+        long code;
+    };
+    std::vector<PendingError> m_pendingErrors;
+
+    int m_page = 0;
+    Zoom m_zoom = Zoom::FitWidth;
+    int m_percent = 100;
+    double m_scale = 1;
+
+    bool m_searching = false;
+    QString m_searchText;
+    int m_searchPage = 0;
+    int m_searchItem = -1;
+    int m_searchFirstPage = 0;
+    bool m_searchWrapped = false;
+    Hit m_hit;
+};
+
+} // namespace report

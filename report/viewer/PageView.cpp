@@ -1,0 +1,98 @@
+#include "report/viewer/PageView.h"
+
+#include <QMouseEvent>
+#include <QPainter>
+
+namespace report {
+
+PageView::PageView(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("PageView"));
+    setAttribute(Qt::WA_OpaquePaintEvent);
+}
+
+void PageView::setPage(const QImage &image, double pixelsPerPoint)
+{
+    m_image = image;
+    m_scale = pixelsPerPoint;
+    m_highlight = {};
+    resize(sizeHint());
+    updateGeometry();
+    update();
+}
+
+void PageView::clearPage()
+{
+    m_image = {};
+    m_highlight = {};
+    update();
+}
+
+void PageView::setHighlight(const QRectF &pointsRect)
+{
+    m_highlight = pointsRect;
+    update();
+}
+
+void PageView::setShadow(bool on)
+{
+    m_shadow = on;
+    update();
+}
+
+QSize PageView::sizeHint() const
+{
+    if (m_image.isNull())
+        return {200, 200};
+    const QSizeF s = m_image.deviceIndependentSize();
+    return QSize(int(s.width()), int(s.height())) + QSize(2 * kMargin, 2 * kMargin);
+}
+
+QRect PageView::toWidget(const QRectF &r) const
+{
+    const QPointF origin = QPointF(width() - m_image.deviceIndependentSize().width(), 0) / 2;
+    const QPointF at(std::max(double(kMargin), origin.x()), kMargin);
+    return QRectF(at + r.topLeft() * m_scale, r.size() * m_scale).toAlignedRect();
+}
+
+void PageView::paintEvent(QPaintEvent *)
+{
+    QPainter p(this);
+    p.fillRect(rect(), palette().color(QPalette::Dark));
+    if (m_image.isNull())
+        return;
+    const QRect page = toWidget(QRectF(QPointF(0, 0), m_image.deviceIndependentSize() / m_scale));
+    if (m_shadow)
+        p.fillRect(page.translated(4, 4), QColor(0, 0, 0, 90));
+    p.drawImage(page.topLeft(), m_image);
+    if (m_shadow) {
+        p.setPen(QColor(90, 90, 90));
+        p.drawRect(page.adjusted(0, 0, -1, -1));
+    }
+    if (!m_highlight.isEmpty()) {
+        const QRect h = toWidget(m_highlight).adjusted(-2, -1, 2, 1);
+        p.fillRect(h, QColor(255, 210, 0, 90));
+        p.setPen(QPen(QColor(230, 120, 0), 1.5));
+        p.drawRect(h);
+    }
+}
+
+void PageView::mousePressEvent(QMouseEvent *event)
+{
+    m_pressAt = event->position().toPoint();
+    QWidget::mousePressEvent(event);
+}
+
+void PageView::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() != Qt::LeftButton || m_image.isNull() ||
+        (event->position().toPoint() - m_pressAt).manhattanLength() > 4)
+        return;
+    const QRect page = toWidget(QRectF(QPointF(0, 0), m_image.deviceIndependentSize() / m_scale));
+    const QPointF at = event->position();
+    if (!page.contains(at.toPoint()))
+        return;
+    emit clicked((at - page.topLeft()) / m_scale);
+}
+
+} // namespace report

@@ -1,0 +1,45 @@
+#pragma once
+
+#include <QImage>
+#include <QRectF>
+#include <QWidget>
+
+namespace report {
+
+// One page of the report as an image at the zoom chosen, with the current hit or clicked value
+// outlined; clicks are handed on in page points.
+class PageView : public QWidget
+{
+    Q_OBJECT
+public:
+    explicit PageView(QWidget *parent = nullptr);
+
+    // The page image and the scale it was drawn at (pixels per point).
+    void setPage(const QImage &image, double pixelsPerPoint);
+    void clearPage();
+    void setHighlight(const QRectF &pointsRect);
+    QRectF highlight() const { return m_highlight; }
+    void setShadow(bool on);
+    bool hasPage() const { return !m_image.isNull(); }
+    // Where a rectangle in page points lies in this widget.
+    QRect toWidget(const QRectF &pointsRect) const;
+    QSize sizeHint() const override;
+
+signals:
+    void clicked(QPointF pagePoint);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    static constexpr int kMargin = 12;
+    QImage m_image;
+    double m_scale = 1;
+    QRectF m_highlight;
+    bool m_shadow = true;
+    QPoint m_pressAt;
+};
+
+} // namespace report

@@ -1,0 +1,77 @@
+#include "report/viewer/ReportOutput.h"
+
+#include "db/Error.h"
+#include "report/Render.h"
+#include "report/Report.h"
+
+#include <QPrinter>
+#include <QPrinterInfo>
+
+using namespace Qt::StringLiterals;
+
+namespace report {
+
+ReportOutput::ReportOutput(OutputDialogs *dialogs)
+    : m_dialogs(dialogs ? dialogs : &StandardOutputDialogs::instance())
+{}
+
+ReportOutput::~ReportOutput() = default;
+
+void ReportOutput::setDialogs(OutputDialogs *dialogs)
+{
+    m_dialogs = dialogs ? dialogs : &StandardOutputDialogs::instance();
+}
+
+QPrinter &ReportOutput::printer()
+{
+    if (!m_printer)
+        m_printer = std::make_unique<QPrinter>(QPrinter::HighResolution);
+    return *m_printer;
+}
+
+bool printerUsable(const QPrinter &printer)
+{
+    if (printer.outputFormat() == QPrinter::PdfFormat)
+        return !printer.outputFileName().isEmpty();
+    return !printer.printerName().isEmpty() &&
+           !QPrinterInfo::printerInfo(printer.printerName()).isNull();
+}
+
+bool ReportOutput::print(Report &report, bool prompt, QWidget *parent)
+{
+    QPrinter &p = printer();
+    if (prompt && !m_dialogs->askPrinter(p, parent))
+        return false;
+    if (!printerUsable(p))
+        throw db::Error(kErrPrint, u"Nu exista nicio imprimanta care poate fi folosita."_s);
+    if (!report.isReady())
+        report.run();
+    p.setPrintRange(QPrinter::AllPages);
+    printReport(report, p);
+    return true;
+}
+
+bool ReportOutput::printerSetup(QWidget *window)
+{
+    return m_dialogs->printerSetup(printer(), window);
+}
+
+int ReportOutput::exportOptions(QWidget *parent)
+{
+    const auto choice =
+        m_dialogs->askExport(exportFormats(), m_export.value_or(ExportChoice{}), parent);
+    m_export = choice;
+    return choice ? choice->formatCode : 0;
+}
+
+bool ReportOutput::exportReport(Report &report, bool prompt, QWidget *parent)
+{
+    if (prompt && exportOptions(parent) == 0)
+        return false;
+    if (!m_export || m_export->path.isEmpty())
+        return false;
+    report::exportReport(report, m_export->formatCode, m_export->path);
+    return true;
+}
+
+} // namespace report
