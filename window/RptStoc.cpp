@@ -546,14 +546,9 @@ void RptStoc::setViewer(QWidget *viewer)
 void RptStoc::Incarca(const QDateTime &DataProgram, const QString &soc)
 {
     show();
-    if (!m_mesaje) {
-        m_ownMesaje = std::make_unique<MesajeBox>(this);
-        m_mesaje = m_ownMesaje.get();
-    }
+    mesaje();
     Soc = soc;
-    if (!Priza)
-        throw db::Error(db::kErrConnection, u"Conexiunea nu este deschisa."_s);
-    const qint16 AnContabil = toInteger16(Priza->execute(u"SELECT An FROM An"_s).value(0));
+    const qint16 AnContabil = toInteger16(connection().execute(u"SELECT An FROM An"_s).value(0));
     RaportAfisat = false;
 
     setWindowState(windowState() | Qt::WindowMaximized);
@@ -662,14 +657,26 @@ void RptStoc::AscundeAsteptare()
     repaint();
 }
 
-void RptStoc::ConfirmaIesire()
+Mesaje &RptStoc::mesaje()
 {
     if (!m_mesaje) {
         m_ownMesaje = std::make_unique<MesajeBox>(this);
         m_mesaje = m_ownMesaje.get();
     }
-    const short answer = m_mesaje->AfiseazaMesaj(u"Doriti sa parasiti modulul ?"_s, kIconQuestion,
-                                                 kButtonsYesNo, windowTitle(), 0, 0);
+    return *m_mesaje;
+}
+
+db::Connection &RptStoc::connection()
+{
+    if (!Priza)
+        throw db::Error(db::kErrConnection, u"Conexiunea nu este deschisa."_s);
+    return *Priza;
+}
+
+void RptStoc::ConfirmaIesire()
+{
+    const short answer = mesaje().AfiseazaMesaj(u"Doriti sa parasiti modulul ?"_s, kIconQuestion,
+                                                kButtonsYesNo, windowTitle(), 0, 0);
     if (answer == kAnswerYes)
         unload();
     else

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "lookup/FilterPanel.h"
 #include "window/Mesaje.h"
 
 #include <QCheckBox>
@@ -54,10 +55,12 @@ private:
 };
 
 // The module's one window: the viewer behind, the filter panel in front, the lookup panel on top.
+// It is also the host of the filter fields' controller (lookup::FilterPanel), which attaches to its
+// controls by name.
 //
 // Every control's objectName is its documented name. The label array Label1(n) is named
 // "Label1_<n>" (Label1_16 is "Producator:").
-class RptStoc : public QWidget
+class RptStoc : public QWidget, public lookup::Host
 {
     Q_OBJECT
 public:
@@ -95,7 +98,15 @@ public:
     // The viewer takes the placeholder's place, with its geometry and stacking.
     void setViewer(QWidget *viewer);
 
-    Mesaje *mesaje() const { return m_mesaje; }
+    // The message box; made at start-up unless one was given.
+    Mesaje &mesaje();
+
+    // lookup::Host: what the filter fields' controller asks of the window.
+    db::Connection &connection() override;
+    QString companyPrefix() override { return Soc; }
+    window::Mesaje &messages() override { return mesaje(); }
+    void confirmExit() override { ConfirmaIesire(); }
+    void unloadWindow() override { unload(); }
 
     // Window state read and written by the lookups and the report flow.
     db::Connection *Priza = nullptr;

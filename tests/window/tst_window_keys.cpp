@@ -6,6 +6,7 @@
 #include "WindowDriver.h"
 
 #include "db/Connection.h"
+#include "lookup/FilterPanel.h"
 #include "window/RptStoc.h"
 
 #include <QCheckBox>
@@ -21,6 +22,7 @@
 #include <QTableView>
 #include <QTemporaryDir>
 
+#include <algorithm>
 #include <memory>
 
 using namespace Qt::StringLiterals;
@@ -260,6 +262,39 @@ private slots:
             QCOMPARE(indexOf(widget), indexAfter);
         QCOMPARE(m_mesaje->calls.size(), questions);
         QCOMPARE(m_unloads, 0);
+    }
+
+    // With the filter fields' controller attached, Tab walks the whole chain and stops at cmdExit;
+    // Left walks it back to the end date.
+    void wholeChainWithTheFilterFields()
+    {
+        lookup::FilterPanel panel(&w(), w());
+        const QStringList forward = {u"cmbTipRaport"_s, u"Deladata"_s,       u"Ladata"_s,
+                                     u"cmbGrDAta"_s,    u"txtProducator"_s,  u"cmbCategorie"_s,
+                                     u"txtTipProdus"_s, u"txtGrupaProdus"_s, u"txtSubGrupaProdus"_s,
+                                     u"txtCodProdus"_s, u"txtTipClient"_s,   u"txtCatClient"_s,
+                                     u"txtCodClient"_s, u"cmbDepozit"_s,     u"txtCodAgent"_s,
+                                     u"CmbValuta"_s,    u"cmbSelectie"_s,    u"chkLohn"_s,
+                                     u"lstDeSel"_s,     u"lstSel"_s,         u"Raport"_s,
+                                     u"cmbVizual"_s,    u"ckkExport"_s,      u"cmdExit"_s,
+                                     u"cmdExit"_s};
+        QVERIFY(focusControl(w(), forward.first()));
+        QStringList visited = {focusedName()};
+        for (qsizetype i = 1; i < forward.size(); ++i) {
+            pressKey(w(), Qt::Key_Tab);
+            visited << focusedName();
+        }
+        QCOMPARE(visited, forward);
+
+        QStringList backward = forward.mid(2, forward.size() - 3);
+        std::reverse(backward.begin(), backward.end());
+        visited = {focusedName()};
+        for (qsizetype i = 1; i < backward.size(); ++i) {
+            pressKey(w(), Qt::Key_Left);
+            visited << focusedName();
+        }
+        QCOMPARE(visited, backward);
+        QCOMPARE(m_mesaje->calls.size(), 0);
     }
 
     void chkLohnForwardMakesFirstItemCurrent()
