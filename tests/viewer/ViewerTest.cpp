@@ -1,0 +1,617 @@
+#include "ViewerFixture.h"
+
+#include "ScriptedMesaje.h"
+#include "db/Error.h"
+#include "report/Export.h"
+#include "report/Layout.h"
+#include "report/viewer/Crw.h"
+#include "report/viewer/GroupTreeModel.h"
+#include "report/viewer/PageView.h"
+#include "report/viewer/ReportOutput.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QTest>
+#include <QToolBar>
+#include <QTreeView>
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+using viewerfixture::ScriptedDialogs;
+
+inline void PrintTo(const QString &text, std::ostream *out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+QString run(const QString &program, const QStringList &args)
+{
+    QProcess p;
+    p.start(program, args);
+    EXPECT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+QString readFile(const QString &path)
+{
+    QFile f(path);
+    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
+    return QString::fromUtf8(f.readAll());
+}
+
+// The viewer with its events recorded in the order they come.
+class Viewer : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        crw.resize(1000, 800);
+        crw.setMessages(&messages);
+        output.setDialogs(&dialogs);
+        crw.setOutput(&output);
+        QObject::connect(&crw, &report::Crw::loadingStarted,
+                         [this](long kind) { events << u"started %1"_s.arg(kind); });
+        QObject::connect(&crw, &report::Crw::loadingFinished,
+                         [this](long kind) { events << u"finished %1"_s.arg(kind); });
+        QObject::connect(&crw, &report::Crw::reportError,
+                         [this](const QString &text, long, bool &useDefault) {
+                             events << u"error "_s + text;
+                             useDefault = errorDefault;
+                         });
+        QObject::connect(&crw, &report::Crw::printButtonClicked, [this](bool &useDefault) {
+            events << u"print"_s;
+            useDefault = actionDefault;
+        });
+        QObject::connect(&crw, &report::Crw::exportButtonClicked, [this](bool &useDefault) {
+            events << u"export"_s;
+            useDefault = actionDefault;
+        });
+        QObject::connect(&crw, &report::Crw::objectClicked,
+                         [this](int, int, const report::EventInfo &info, bool &useDefault) {
+                             clicks.push_back(info);
+                             useDefault = actionDefault;
+                         });
+    }
+
+    // Views the report and lets the event loop run until it is loaded.
+    void show(report::Report &r)
+    {
+        crw.setReport(&r);
+        crw.view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !crw.busy(); }, 60000));
+    }
+
+    QString file(const QString &name) const { return sales.file.dir() + u'/' + name; }
+
+    viewerfixture::Sales sales;
+    report::Crw crw;
+    ScriptedMesaje messages;
+    ScriptedDialogs dialogs;
+    report::ReportOutput output;
+    QStringList events;
+    std::vector<report::EventInfo> clicks;
+    bool errorDefault = true;
+    bool actionDefault = true;
+};
+
+TEST_F(Viewer, ViewReturnsAtOnceThenLoadingStartsAndFinishesOnce)
+{
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    crw.setReport(r.get());
+    crw.view();
+    EXPECT_TRUE(crw.busy());
+    EXPECT_TRUE(events.isEmpty());
+    EXPECT_EQ(r->rowCount(), 0u);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !crw.busy(); }, 10000));
+    EXPECT_EQ(events, (QStringList{u"started 1"_s, u"finished 1"_s}));
+    EXPECT_EQ(r->rowCount(), 5u);
+    EXPECT_TRUE(crw.pageView()->hasPage());
+    EXPECT_EQ(crw.currentPage(), 0);
+    EXPECT_TRUE(messages.calls.isEmpty());
+}
+
+struct ErrorCase
+{
+    const char *name;
+    const char *command;
+    const char *update; // run on the lines before the report is read
+    bool useDefault;
+    const char *text; // what the error text contains
+};
+
+class ViewerErrors : public Viewer, public ::testing::WithParamInterface<ErrorCase>
+{};
+
+// The error goes out before loading finished; only a flag left True shows the viewer's message.
+TEST_P(ViewerErrors, ReportErrorThenFinishedAndTheFlagDecidesTheMessage)
+{
+    const ErrorCase &c = GetParam();
+    if (*c.update)
+        sales.file.exec(c.update);
+    errorDefault = c.useDefault;
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s},
+                                     QString::fromLatin1(c.command));
+    show(*r);
+    ASSERT_EQ(events.size(), 3) << events.join(u" | "_s).toStdString();
+    EXPECT_EQ(events[0], u"started 1"_s);
+    EXPECT_TRUE(events[1].startsWith(u"error "_s) && events[1].contains(QLatin1String(c.text)))
+        << events[1].toStdString();
+    EXPECT_EQ(events[2], u"finished 1"_s);
+    if (c.useDefault) {
+        ASSERT_EQ(messages.calls.size(), 1);
+        EXPECT_TRUE(messages.calls[0].text.contains(QLatin1String(c.text)));
+        EXPECT_EQ(messages.calls[0].icon, 16);
+    } else {
+        EXPECT_TRUE(messages.calls.isEmpty());
+    }
+    EXPECT_FALSE(crw.busy());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ViewerErrors,
+    ::testing::Values(
+        ErrorCase{"MissingTableShown", "SELECT * FROM TabelaLipsa", "", true, "TabelaLipsa"},
+        ErrorCase{"MissingTableSilenced", "SELECT * FROM TabelaLipsa", "", false, "TabelaLipsa"},
+        ErrorCase{"ZeroDivisorShown", "SELECT * FROM R", "UPDATE R SET BucBax = 0;", true,
+                  "Division by zero."},
+        ErrorCase{"ZeroDivisorSilenced", "SELECT * FROM R", "UPDATE R SET BucBax = 0;", false,
+                  "Division by zero."}),
+    [](const auto &testCase) { return std::string(testCase.param.name); });
+
+TEST_F(Viewer, PrintFlagFalseLeavesPrintingToTheHandler)
+{
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    show(*r);
+    dialogs.choosePrinter = viewerfixture::toPdf(file(u"p.pdf"_s));
+    actionDefault = false;
+    crw.pressPrint();
+    EXPECT_EQ(events.last(), u"print"_s);
+    EXPECT_EQ(dialogs.printerAsked, 0);
+    EXPECT_FALSE(QFile::exists(file(u"p.pdf"_s)));
+
+    actionDefault = true;
+    crw.pressPrint();
+    EXPECT_EQ(dialogs.printerAsked, 1);
+    const QString text = run(u"pdftotext"_s, {u"-layout"_s, file(u"p.pdf"_s), u"-"_s});
+    EXPECT_TRUE(text.contains(u"TOTAL GENERAL"_s));
+    EXPECT_TRUE(text.contains(QRegularExpression(u"Total Client: C1; Alfa.*60,00"_s)));
+    EXPECT_TRUE(text.contains(u"83,00"_s));
+}
+
+TEST_F(Viewer, ExportFlagFalseLeavesExportToTheHandler)
+{
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    show(*r);
+    dialogs.exportAnswer = {report::kFormatCsv, file(u"e.csv"_s)};
+    actionDefault = false;
+    crw.pressExport();
+    EXPECT_EQ(events.last(), u"export"_s);
+    EXPECT_EQ(dialogs.exportAsked, 0);
+    EXPECT_FALSE(QFile::exists(file(u"e.csv"_s)));
+
+    actionDefault = true;
+    crw.pressExport();
+    EXPECT_EQ(dialogs.exportAsked, 1);
+    const QString csv = readFile(file(u"e.csv"_s));
+    // A header and the five lines.
+    EXPECT_EQ(csv.count(u"\r\n"_s), 6) << csv.toStdString();
+    EXPECT_TRUE(csv.contains(u"C2; Beta"_s));
+}
+
+// With the export option off there is no export button, and pressing it does nothing.
+TEST_F(Viewer, ExportButtonFollowsOption365)
+{
+    auto r = viewerfixture::detailed(sales.connection(), {});
+    crw.show();
+    show(*r);
+    QAction *exportAction = crw.action(u"cmdExport"_s);
+    EXPECT_TRUE(exportAction->isVisible());
+    crw.setDisplayOption(365, false);
+    EXPECT_FALSE(exportAction->isVisible());
+    QTest::qWait(0); // the toolbar lays its buttons out from the event loop
+    QWidget *button = crw.findChild<QToolBar *>(u"Toolbar"_s)->widgetForAction(exportAction);
+    ASSERT_NE(button, nullptr);
+    EXPECT_FALSE(button->isVisible());
+    dialogs.exportAnswer = {report::kFormatCsv, file(u"e.csv"_s)};
+    crw.pressExport();
+    EXPECT_FALSE(events.contains(u"export"_s));
+    EXPECT_EQ(dialogs.exportAsked, 0);
+    // The other options leave the export button alone.
+    crw.setDisplayOption(263, false);
+    EXPECT_FALSE(crw.action(u"cmdPrint"_s)->isVisible());
+    EXPECT_FALSE(exportAction->isVisible());
+    crw.setDisplayOption(365, true);
+    EXPECT_TRUE(exportAction->isVisible());
+}
+
+// A click on a line's value yields the labels of its groups, outermost first, and the value last.
+TEST_F(Viewer, ClickGivesTheGroupLabelsAndTheClickedValueLast)
+{
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s, u"GrupaProdusG"_s});
+    crw.show();
+    show(*r);
+    // Where a value stands in the laid-out report; the viewer is turned to its page.
+    auto itemRect = [&](const QString &text) {
+        for (int p = 0; p < r->layout().pageCount(); ++p)
+            for (const report::Item &it : r->layout().pageItems(p))
+                if (it.kind == report::Item::Kind::Text && it.text == text) {
+                    crw.showPage(p);
+                    return it.rect;
+                }
+        ADD_FAILURE() << text.toStdString() << " is on no page";
+        return QRectF();
+    };
+    actionDefault = false;
+    QTest::mouseClick(crw.pageView(), Qt::LeftButton, {},
+                      crw.pageView()->toWidget(itemRect(u"D3"_s)).center());
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].values(), (QStringList{u"C1; Alfa"_s, u"Grupa A"_s, u"D3"_s}));
+    EXPECT_EQ(clicks[0].count(), 3);
+    EXPECT_EQ(clicks[0].item(3).value, u"D3"_s);
+    EXPECT_THROW(clicks[0].item(0), db::Error);
+    EXPECT_THROW(clicks[0].item(4), db::Error);
+    // The flag was set False: nothing is outlined.
+    EXPECT_TRUE(crw.pageView()->highlight().isEmpty());
+
+    actionDefault = true;
+    const QRectF d4 = itemRect(u"D4"_s);
+    crw.clickAt(d4.center());
+    ASSERT_EQ(clicks.size(), 2u);
+    EXPECT_EQ(clicks[1].values(), (QStringList{u"C2; Beta"_s, u"Grupa B"_s, u"D4"_s}));
+    EXPECT_EQ(crw.pageView()->highlight(), d4);
+    const QModelIndex current = crw.groupTree()->currentIndex();
+    EXPECT_EQ(current.data().toString(), u"Grupa B"_s);
+    EXPECT_EQ(current.parent().data().toString(), u"C2; Beta"_s);
+
+    // A click on empty paper is no object.
+    crw.clickAt(QPointF(1, 1));
+    EXPECT_EQ(clicks.size(), 2u);
+}
+
+TEST_F(Viewer, GroupTreeHoldsTheNestedGroups)
+{
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s, u"GrupaProdusG"_s});
+    show(*r);
+    const QAbstractItemModel *model = crw.groupTree()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    const QModelIndex c1 = model->index(0, 0);
+    const QModelIndex c2 = model->index(1, 0);
+    EXPECT_EQ(c1.data().toString(), u"C1; Alfa"_s);
+    EXPECT_EQ(c2.data().toString(), u"C2; Beta"_s);
+    ASSERT_EQ(model->rowCount(c2), 2);
+    EXPECT_EQ(model->index(0, 0, c2).data().toString(), u"Grupa A"_s);
+    EXPECT_EQ(model->index(1, 0, c2).data().toString(), u"Grupa B"_s);
+    EXPECT_EQ(model->parent(model->index(1, 0, c2)), c2);
+    EXPECT_EQ(model->rowCount(model->index(1, 0, c2)), 0);
+}
+
+// Many lines between a first and a last client, so the report runs over many pages.
+class LongViewer : public Viewer
+{
+protected:
+    void SetUp() override
+    {
+        Viewer::SetUp();
+        sales.file.exec("DELETE FROM R;");
+        sales.addLines(1, "UNICAT", "A0; Primul");
+        sales.addLines(600, "M", "M5; Mijloc");
+        sales.addLines(1, "UNICAT", "Z9; Ultimul");
+        sales.file.exec("UPDATE R SET Document = 'UNICAT-Z' WHERE CodClientG = 'Z9; Ultimul';");
+        report = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+        crw.show();
+        show(*report);
+        pages = report->layout().pageCount();
+        ASSERT_GT(pages, 5);
+    }
+    bool search(const QString &text)
+    {
+        bool found = false;
+        bool finished = false;
+        auto c = QObject::connect(&crw, &report::Crw::searchFinished, [&](bool f) {
+            found = f;
+            finished = true;
+        });
+        crw.find(text);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return finished; }, 30000));
+        QObject::disconnect(c);
+        return found;
+    }
+    // The first page that shows the text, read from the layout itself.
+    int pageShowing(const QString &text)
+    {
+        for (int p = 0; p < pages; ++p)
+            for (const report::Item &it : report->layout().pageItems(p))
+                if (it.text == text)
+                    return p;
+        return -1;
+    }
+    std::unique_ptr<report::Report> report;
+    int pages = 0;
+};
+
+TEST_F(LongViewer, SearchFindsEachHitInTurnAcrossPagesAndWraps)
+{
+    ASSERT_TRUE(search(u"unicat"_s));
+    EXPECT_EQ(crw.currentHit().page, 0);
+    EXPECT_EQ(crw.currentHit().text, u"UNICAT1"_s);
+    EXPECT_EQ(crw.currentPage(), 0);
+
+    // The other hit is many pages on, past the 600 lines of the middle client.
+    const int far = pageShowing(u"UNICAT-Z"_s);
+    ASSERT_GT(far, 5);
+    ASSERT_TRUE(search(u"unicat"_s));
+    EXPECT_EQ(crw.currentHit().page, far);
+    EXPECT_EQ(crw.currentHit().text, u"UNICAT-Z"_s);
+    EXPECT_EQ(crw.currentPage(), far);
+    EXPECT_EQ(crw.pageView()->highlight(), crw.currentHit().rect);
+
+    ASSERT_TRUE(search(u"unicat"_s));
+    EXPECT_EQ(crw.currentHit().page, 0);
+
+    EXPECT_FALSE(search(u"NuExistaNicaieri"_s));
+    EXPECT_EQ(crw.currentHit().page, -1);
+    EXPECT_FALSE(crw.busy());
+}
+
+TEST_F(LongViewer, PagingAndGroupJump)
+{
+    crw.lastPage();
+    EXPECT_EQ(crw.currentPage(), pages - 1);
+    EXPECT_EQ(crw.knownPageCount(), pages);
+    crw.nextPage();
+    EXPECT_EQ(crw.currentPage(), pages - 1);
+    crw.previousPage();
+    EXPECT_EQ(crw.currentPage(), pages - 2);
+    crw.firstPage();
+    EXPECT_EQ(crw.currentPage(), 0);
+    crw.previousPage();
+    EXPECT_EQ(crw.currentPage(), 0);
+    auto *goTo = crw.findChild<QLineEdit *>(u"txtPagina"_s);
+    goTo->setText(u"3"_s);
+    QTest::keyClick(goTo, Qt::Key_Return);
+    EXPECT_EQ(crw.currentPage(), 2);
+
+    // The last client's header stands on one page, many pages from the first.
+    auto headerOn = [&](int page) {
+        for (const report::Item &it : report->layout().pageItems(page))
+            if (it.text.contains(u"Z9; Ultimul"_s) && !it.text.contains(u"continuare"_s) && it.bold)
+                return it.rect;
+        return QRectF();
+    };
+    int expected = -1;
+    for (int p = 0; p < pages && expected < 0; ++p)
+        if (!headerOn(p).isEmpty())
+            expected = p;
+    ASSERT_GT(expected, 5);
+    crw.firstPage();
+    const QModelIndex last = crw.groupTree()->model()->index(2, 0);
+    EXPECT_EQ(last.data().toString(), u"Z9; Ultimul"_s);
+    crw.groupTree()->clicked(last);
+    EXPECT_EQ(crw.currentPage(), expected);
+    EXPECT_TRUE(crw.currentHit().rect.intersects(headerOn(expected)));
+}
+
+TEST_F(Viewer, StopDuringALoadOfManyRowsLeavesAUsableViewer)
+{
+    sales.addLines(300000, "S", "C3; Gama");
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    crw.show();
+    crw.setReport(r.get());
+    crw.view();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return r->rowCount() > 0; }, 30000));
+    EXPECT_TRUE(crw.busy());
+    EXPECT_TRUE(crw.action(u"cmdStop"_s)->isEnabled());
+    crw.action(u"cmdStop"_s)->trigger();
+    EXPECT_FALSE(crw.busy());
+    EXPECT_EQ(events, (QStringList{u"started 1"_s, u"finished 1"_s}));
+    EXPECT_TRUE(r->wasStopped());
+    const std::size_t read = r->rowCount();
+    EXPECT_LT(read, 300005u);
+    // Nothing more is read after the stop, and the rows read are shown and can be searched.
+    QTest::qWait(100);
+    EXPECT_EQ(r->rowCount(), read);
+    EXPECT_EQ(events.size(), 2);
+    EXPECT_TRUE(crw.pageView()->hasPage());
+    crw.nextPage();
+    EXPECT_EQ(crw.currentPage(), 1);
+    bool found = false;
+    QObject::connect(&crw, &report::Crw::searchFinished, [&](bool f) { found = f; });
+    crw.find(u"C1; Alfa"_s);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !crw.busy(); }, 30000));
+    EXPECT_TRUE(found);
+}
+
+// Printing on the report instance: through the printer dialog to a PDF file, error 5 otherwise.
+TEST(ReportOutput, PrintsEveryPageToPdfAndRaisesFiveWithoutAPrinter)
+{
+    viewerfixture::Sales sales;
+    for (int i = 0; i < 3; ++i)
+        sales.addLines(200, "M", "M5; Mijloc");
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    ScriptedDialogs dialogs;
+    report::ReportOutput output(&dialogs);
+    const QString pdf = sales.file.dir() + u"/p.pdf"_s;
+
+    // Cancelled: nothing printed, no error.
+    dialogs.accept = false;
+    EXPECT_FALSE(output.print(*r, true));
+    EXPECT_FALSE(QFile::exists(pdf));
+
+    // Accepted with the printer as it is: no printer installed and no file chosen.
+    dialogs.accept = true;
+    try {
+        output.print(*r, true);
+        ADD_FAILURE() << "printed without a printer";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.number(), 5);
+    }
+
+    dialogs.choosePrinter = viewerfixture::toPdf(pdf);
+    EXPECT_TRUE(output.print(*r, true));
+    EXPECT_EQ(dialogs.printerAsked, 3);
+    const QString text = run(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
+    const int pages = r->layout().pageCount();
+    ASSERT_GT(pages, 3);
+    EXPECT_EQ(text.count(u"\f"_s), pages);
+    EXPECT_TRUE(text.contains(u"Pagina %1 din %1"_s.arg(pages)));
+    // 5 lines worth 83 and 600 lines of 1 x 2: 1.283,00.
+    EXPECT_TRUE(text.contains(u"1.283,00"_s));
+}
+
+// Printer setup keeps the choice: the next print without a prompt goes where setup said.
+TEST(ReportOutput, PrinterSetupChoiceServesTheNextPrint)
+{
+    viewerfixture::Sales sales;
+    auto r = viewerfixture::detailed(sales.connection(), {});
+    ScriptedDialogs dialogs;
+    report::ReportOutput output(&dialogs);
+    const QString pdf = sales.file.dir() + u"/setup.pdf"_s;
+    dialogs.choosePrinter = viewerfixture::toPdf(pdf);
+    EXPECT_TRUE(output.printerSetup(nullptr));
+    EXPECT_EQ(dialogs.setupAsked, 1);
+    dialogs.choosePrinter = nullptr;
+    EXPECT_TRUE(output.print(*r, false));
+    EXPECT_EQ(dialogs.printerAsked, 0);
+    EXPECT_TRUE(run(u"pdftotext"_s, {pdf, u"-"_s}).contains(u"83,00"_s));
+}
+
+// The viewer's own print shows error 5 through its message box.
+TEST_F(Viewer, PrintWithoutAPrinterShowsErrorFive)
+{
+    auto r = viewerfixture::detailed(sales.connection(), {});
+    show(*r);
+    crw.pressPrint();
+    EXPECT_EQ(dialogs.printerAsked, 1);
+    ASSERT_EQ(messages.calls.size(), 1);
+    EXPECT_TRUE(messages.calls[0].text.startsWith(u"5 "_s)) << messages.calls[0].text.toStdString();
+    EXPECT_FALSE(crw.busy());
+}
+
+struct FormatCase
+{
+    int code;
+    const char *suffix;
+    const char *contains; // read back from the file (empty: the file is only checked to exist)
+    bool available = true;
+};
+
+class ExportFormats : public ::testing::TestWithParam<FormatCase>
+{};
+
+// The options dialog returns the chosen code; export without a prompt then writes that format.
+TEST_P(ExportFormats, ChosenInTheDialogThenWrittenWithoutAskingAgain)
+{
+    const FormatCase &c = GetParam();
+    viewerfixture::Sales sales;
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    ScriptedDialogs dialogs;
+    report::ReportOutput output(&dialogs);
+    const QString path = sales.file.dir() + u"/e."_s + QLatin1String(c.suffix);
+    dialogs.exportAnswer = {c.code, path};
+    EXPECT_EQ(output.exportOptions(), c.code);
+    EXPECT_EQ(dialogs.exportAsked, 1);
+    if (!c.available) {
+        try {
+            output.exportReport(*r, false);
+            ADD_FAILURE() << "exported " << c.code;
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.number(), -2147190548L);
+        }
+        return;
+    }
+    EXPECT_TRUE(output.exportReport(*r, false));
+    EXPECT_EQ(dialogs.exportAsked, 1);
+    QString text;
+    if (c.code == report::kFormatPdf)
+        text = run(u"pdftotext"_s, {path, u"-"_s});
+    else if (c.code == report::kFormatXlsx)
+        text = run(u"unzip"_s, {u"-p"_s, path});
+    else if (c.code == report::kFormatReportFileCompressed)
+        text = QFile(path).size() > 0 ? u"written"_s : QString();
+    else
+        text = readFile(path);
+    EXPECT_TRUE(text.contains(QLatin1String(c.contains))) << c.code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    EveryListedFormat, ExportFormats,
+    ::testing::Values(FormatCase{report::kFormatPdf, "pdf", "83,00"},
+                      FormatCase{report::kFormatXlsx, "xlsx", "C2; Beta"},
+                      FormatCase{report::kFormatCsv, "csv", "C1; Alfa,"},
+                      FormatCase{report::kFormatHtml, "html", ">83,00<"},
+                      FormatCase{report::kFormatText, "txt", "TOTAL GENERAL"},
+                      FormatCase{report::kFormatRtf, "rtf", "", false},
+                      FormatCase{report::kFormatXml, "xml", "", false},
+                      FormatCase{report::kFormatReportFile, "rvr", "CRRaportVanzariUnbound"},
+                      FormatCase{report::kFormatReportFileCompressed, "rvz", "written"}),
+    [](const auto &testCase) { return std::string(testCase.param.suffix); });
+
+TEST(ReportOutputExport, CancelledOptionsExportNothing)
+{
+    viewerfixture::Sales sales;
+    auto r = viewerfixture::detailed(sales.connection(), {});
+    ScriptedDialogs dialogs;
+    report::ReportOutput output(&dialogs);
+    dialogs.exportAnswer = {report::kFormatCsv, sales.file.dir() + u"/a.csv"_s};
+    EXPECT_EQ(output.exportOptions(), report::kFormatCsv);
+    dialogs.accept = false;
+    EXPECT_EQ(output.exportOptions(), 0);
+    EXPECT_FALSE(output.exportReport(*r, false));
+    EXPECT_FALSE(QFile::exists(sales.file.dir() + u"/a.csv"_s));
+}
+
+// The real export dialog lists formats by name and keeps the destination's suffix in step.
+TEST(ExportDialog, ListsFormatsByNameAndAnswersTheCode)
+{
+    const auto &formats = report::exportFormats();
+    report::ExportDialog dialog(formats, {report::kFormatPdf, u"/tmp/vanzari.pdf"_s});
+    ASSERT_EQ(dialog.formatList()->count(), int(formats.size()));
+    for (int i = 0; i < int(formats.size()); ++i)
+        EXPECT_EQ(dialog.formatList()->item(i)->text(), formats[std::size_t(i)].name);
+    EXPECT_EQ(dialog.choice().formatCode, report::kFormatPdf);
+    dialog.setFormat(report::kFormatCsv);
+    EXPECT_EQ(dialog.choice().formatCode, report::kFormatCsv);
+    EXPECT_EQ(dialog.choice().path, u"/tmp/vanzari.csv"_s);
+    dialog.setPath(u"/tmp/raport.final"_s);
+    dialog.setFormat(report::kFormatXlsx);
+    EXPECT_EQ(dialog.choice().path, u"/tmp/raport.final.xlsx"_s);
+}
+
+TEST_F(Viewer, SummaryReportShowsItsGroupsAndClicks)
+{
+    auto r = viewerfixture::summary(sales.connection());
+    crw.show();
+    show(*r);
+    EXPECT_EQ(events, (QStringList{u"started 1"_s, u"finished 1"_s}));
+    const QAbstractItemModel *model = crw.groupTree()->model();
+    ASSERT_EQ(model->rowCount(), 2);
+    EXPECT_EQ(model->rowCount(model->index(0, 0)), 2);
+    // The summary line of C1; Alfa / Grupa A is the group itself: its label comes once per level.
+    for (const report::Item &it : r->layout().pageItems(0))
+        if (it.kind == report::Item::Kind::Text && it.text == u"Grupa B"_s) {
+            crw.clickAt(it.rect.center());
+            break;
+        }
+    ASSERT_EQ(clicks.size(), 1u);
+    EXPECT_EQ(clicks[0].values(), (QStringList{u"C1; Alfa"_s, u"Grupa B"_s, u"Grupa B"_s}));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
