@@ -23,6 +23,7 @@
 #include <QSplitter>
 #include <QStyle>
 #include <QToolBar>
+#include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
 #include <QWheelEvent>
@@ -100,7 +101,7 @@ Crw::Crw(QWidget *parent)
     m_splitter->addWidget(m_scroll);
     m_splitter->setStretchFactor(0, 0);
     m_splitter->setStretchFactor(1, 1);
-    m_splitter->setSizes({220, 800});
+    m_splitter->setSizes({300, 800});
 
     m_progress->setObjectName(u"Progress"_s);
     m_progress->setRange(0, 0);
@@ -191,6 +192,12 @@ void Crw::buildToolbar()
         [this] { find(m_searchEdit->text()); });
     m_toolbar->addSeparator();
     add("cmdStop", QStyle::SP_BrowserStop, u"Opreste"_s, &Crw::stop);
+    // The style has no printer picture: the main actions carry their names beside the icon.
+    for (const char *n : {"cmdPrint", "cmdExport", "cmdTree", "cmdStop"})
+        if (auto *b = qobject_cast<QToolButton *>(
+                m_toolbar->widgetForAction(action(QString::fromLatin1(n)))))
+            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    action(u"cmdTree"_s)->setIconText(u"Grupuri"_s);
 }
 
 QAction *Crw::action(const QString &objectName) const
@@ -272,6 +279,7 @@ void Crw::setReport(Report *report)
     m_page = 0;
     m_hit = {};
     m_searchText.clear();
+    m_searchEdit->clear();
     if (report) {
         connect(report, &Report::reportError, this, &Crw::engineError);
         connect(report, &QObject::destroyed, this, [this] {
@@ -326,8 +334,8 @@ void Crw::loadSlice()
         done = true;
     }
     if (!done) {
-        m_status->setText(
-            u"Randuri citite: %1"_s.arg(QLocale().toString(qulonglong(m_report->rowCount()))));
+        m_status->setText(u"Randuri citite: %1"_s.arg(
+            QLocale(QLocale::Romanian).toString(qulonglong(m_report->rowCount()))));
         m_loadTimer.start();
         return;
     }
@@ -521,7 +529,8 @@ void Crw::updateControls()
         QString text = u"Pagina %1"_s.arg(m_page + 1);
         if (known >= 0)
             text += u" din %1"_s.arg(known);
-        text += u"   Randuri: %1"_s.arg(QLocale().toString(qulonglong(m_report->rowCount())));
+        text += u"   Randuri: %1"_s.arg(
+            QLocale(QLocale::Romanian).toString(qulonglong(m_report->rowCount())));
         if (m_report->wasStopped())
             text += u"   (citire oprita)"_s;
         m_status->setText(text);
@@ -612,11 +621,18 @@ void Crw::searchSlice()
 QRectF Crw::groupHeaderRect(int page, int level, std::uint32_t group)
 {
     Layout &layout = m_report->layout();
-    const std::vector<Band> bands = layout.pageBands(page);
-    for (const Band &b : bands)
+    for (const Band &b : layout.pageBands(page))
         if (b.type == Band::Type::GroupHeader && b.level == level && b.index == group &&
-            !b.continued)
-            return QRectF(0, b.y, layout.pageSize().width(), b.height);
+            !b.continued) {
+            // The header's own text is outlined, not the paper's margins.
+            const QRectF band(0, b.y, layout.pageSize().width(), b.height);
+            const QString label = m_report->groupLabel(level, m_report->groups(level)[group]);
+            for (const Item &it : layout.pageItems(page))
+                if (it.kind == Item::Kind::Text && band.contains(it.rect.center()) &&
+                    it.text.contains(label))
+                    return it.rect;
+            return band;
+        }
     return {};
 }
 

@@ -1,0 +1,396 @@
+// rv-bench-viewer DATABASE [--look FOLDER]
+// Shows both reports of a year-long request on the demo database in the viewer and times: view
+// to the first page painted (against the sqlite3 shell running the same statement), paging
+// forward and back, a search whose only hit is on the last page, and the longest gap between two
+// repaints of the viewer while rows load. With --look it takes screenshots of a short request
+// instead: first page, a group jump, a search hit and the export dialog.
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "query/Clauses.h"
+#include "query/Statements.h"
+#include "report/Export.h"
+#include "report/Layout.h"
+#include "report/Report.h"
+#include "report/viewer/Crw.h"
+#include "report/viewer/OutputDialogs.h"
+#include "report/viewer/PageView.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEvent>
+#include <QLineEdit>
+#include <QProcess>
+#include <QScreen>
+#include <QTreeView>
+#include <QWindow>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QStringList kAliases{u"DocumentG"_s,        u"DataG"_s,       u"CodAgentG"_s,
+                           u"CodClientG"_s,       u"CodDepozitG"_s, u"TipClientG"_s,
+                           u"CategorieClientG"_s, u"CodProdusG"_s,  u"SubgrupaProdusG"_s,
+                           u"GrupaProdusG"_s};
+const QStringList kCriteria{u"Document Client"_s,  u"Data Documentului"_s, u"Cod Agent"_s,
+                            u"Cod Client"_s,       u"Depozit"_s,           u"Tip Client"_s,
+                            u"Categorie Client"_s, u"Cod Produs"_s,        u"Subgrupa Produs"_s,
+                            u"Grupa Produs"_s};
+
+query::Request request(const QString &kind, const QStringList &levels, QDate from, QDate to)
+{
+    query::Request r;
+    r.reportKind = kind;
+    r.fromDate = from;
+    r.toDate = to;
+    r.currency = u"Lei"_s;
+    r.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s, u"GBP"_s};
+    r.documentSelection = u"Avize si Facturi"_s;
+    r.temporaryExports = true;
+    r.levels = levels;
+    return r;
+}
+
+QString design(const QString &column)
+{
+    return u"Camp"_s + (column == u"Cantitatea" ? u"Cantitate"_s : column);
+}
+
+// The module's binding steps for the request's levels, in their order.
+std::unique_ptr<report::Report> fit(const query::Request &req, db::Connection &connection,
+                                    long period, QString *sql)
+{
+    const bool detailed = req.reportKind == u"Detaliat";
+    const QString interval = u"'"_s + req.fromDate.toString(u"dd/MM/yyyy"_s) + u" - "_s +
+                             req.toDate.toString(u"dd/MM/yyyy"_s) + u"'"_s;
+    QStringList aliases;
+    for (const QString &l : req.levels)
+        aliases << kAliases[kCriteria.indexOf(l)];
+    *sql = detailed ? query::SelectDetaliat(req, query::buildClauses(req))
+                    : query::SelectSumar(req, query::buildClauses(req));
+    const int k = int(aliases.size());
+    const int date = int(aliases.indexOf(u"DataG"_s));
+    if (!detailed) {
+        auto r = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+        r->field(u"CampData"_s).setName(u"DataF"_s);
+        r->formulaField(u"FormulaInterval"_s).setText(interval);
+        r->field(u"CampCantitate"_s).setName(u"Cantitatea"_s);
+        r->field(u"CampValoare"_s).setName(u"Valoarea"_s);
+        r->formulaField(u"FormulaValuta"_s).setText(u"'Lei'"_s);
+        for (int i = k; i < 10; ++i)
+            r->removeGroupLevel(k + 1);
+        r->attachCommand(&connection, *sql);
+        for (int i = 0; i < k; ++i) {
+            if (i == date)
+                r->area(i + 3).setGroupConditionField(r->field(u"CampData"_s).definition());
+            else
+                r->groupField(i + 1).setName(aliases[i]);
+        }
+        r->bindByName(0);
+        if (date >= 0)
+            r->area(date + 3).setGroupCondition(period);
+        return r;
+    }
+    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    const QStringList subFields{u"DataF"_s,    u"Cantitatea"_s,  u"Pret"_s,
+                                u"Discount"_s, u"ValoareCurs"_s, u"BucBax"_s};
+    r->formulaField(u"FormulaValuta"_s).setText(u"'Lei'"_s);
+    r->formulaField(u"FormulaInterval"_s).setText(interval);
+    for (const QString &n :
+         {u"CodProdus"_s, u"CodClient"_s, u"Document"_s, u"DataF"_s, u"DataPlatii"_s,
+          u"Cantitatea"_s, u"Pret"_s, u"Discount"_s, u"TVA"_s, u"ValoareCurs"_s, u"BucBax"_s})
+        r->field(design(n)).setName(n);
+    for (const QString &n : subFields)
+        r->subreport(u"Subreport11"_s).openReport().field(design(n)).setName(n);
+    for (int j = 0; j < k; ++j) {
+        report::SubreportObject &sub = r->subreport(u"Subreport%1"_s.arg(j + 1));
+        sub.setName(u"Evolutie%1"_s.arg(j));
+        for (const QString &n : subFields)
+            sub.openReport().field(design(n)).setName(n);
+        if (j == date) {
+            r->area(j + 3).setGroupConditionField(r->field(u"CampDataF"_s).definition());
+            sub.setSuppressed(true);
+        } else {
+            r->groupField(j + 1).setName(aliases[j]);
+            sub.openReport().field(u"CampGrupEvolutie"_s).setName(aliases[j]);
+        }
+    }
+    for (int i = k; i < 10; ++i)
+        r->removeGroupLevel(k + 1);
+    r->setSetting(171, true);
+    r->setSetting(346, true);
+    r->attachCommand(&connection, *sql);
+    r->bindByName(0);
+    r->field(u"CampDataF"_s).setDisplaySetting(0, 1);
+    r->field(u"CampDataF"_s).setDisplaySetting(1, 1);
+    r->field(u"CampDataF"_s).setDisplaySetting(2, 3);
+    if (date >= 0)
+        r->area(date + 3).setGroupCondition(period);
+    r->textObject(u"TextValuta"_s).setText(u"- Lei -"_s);
+    return r;
+}
+
+double shellSeconds(const QString &file, const QString &sql)
+{
+    QProcess p;
+    p.setStandardOutputFile(QProcess::nullDevice());
+    QElapsedTimer t;
+    t.start();
+    p.start(u"sqlite3"_s, {u"-readonly"_s, u"-batch"_s, file});
+    p.write(sql.toUtf8() + ";\n");
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+// Records when any widget of the viewer is painted.
+class PaintClock : public QObject
+{
+public:
+    explicit PaintClock(QWidget *root) : m_root(root) { m_clock.start(); }
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            (watched == m_root || m_root->isAncestorOf(static_cast<QWidget *>(watched))))
+            m_paints.push_back(m_clock.nsecsElapsed());
+        return false;
+    }
+    qint64 now() const { return m_clock.nsecsElapsed(); }
+    // The longest time without a repaint between two moments.
+    double longestGapMs(qint64 from, qint64 to) const
+    {
+        qint64 last = from, gap = 0;
+        for (qint64 t : m_paints)
+            if (t >= from && t <= to) {
+                gap = std::max(gap, t - last);
+                last = t;
+            }
+        return double(std::max(gap, to - last)) / 1e6;
+    }
+    int paintsBetween(qint64 from, qint64 to) const
+    {
+        return int(std::count_if(m_paints.begin(), m_paints.end(),
+                                 [&](qint64 t) { return t >= from && t <= to; }));
+    }
+
+private:
+    QWidget *m_root;
+    QElapsedTimer m_clock;
+    std::vector<qint64> m_paints;
+};
+
+void waitFor(const std::function<bool()> &done)
+{
+    while (!done())
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
+}
+
+void settle()
+{
+    for (int i = 0; i < 5; ++i)
+        QCoreApplication::processEvents();
+}
+
+struct Shown
+{
+    double firstPage;
+    double longestGapMs;
+    int paints;
+};
+
+// View to the first page painted, with the repaint gaps while it loads.
+Shown viewAndWait(report::Crw &crw, report::Report &r, PaintClock &clock)
+{
+    bool finished = false;
+    qint64 painted = 0;
+    auto c1 = QObject::connect(&crw, &report::Crw::loadingFinished, [&](long) { finished = true; });
+    crw.setReport(&r);
+    const qint64 start = clock.now();
+    crw.view();
+    waitFor([&] { return finished; });
+    // The page view is painted from the event loop after the load ends.
+    crw.pageView()->repaint();
+    painted = clock.now();
+    QObject::disconnect(c1);
+    return {double(painted - start) / 1e9, clock.longestGapMs(start, painted),
+            clock.paintsBetween(start, painted)};
+}
+
+int bench(const QString &file)
+{
+    db::Connection connection;
+    connection.setConnectionString(u"Driver=SQLite3;Database="_s + file);
+    connection.open();
+    const QDate from(2026, 1, 1), to(2027, 1, 31);
+
+    report::Crw crw;
+    crw.resize(1280, 900);
+    crw.show();
+    settle();
+    PaintClock clock(&crw);
+    qApp->installEventFilter(&clock);
+
+    for (const QString &kind : {u"Sumar"_s, u"Detaliat"_s}) {
+        const auto req = request(kind, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to);
+        QString sql;
+        auto r = fit(req, connection, 4, &sql);
+        const double shell = shellSeconds(file, connection.nativeText(sql));
+        const Shown shown = viewAndWait(crw, *r, clock);
+        std::printf("%s: %zu rows; view to first page painted %.2f s (sqlite3 shell %.2f s, ratio "
+                    "%.2f); %d repaints while loading, longest gap between repaints %.0f ms\n",
+                    kind.toUtf8().constData(), r->rowCount(), shown.firstPage, shell,
+                    shown.firstPage / shell, shown.paints, shown.longestGapMs);
+        if (kind != u"Detaliat")
+            continue;
+
+        QElapsedTimer t;
+        double worst = 0;
+        t.start();
+        const int steps = 30;
+        for (int i = 0; i < steps; ++i) {
+            QElapsedTimer one;
+            one.start();
+            crw.nextPage();
+            settle();
+            worst = std::max(worst, double(one.nsecsElapsed()) / 1e6);
+        }
+        const double forward = double(t.nsecsElapsed()) / 1e6 / steps;
+        t.restart();
+        for (int i = 0; i < steps; ++i) {
+            QElapsedTimer one;
+            one.start();
+            crw.previousPage();
+            settle();
+            worst = std::max(worst, double(one.nsecsElapsed()) / 1e6);
+        }
+        const double back = double(t.nsecsElapsed()) / 1e6 / steps;
+        t.restart();
+        crw.lastPage();
+        settle();
+        const double last = double(t.nsecsElapsed()) / 1e9;
+        const int pages = crw.knownPageCount();
+        t.restart();
+        crw.firstPage();
+        settle();
+        const double first = double(t.nsecsElapsed()) / 1e6;
+        std::printf("paging: next %.1f ms a page, previous %.1f ms, worst %.1f ms; last page "
+                    "(all %d pages laid out) %.2f s; back to the first %.1f ms\n",
+                    forward, back, worst, pages, last, first);
+
+        // The page footer of the last page is the one place its text occurs.
+        const QString needle = u"Pagina %1 din %1"_s.arg(pages);
+        bool done = false, found = false;
+        auto c = QObject::connect(&crw, &report::Crw::searchFinished, [&](bool f) {
+            done = true;
+            found = f;
+        });
+        const qint64 start = clock.now();
+        crw.find(needle);
+        waitFor([&] { return done; });
+        const qint64 end = clock.now();
+        QObject::disconnect(c);
+        std::printf("search \"%s\" from page 1: %s on page %d in %.2f s, longest gap between "
+                    "repaints %.0f ms\n",
+                    needle.toUtf8().constData(), found ? "found" : "NOT FOUND",
+                    crw.currentHit().page + 1, double(end - start) / 1e9,
+                    clock.longestGapMs(start, end));
+        crw.setReport(nullptr);
+    }
+    qApp->removeEventFilter(&clock);
+    return 0;
+}
+
+// Saves what the screen shows (under a real X server) or the widget itself (offscreen).
+void shoot(QWidget &w, const QString &path)
+{
+    settle();
+    QImage image;
+    if (QGuiApplication::platformName() == u"xcb" && w.screen())
+        image = w.screen()->grabWindow(0).toImage();
+    else
+        image = w.grab().toImage();
+    image.save(path);
+    std::printf("%s\n", path.toUtf8().constData());
+}
+
+int look(const QString &file, const QString &folder)
+{
+    QDir().mkpath(folder);
+    db::Connection connection;
+    connection.setConnectionString(u"Driver=SQLite3;Database="_s + file);
+    connection.open();
+    const QDate from(2026, 1, 1);
+    report::Crw crw;
+    crw.setWindowTitle(u"Rapoart Vanzari"_s);
+    crw.setGeometry(0, 0, 1280, 1000);
+    crw.show();
+    crw.activateWindow();
+    // The options the module sets on every report.
+    const std::pair<int, bool> options[] = {{365, true},  {263, true},  {254, true}, {364, true},
+                                            {259, false}, {262, true},  {258, true}, {253, true},
+                                            {370, false}, {261, false}, {260, true}, {367, false},
+                                            {264, false}, {255, true},  {340, true}, {257, true}};
+    for (const auto &[number, value] : options)
+        crw.setDisplayOption(number, value);
+    PaintClock clock(&crw);
+
+    QString sql;
+    auto detailed = fit(
+        request(u"Detaliat"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, from.addDays(20)),
+        connection, 1, &sql);
+    viewAndWait(crw, *detailed, clock);
+    shoot(crw, folder + u"/detaliat-prima-pagina.png"_s);
+    crw.groupTree()->show();
+    crw.groupTree()->expandToDepth(0);
+    crw.jumpToGroup(0, std::uint32_t(detailed->groups(0).size() / 2));
+    shoot(crw, folder + u"/detaliat-salt-grup.png"_s);
+    bool done = false;
+    QObject::connect(&crw, &report::Crw::searchFinished, [&](bool) { done = true; });
+    const QString needle = detailed->groupLabel(0, detailed->groups(0).back());
+    crw.find(needle);
+    waitFor([&] { return done; });
+    shoot(crw, folder + u"/detaliat-cautare.png"_s);
+
+    report::ExportDialog dialog(report::exportFormats(),
+                                {report::kFormatXlsx, QDir::home().filePath(u"vanzari.xlsx"_s)},
+                                &crw);
+    dialog.show();
+    dialog.activateWindow();
+    shoot(dialog, folder + u"/dialog-export.png"_s);
+    dialog.hide();
+
+    auto summary = fit(
+        request(u"Sumar"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, from.addDays(90)),
+        connection, 4, &sql);
+    viewAndWait(crw, *summary, clock);
+    shoot(crw, folder + u"/sumar-prima-pagina.png"_s);
+    crw.setZoom(report::Crw::Zoom::FitPage);
+    shoot(crw, folder + u"/sumar-pagina-intreaga.png"_s);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fputs("usage: rv-bench-viewer DATABASE [--look FOLDER]\n", stderr);
+        return 2;
+    }
+    try {
+        if (args.contains(u"--look"_s))
+            return look(args.at(1), args.value(args.indexOf(u"--look"_s) + 1));
+        return bench(args.at(1));
+    } catch (const db::Error &e) {
+        std::fprintf(stderr, "error %ld: %s\n", e.number(), e.description().toUtf8().constData());
+        return 1;
+    }
+}
