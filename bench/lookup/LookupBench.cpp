@@ -158,10 +158,39 @@ int main(int argc, char **argv)
         return 1;
     QLineEdit *product = root.findChild<QLineEdit *>(u"txtCodProdus"_s);
 
-    std::vector<double> loads;
-    std::vector<double> keys;
+    const QString statement = lookup::selectCoduriProdus({});
+    const char typedKeys[] = {'P', '0', '1', '2', 'x'};
+    const QString filterTexts[] = {u"P"_s, u"P0"_s, u"P01"_s, u"P012"_s, u"P012x"_s};
+    std::vector<double> loads, keys, engine, opens, filters;
     QElapsedTimer timer;
-    for (int run = 0; run < 5; ++run) {
+    // Each round measures the parts next to the whole, so a busy machine slows all of them alike.
+    for (int run = 0; run < 7; ++run) {
+        // The engine's share: the statement stepped through with every value read, nothing kept.
+        timer.start();
+        {
+            QSqlQuery query(host.database.database());
+            query.setForwardOnly(true);
+            query.exec(host.database.nativeText(statement));
+            qsizetype characters = 0;
+            while (query.next())
+                characters += query.value(0).toString().size() + query.value(1).toString().size();
+            if (characters == 0)
+                return 1;
+        }
+        engine.push_back(timer.nsecsElapsed() / 1e6);
+
+        // The recordset's share: every row read into memory, then the filter over that copy.
+        db::Recordset rs;
+        timer.start();
+        rs.open(statement, host.database);
+        opens.push_back(timer.nsecsElapsed() / 1e6);
+        for (const QString &text : filterTexts) {
+            timer.start();
+            rs.setFilter(u"[Cod Produs] Like '"_s + text + u"%'"_s);
+            filters.push_back(timer.nsecsElapsed() / 1e6);
+        }
+
+        // The whole: Enter in the product field until the grid is shown and painted.
         product->setFocus();
         settle(grid);
         timer.start();
@@ -173,7 +202,7 @@ int main(int argc, char **argv)
             return 1;
         }
         // Keys that keep every row, narrow step by step, and one that matches nothing.
-        for (char typed : {'P', '0', '1', '2', 'x'}) {
+        for (char typed : typedKeys) {
             timer.start();
             QTest::keyClick(root.windowHandle(), typed);
             settle(grid);
@@ -182,38 +211,10 @@ int main(int argc, char **argv)
         QTest::keyClick(root.windowHandle(), Qt::Key_Escape);
     }
 
-    // The recordset's own share of a key: the filter over the rows already read.
-    // The engine's share: the statement stepped through with every value read, nothing kept.
-    std::vector<double> engine;
-    for (int run = 0; run < 5; ++run) {
-        timer.start();
-        QSqlQuery query(host.database.database());
-        query.setForwardOnly(true);
-        query.exec(host.database.nativeText(lookup::selectCoduriProdus({})));
-        qsizetype characters = 0;
-        while (query.next())
-            characters += query.value(0).toString().size() + query.value(1).toString().size();
-        engine.push_back(timer.nsecsElapsed() / 1e6);
-        if (characters == 0)
-            return 1;
-    }
-    std::vector<double> opens;
-    db::Recordset rs;
-    for (int run = 0; run < 5; ++run) {
-        timer.start();
-        rs.open(lookup::selectCoduriProdus({}), host.database);
-        opens.push_back(timer.nsecsElapsed() / 1e6);
-    }
-    std::vector<double> filters;
-    for (const QString &text : {u"P"_s, u"P0"_s, u"P01"_s, u"P012"_s, u"P012x"_s}) {
-        timer.start();
-        rs.setFilter(u"[Cod Produs] Like '"_s + text + u"%'"_s);
-        filters.push_back(timer.nsecsElapsed() / 1e6);
-    }
-
     std::printf("lookup 100000 products, load and show: median %.1f ms, max %.1f ms "
-                "(budget 500 ms)\n",
-                median(loads), *std::max_element(loads.begin(), loads.end()));
+                "(budget 500 ms; %.2f x the engine alone)\n",
+                median(loads), *std::max_element(loads.begin(), loads.end()),
+                median(loads) / median(engine));
     std::printf("  of which the recordset open alone: median %.1f ms (SQLite stepping the "
                 "statement: %.1f ms)\n",
                 median(opens), median(engine));
