@@ -203,10 +203,15 @@ RptStoc::RptStoc(Mesaje *mesaje, QWidget *parent) : QWidget(parent), m_mesaje(me
     buildTabOrder();
     connectClicks();
     watchKeys();
+    m_filtre = std::make_unique<lookup::FilterPanel>(this, *this);
     cmbTipRaport->setFocus();
 }
 
-RptStoc::~RptStoc() = default;
+RptStoc::~RptStoc()
+{
+    // The controller watches the controls, so it goes before them.
+    m_filtre.reset();
+}
 
 void RptStoc::buildControls()
 {

@@ -114,10 +114,10 @@ public:
     std::unique_ptr<db::Recordset> RsLucru;
     bool RaportAfisat = false;
     bool EroareRaport = false;
-    QString CodProducatorSel;
-    QString CodProdusSel;
-    QString CodClientSel;
-    QString CodAgentSel;
+
+    // The filter fields' controller: their changed flags and the four chosen codes
+    // (CodProducatorSel, CodProdusSel, CodClientSel, CodAgentSel) live there.
+    lookup::FilterPanel &filtre() { return *m_filtre; }
 
     // The controls, by their documented names.
     QWidget *CRW = nullptr;
@@ -211,6 +211,7 @@ private:
     bool keyFieldButton(int code);
 
     Mesaje *m_mesaje = nullptr;
+    std::unique_ptr<lookup::FilterPanel> m_filtre;
     std::unique_ptr<Mesaje> m_ownMesaje;
     std::function<void()> m_unloadAction;
     std::map<QObject *, KeyHandler> m_keyHandlers;

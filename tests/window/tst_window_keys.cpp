@@ -268,7 +268,6 @@ private slots:
     // Left walks it back to the end date.
     void wholeChainWithTheFilterFields()
     {
-        lookup::FilterPanel panel(&w(), w());
         const QStringList forward = {u"cmbTipRaport"_s, u"Deladata"_s,       u"Ladata"_s,
                                      u"cmbGrDAta"_s,    u"txtProducator"_s,  u"cmbCategorie"_s,
                                      u"txtTipProdus"_s, u"txtGrupaProdus"_s, u"txtSubGrupaProdus"_s,
