@@ -150,6 +150,7 @@ int main(int argc, char **argv)
             }
             std::printf("%-14s %10lld %10.1f %12.3f %12.3f %8.3f\n", c.name, rows,
                         buildMicros(c.request), module, shell, module / shell);
+            std::fflush(stdout);
         }
     } catch (const db::Error &error) {
         std::fprintf(stderr, "rv-bench-query: %s\n", error.what());
