@@ -33,8 +33,9 @@ public:
         if (m_query->next())
             return true;
         if (m_query->lastError().isValid())
-            throw db::Error(db::kErrSql, m_query->lastError().databaseText().isEmpty() ? m_query->lastError().driverText()
-                                                                                        : m_query->lastError().databaseText());
+            throw db::Error(db::kErrSql, m_query->lastError().databaseText().isEmpty()
+                                             ? m_query->lastError().driverText()
+                                             : m_query->lastError().databaseText());
         return false;
     }
     Cell cell(int column) override
@@ -83,7 +84,8 @@ public:
     SqliteRowSource(sqlite3 *handle, const QString &sql) : m_handle(handle)
     {
         const QByteArray text = sql.toUtf8();
-        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr) != SQLITE_OK)
+        if (sqlite3_prepare_v2(handle, text.constData(), int(text.size()), &m_statement, nullptr) !=
+            SQLITE_OK)
             fail();
         for (int i = 0; i < sqlite3_column_count(m_statement); ++i)
             m_names << QString::fromUtf8(sqlite3_column_name(m_statement, i));
@@ -123,7 +125,8 @@ private:
     [[noreturn]] void fail()
     {
         const int code = sqlite3_errcode(m_handle);
-        throw db::Error(code != 0 ? code : db::kErrSql, QString::fromUtf8(sqlite3_errmsg(m_handle)));
+        throw db::Error(code != 0 ? code : db::kErrSql,
+                        QString::fromUtf8(sqlite3_errmsg(m_handle)));
     }
     sqlite3 *m_handle;
     sqlite3_stmt *m_statement = nullptr;

@@ -227,7 +227,7 @@ void exportPdf(Report &report, const QString &path)
     QPdfWriter writer(path);
     writer.setCreator(u"Rapoarte Vanzari"_s);
     writer.setTitle(report.title());
-    writer.setResolution(600);
+    writer.setResolution(72);
     try {
         printReport(report, writer);
     } catch (const db::Error &) {

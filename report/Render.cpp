@@ -11,6 +11,7 @@
 #include <QChart>
 #include <QFont>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QGraphicsScene>
 #include <QLineSeries>
 #include <QPageLayout>
@@ -19,9 +20,13 @@
 #include <QPainter>
 #include <QPieSeries>
 #include <QPieSlice>
+#include <QRawFont>
 #include <QValueAxis>
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <map>
 
 using namespace Qt::StringLiterals;
 
@@ -138,24 +143,106 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
     painter.drawRect(target);
 }
 
+namespace {
+
+// Glyphs and advances of plain ASCII for one font, so figures are drawn without shaping them.
+struct GlyphCache
+{
+    QRawFont raw;
+    quint32 glyphs[128];
+    double advances[128];
+    bool known[128] = {};
+    double ascent = 0;
+    double descent = 0;
+};
+
+GlyphCache &glyphCache(std::map<int, GlyphCache> &caches, double size, bool bold)
+{
+    const int key = int(std::lround(size * 20)) * 2 + (bold ? 1 : 0);
+    auto it = caches.find(key);
+    if (it != caches.end())
+        return it->second;
+    GlyphCache &cache = caches[key];
+    QFont font(kFontFamily);
+    font.setPixelSize(64);
+    font.setBold(bold);
+    cache.raw = QRawFont::fromFont(font);
+    cache.raw.setPixelSize(size);
+    cache.ascent = cache.raw.ascent();
+    cache.descent = cache.raw.descent();
+    return cache;
+}
+
+// Draws ASCII text from the cache; false when the text needs shaping after all.
+bool drawAscii(QPainter &painter, GlyphCache &cache, const QString &text, bool right, bool center,
+               const QRectF &rect)
+{
+    if (!cache.raw.isValid() || text.size() > 256)
+        return false;
+    QList<quint32> glyphs(text.size());
+    QList<QPointF> positions(text.size());
+    double x = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t u = text[i].unicode();
+        if (u >= 128)
+            return false;
+        if (!cache.known[u]) {
+            const QList<quint32> g = cache.raw.glyphIndexesForString(QString(QChar(u)));
+            if (g.size() != 1 || (g[0] == 0 && u != u' '))
+                return false;
+            cache.glyphs[u] = g[0];
+            cache.advances[u] = cache.raw.advancesForGlyphIndexes(g).value(0).x();
+            cache.known[u] = true;
+        }
+        glyphs[i] = cache.glyphs[u];
+        positions[i] = QPointF(x, 0);
+        x += cache.advances[u];
+    }
+    if (x > rect.width() + 0.5)
+        return false;
+    double left = rect.left();
+    if (right)
+        left = rect.right() - x;
+    else if (center)
+        left = rect.left() + (rect.width() - x) / 2;
+    QGlyphRun run;
+    run.setRawFont(cache.raw);
+    run.setGlyphIndexes(glyphs);
+    run.setPositions(positions);
+    const double baseline = rect.center().y() + (cache.ascent - cache.descent) / 2;
+    painter.drawGlyphRun(QPointF(left, baseline), run);
+    return true;
+}
+
+} // namespace
+
 void paintPage(QPainter &painter, Report &report, int pageIndex)
 {
     const auto items = report.layout().pageItems(pageIndex);
+    std::map<int, GlyphCache> caches;
     double lastSize = -1;
     bool lastBold = false;
     QFont font;
     QFontMetricsF metrics(font);
+    painter.setPen(Qt::black);
     for (const Item &it : items) {
         switch (it.kind) {
         case Item::Kind::Line:
             painter.setPen(QPen(Qt::black, it.lineWidth));
             painter.drawLine(it.rect.topLeft(), QPointF(it.rect.right(), it.rect.top()));
+            painter.setPen(Qt::black);
             break;
         case Item::Kind::Chart:
             if (it.chart)
                 paintChart(painter, it.rect, *it.chart);
+            painter.setPen(Qt::black);
             break;
         case Item::Kind::Text: {
+            // Only texts that may not fit are measured, so a page of figures stays cheap to draw.
+            const bool mayOverflow = it.text.size() * it.size * 0.45 > it.rect.width();
+            if (!mayOverflow && drawAscii(painter, glyphCache(caches, it.size, it.bold), it.text,
+                                          it.right, it.center, it.rect))
+                break;
             if (it.size != lastSize || it.bold != lastBold) {
                 font = pageFont(painter, it.size, it.bold);
                 painter.setFont(font);
@@ -163,11 +250,7 @@ void paintPage(QPainter &painter, Report &report, int pageIndex)
                 lastSize = it.size;
                 lastBold = it.bold;
             }
-            painter.setPen(Qt::black);
-            QString text = it.text;
-            // Only texts that may not fit are measured, so a page of figures stays cheap to draw.
-            if (text.size() * it.size * 0.45 > it.rect.width())
-                text = metrics.elidedText(text, Qt::ElideRight, it.rect.width());
+            const QString text = metrics.elidedText(it.text, Qt::ElideRight, it.rect.width());
             const int align = Qt::AlignVCenter | (it.right    ? Qt::AlignRight
                                                   : it.center ? Qt::AlignHCenter
                                                               : Qt::AlignLeft);

@@ -180,8 +180,16 @@ void Report::attachCommand(db::Connection *connection, const QString &commandTex
     // Subreports read their parent's rows: one run of the command serves the whole report.
     if (m_parentReport)
         return;
-    setRowSource(
-        [connection, commandText]() { return makeQueryRowSource(connection->run(commandText)); });
+    setRowSource([connection, commandText]() -> std::unique_ptr<RowSource> {
+        // The embedded engine is read through its own handle, which saves a QVariant per cell.
+        if (connection->path() == db::Path::EmbeddedSqlite && connection->isOpen()) {
+            const QVariant handle = connection->database().driver()->handle();
+            if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+                return makeSqliteRowSource(*static_cast<void *const *>(handle.constData()),
+                                           connection->nativeText(commandText));
+        }
+        return makeQueryRowSource(connection->run(commandText));
+    });
 }
 
 void Report::attachCommand(const db::Command &command)
@@ -711,7 +719,10 @@ Period Report::evolutionPeriod() const
         hi = std::max(hi, d);
     }
     const std::int64_t span = hi >= lo ? std::int64_t(hi) - lo : 0;
-    const Period period = span <= 45 ? Period::Day : span <= 200 ? Period::Week : span <= 800 ? Period::Month : Period::Quarter;
+    const Period period = span <= 45    ? Period::Day
+                          : span <= 200 ? Period::Week
+                          : span <= 800 ? Period::Month
+                                        : Period::Quarter;
     m_evolutionPeriod = int(period);
     return period;
 }

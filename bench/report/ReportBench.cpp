@@ -27,13 +27,13 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kAliases{u"DocumentG"_s,       u"DataG"_s,           u"CodAgentG"_s,
-                           u"CodClientG"_s,      u"CodDepozitG"_s,     u"TipClientG"_s,
-                           u"CategorieClientG"_s, u"CodProdusG"_s,     u"SubgrupaProdusG"_s,
+const QStringList kAliases{u"DocumentG"_s,        u"DataG"_s,       u"CodAgentG"_s,
+                           u"CodClientG"_s,       u"CodDepozitG"_s, u"TipClientG"_s,
+                           u"CategorieClientG"_s, u"CodProdusG"_s,  u"SubgrupaProdusG"_s,
                            u"GrupaProdusG"_s};
-const QStringList kCriteria{u"Document Client"_s, u"Data Documentului"_s, u"Cod Agent"_s,
-                            u"Cod Client"_s,      u"Depozit"_s,           u"Tip Client"_s,
-                            u"Categorie Client"_s, u"Cod Produs"_s,       u"Subgrupa Produs"_s,
+const QStringList kCriteria{u"Document Client"_s,  u"Data Documentului"_s, u"Cod Agent"_s,
+                            u"Cod Client"_s,       u"Depozit"_s,           u"Tip Client"_s,
+                            u"Categorie Client"_s, u"Cod Produs"_s,        u"Subgrupa Produs"_s,
                             u"Grupa Produs"_s};
 
 query::Request request(const QString &kind, const QStringList &levels, QDate from, QDate to)
@@ -56,10 +56,12 @@ QString design(const QString &column)
 }
 
 // The binding steps of the module, in their order, for the levels of the request.
-std::unique_ptr<report::Report> fit(const query::Request &req, db::Connection &connection, long period)
+std::unique_ptr<report::Report> fit(const query::Request &req, db::Connection &connection,
+                                    long period)
 {
     const bool detailed = req.reportKind == u"Detaliat";
-    const QString interval = req.fromDate.toString(u"dd/MM/yyyy"_s) + u" - "_s + req.toDate.toString(u"dd/MM/yyyy"_s);
+    const QString interval =
+        req.fromDate.toString(u"dd/MM/yyyy"_s) + u" - "_s + req.toDate.toString(u"dd/MM/yyyy"_s);
     QStringList aliases;
     for (const QString &l : req.levels)
         aliases << kAliases[kCriteria.indexOf(l)];
@@ -94,12 +96,15 @@ std::unique_ptr<report::Report> fit(const query::Request &req, db::Connection &c
         r->subreport(u"Subreport%1"_s.arg(i + 1)).setName(u"Evolutie%1"_s.arg(i));
     report::Report &whole = r->subreport(u"Subreport11"_s).openReport();
     r->formulaField(u"FormulaValuta"_s).setText(u"'Lei'"_s);
-    for (const QString &n : {u"CodProdus"_s, u"CodClient"_s, u"Document"_s, u"DataF"_s, u"DataPlatii"_s})
+    for (const QString &n :
+         {u"CodProdus"_s, u"CodClient"_s, u"Document"_s, u"DataF"_s, u"DataPlatii"_s})
         r->field(design(n)).setName(n);
     r->formulaField(u"FormulaInterval"_s).setText(u"'"_s + interval + u"'"_s);
-    for (const QString &n : {u"Cantitatea"_s, u"Pret"_s, u"Discount"_s, u"TVA"_s, u"ValoareCurs"_s, u"BucBax"_s})
+    for (const QString &n :
+         {u"Cantitatea"_s, u"Pret"_s, u"Discount"_s, u"TVA"_s, u"ValoareCurs"_s, u"BucBax"_s})
         r->field(design(n)).setName(n);
-    const QStringList subFields{u"DataF"_s, u"Cantitatea"_s, u"Pret"_s, u"Discount"_s, u"ValoareCurs"_s, u"BucBax"_s};
+    const QStringList subFields{u"DataF"_s,    u"Cantitatea"_s,  u"Pret"_s,
+                                u"Discount"_s, u"ValoareCurs"_s, u"BucBax"_s};
     for (const QString &n : subFields)
         whole.field(design(n)).setName(n);
     for (int j = 0; j < k; ++j) {
@@ -135,7 +140,10 @@ std::unique_ptr<report::Report> fit(const query::Request &req, db::Connection &c
     return r;
 }
 
-double seconds(const QElapsedTimer &t) { return double(t.nsecsElapsed()) / 1e9; }
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
 
 long statusKb(const char *key)
 {
@@ -148,7 +156,8 @@ long statusKb(const char *key)
     return 0;
 }
 
-double shell(const QString &file, const QString &sql, const QStringList &options, const QString &output)
+double shell(const QString &file, const QString &sql, const QStringList &options,
+             const QString &output)
 {
     QProcess p;
     p.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
@@ -172,7 +181,10 @@ void look(db::Connection &connection, const QString &folder, QDate from, QDate t
         query::Request req;
         long period;
     } cases[] = {
-        {"detaliat", request(u"Detaliat"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, from.addDays(20)), 1},
+        {"detaliat",
+         request(u"Detaliat"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from,
+                 from.addDays(20)),
+         1},
         {"detaliat-client", request(u"Detaliat"_s, {u"Tip Client"_s}, from, from.addDays(6)), 4},
         {"sumar", request(u"Sumar"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to), 4},
         {"sumar-fara-nivele", request(u"Sumar"_s, {}, from, to), 4},
@@ -187,9 +199,11 @@ void look(db::Connection &connection, const QString &folder, QDate from, QDate t
             if (p < 0 || p >= pages)
                 continue;
             r->setPrintDate(QDateTime(QDate(2027, 2, 1), QTime(9, 30)));
-            report::renderPage(*r, p, 110).save(u"%1/%2-%3.png"_s.arg(folder, QString::fromLatin1(c.name)).arg(p + 1));
+            report::renderPage(*r, p, 110)
+                .save(u"%1/%2-%3.png"_s.arg(folder, QString::fromLatin1(c.name)).arg(p + 1));
         }
-        report::exportReport(*r, report::kFormatPdf, u"%1/%2.pdf"_s.arg(folder, QString::fromLatin1(c.name)));
+        report::exportReport(*r, report::kFormatPdf,
+                             u"%1/%2.pdf"_s.arg(folder, QString::fromLatin1(c.name)));
     }
 }
 
@@ -204,8 +218,11 @@ int main(int argc, char **argv)
         return 2;
     }
     const QString file = args.at(1);
-    const QString lookFolder = args.contains(u"--look"_s) ? args.value(args.indexOf(u"--look"_s) + 1) : QString();
-    const int pdfPages = args.contains(u"--pdf-pages"_s) ? args.value(args.indexOf(u"--pdf-pages"_s) + 1).toInt() : 1000;
+    const QString lookFolder =
+        args.contains(u"--look"_s) ? args.value(args.indexOf(u"--look"_s) + 1) : QString();
+    const int pdfPages = args.contains(u"--pdf-pages"_s)
+                             ? args.value(args.indexOf(u"--pdf-pages"_s) + 1).toInt()
+                             : 1000;
     const QDate from(2026, 1, 1), to(2027, 1, 31);
     const QString tmp = QDir::tempPath() + u"/rv-bench-report"_s;
     QDir().mkpath(tmp);
@@ -219,8 +236,10 @@ int main(int argc, char **argv)
         }
 
         // Levels without STR/LEN, which only the module's connection gives SQLite.
-        const auto detailedReq = request(u"Detaliat"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to);
-        const QString detailedSql = connection.nativeText(query::SelectDetaliat(detailedReq, query::buildClauses(detailedReq)));
+        const auto detailedReq =
+            request(u"Detaliat"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to);
+        const QString detailedSql = connection.nativeText(
+            query::SelectDetaliat(detailedReq, query::buildClauses(detailedReq)));
         const double shellDetailed = shell(file, detailedSql, {}, {});
 
         const long rssBefore = statusKb("VmRSS:");
@@ -233,51 +252,72 @@ int main(int argc, char **argv)
         const double firstPage = seconds(t);
         const long rssAfter = statusKb("VmRSS:");
         const double rows = double(r->rowCount());
+        if (args.contains(u"--first-only"_s))
+            return 0;
+        const bool pdfOnly = args.contains(u"--pdf-only"_s);
         std::printf("detailed: %.0f rows, %zu items on page 1\n", rows, items.size());
-        std::printf("detailed first page: %.3f s, sqlite3 %.3f s, ratio %.2f (budget 2)\n", firstPage, shellDetailed,
-                    firstPage / shellDetailed);
-        std::printf("detailed memory: store %.1f bytes/row, order %.1f bytes/row, process growth %.1f bytes/row "
+        std::printf("detailed first page: %.3f s, sqlite3 %.3f s, ratio %.2f (budget 2)\n",
+                    firstPage, shellDetailed, firstPage / shellDetailed);
+        std::printf("detailed memory: store %.1f bytes/row, order %.1f bytes/row, process growth "
+                    "%.1f bytes/row "
                     "(budget 150)\n",
                     r->store().bytesUsed() / rows, 4.0, (rssAfter - rssBefore) * 1024.0 / rows);
 
-        t.restart();
-        report::exportReport(*r, report::kFormatCsv, tmp + u"/detaliat.csv"_s);
-        const double csv = seconds(t);
-        const double shellCsv = shell(file, detailedSql, {u"-csv"_s, u"-header"_s}, tmp + u"/sqlite3.csv"_s);
-        std::printf("csv: %.3f s, sqlite3 -csv %.3f s, ratio %.2f (budget 1.5)\n", csv, shellCsv, csv / shellCsv);
+        if (!pdfOnly) {
+            t.restart();
+            report::exportReport(*r, report::kFormatCsv, tmp + u"/detaliat.csv"_s);
+            const double csv = seconds(t);
+            const double shellCsv =
+                shell(file, detailedSql, {u"-csv"_s, u"-header"_s}, tmp + u"/sqlite3.csv"_s);
+            std::printf("csv: %.3f s, sqlite3 -csv %.3f s, ratio %.2f (budget 1.5)\n", csv,
+                        shellCsv, csv / shellCsv);
+        }
 
         t.restart();
         const int pages = r->layout().pageCount();
         const double layoutAll = seconds(t);
         {
             QPdfWriter writer(tmp + u"/detaliat.pdf"_s);
-            writer.setResolution(600);
+            writer.setResolution(72);
             t.restart();
             report::printReport(*r, writer, 1, std::min(pages, pdfPages));
         }
         const double pdf = seconds(t);
-        std::printf("pdf: %d of %d pages in %.3f s = %.0f pages/s (budget 200); all pages laid out in %.3f s\n",
-                    std::min(pages, pdfPages), pages, pdf, std::min(pages, pdfPages) / pdf, layoutAll);
+        t.restart();
+        std::size_t itemCount = 0;
+        for (int p = 0; p < std::min(pages, pdfPages); ++p)
+            itemCount += r->layout().pageItems(p).size();
+        std::printf("page items alone: %zu items of %d pages in %.3f s\n", itemCount,
+                    std::min(pages, pdfPages), seconds(t));
+        std::printf("pdf: %d of %d pages in %.3f s = %.0f pages/s (budget 200); all pages laid out "
+                    "in %.3f s\n",
+                    std::min(pages, pdfPages), pages, pdf, std::min(pages, pdfPages) / pdf,
+                    layoutAll);
 
+        if (pdfOnly)
+            return 0;
         const long peakBefore = statusKb("VmHWM:");
         const long rssXlsx = statusKb("VmRSS:");
         t.restart();
         report::exportReport(*r, report::kFormatXlsx, tmp + u"/detaliat.xlsx"_s);
         const double xlsx = seconds(t);
-        std::printf("xlsx: %.0f lines in %.3f s, memory growth %ld kB (peak before %ld kB, after %ld kB)\n", rows,
-                    xlsx, statusKb("VmRSS:") - rssXlsx, peakBefore, statusKb("VmHWM:"));
+        std::printf(
+            "xlsx: %.0f lines in %.3f s, memory growth %ld kB (peak before %ld kB, after %ld kB)\n",
+            rows, xlsx, statusKb("VmRSS:") - rssXlsx, peakBefore, statusKb("VmHWM:"));
         r.reset();
 
-        const auto summaryReq = request(u"Sumar"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to);
-        const QString summarySql = connection.nativeText(query::SelectSumar(summaryReq, query::buildClauses(summaryReq)));
+        const auto summaryReq =
+            request(u"Sumar"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to);
+        const QString summarySql =
+            connection.nativeText(query::SelectSumar(summaryReq, query::buildClauses(summaryReq)));
         const double shellSummary = shell(file, summarySql, {}, {});
         t.restart();
         auto s = fit(summaryReq, connection, 4);
         s->run();
         s->layout().pageItems(0);
         const double summary = seconds(t);
-        std::printf("summary first page: %.3f s, sqlite3 %.3f s, ratio %.2f (budget 1.25)\n", summary, shellSummary,
-                    summary / shellSummary);
+        std::printf("summary first page: %.3f s, sqlite3 %.3f s, ratio %.2f (budget 1.25)\n",
+                    summary, shellSummary, summary / shellSummary);
     } catch (const db::Error &e) {
         std::fprintf(stderr, "rv-bench-report: %s\n", e.what());
         return 1;

@@ -480,7 +480,9 @@ void Crw::renderCurrent()
     if (!layout.layoutUntil(m_page))
         m_page = std::max(0, layout.pagesLaidOut() - 1);
     const QSizeF page = layout.pageSize();
-    const QSize room = m_scroll->viewport()->size() - QSize(2 * kPageMargin, 2 * kPageMargin);
+    // Two pixels spare, so rounding the image up never brings a horizontal scroll bar.
+    const QSize room =
+        m_scroll->viewport()->size() - QSize(2 * kPageMargin + 2, 2 * kPageMargin + 2);
     switch (m_zoom) {
     case Zoom::FitWidth:
         m_scale = std::max(0.2, room.width() / page.width());
