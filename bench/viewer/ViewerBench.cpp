@@ -202,6 +202,8 @@ struct Shown
     double firstPage;
     double longestGapMs;
     int paints;
+    double firstRowsMs; // view to the first slice of rows read (the statement's first step)
+    double lastStepMs;  // last slice read to the first page painted (grouping and layout)
 };
 
 // View to the first page painted, with the repaint gaps while it loads.
@@ -209,7 +211,13 @@ Shown viewAndWait(report::Crw &crw, report::Report &r, PaintClock &clock)
 {
     bool finished = false;
     qint64 painted = 0;
+    qint64 firstRows = 0, lastRows = 0;
     auto c1 = QObject::connect(&crw, &report::Crw::loadingFinished, [&](long) { finished = true; });
+    auto c2 = QObject::connect(&r, &report::Report::rowsRead, [&](qulonglong) {
+        lastRows = clock.now();
+        if (!firstRows)
+            firstRows = lastRows;
+    });
     crw.setReport(&r);
     const qint64 start = clock.now();
     crw.view();
@@ -218,8 +226,10 @@ Shown viewAndWait(report::Crw &crw, report::Report &r, PaintClock &clock)
     crw.pageView()->repaint();
     painted = clock.now();
     QObject::disconnect(c1);
+    QObject::disconnect(c2);
     return {double(painted - start) / 1e9, clock.longestGapMs(start, painted),
-            clock.paintsBetween(start, painted)};
+            clock.paintsBetween(start, painted), double(firstRows - start) / 1e6,
+            double(painted - lastRows) / 1e6};
 }
 
 int bench(const QString &file)
@@ -243,9 +253,11 @@ int bench(const QString &file)
         const double shell = shellSeconds(file, connection.nativeText(sql));
         const Shown shown = viewAndWait(crw, *r, clock);
         std::printf("%s: %zu rows; view to first page painted %.2f s (sqlite3 shell %.2f s, ratio "
-                    "%.2f); %d repaints while loading, longest gap between repaints %.0f ms\n",
+                    "%.2f); %d repaints while loading, longest gap between repaints %.0f ms; "
+                    "first rows after %.0f ms, grouping and first page %.0f ms\n",
                     kind.toUtf8().constData(), r->rowCount(), shown.firstPage, shell,
-                    shown.firstPage / shell, shown.paints, shown.longestGapMs);
+                    shown.firstPage / shell, shown.paints, shown.longestGapMs, shown.firstRowsMs,
+                    shown.lastStepMs);
         if (kind != u"Detaliat")
             continue;
 

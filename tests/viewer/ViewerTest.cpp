@@ -16,6 +16,8 @@
 #include <QListWidget>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <QToolBar>
 #include <QTreeView>
@@ -292,6 +294,36 @@ TEST_F(Viewer, GroupTreeHoldsTheNestedGroups)
     EXPECT_EQ(model->index(1, 0, c2).data().toString(), u"Grupa B"_s);
     EXPECT_EQ(model->parent(model->index(1, 0, c2)), c2);
     EXPECT_EQ(model->rowCount(model->index(1, 0, c2)), 0);
+}
+
+// The window's resize rule sets the viewer's geometry; a fitted page follows it without a
+// horizontal scroll bar, and a percentage is independent of it.
+TEST_F(Viewer, GeometryAndZoom)
+{
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    crw.setGeometry(0, 0, 700, 500);
+    crw.show();
+    show(*r);
+    auto *scroll = crw.findChild<QScrollArea *>(u"PageScroll"_s);
+    auto settled = [&] {
+        QTest::qWait(50);
+        return crw.pixelsPerPoint();
+    };
+    const double narrow = settled();
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    crw.setGeometry(0, 0, 1400, 500);
+    const double wide = settled();
+    EXPECT_GT(wide, narrow * 1.5);
+    EXPECT_LE(crw.pageView()->width(), scroll->viewport()->width());
+    EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+    crw.setZoom(report::Crw::Zoom::Percent, 100);
+    EXPECT_DOUBLE_EQ(crw.pixelsPerPoint(), 96.0 / 72.0);
+    crw.setGeometry(0, 0, 800, 500);
+    EXPECT_DOUBLE_EQ(settled(), 96.0 / 72.0);
+    crw.setZoom(report::Crw::Zoom::FitPage);
+    const double whole = settled();
+    // A whole page fits the height: less than the width alone would give.
+    EXPECT_LT(whole * r->layout().pageSize().height(), scroll->viewport()->height());
 }
 
 // Many lines between a first and a last client, so the report runs over many pages.
