@@ -62,7 +62,7 @@ double Layout::bandHeight(Band::Type type) const
     const bool summary = m_report.definition().summary;
     switch (type) {
     case Band::Type::ReportHeader:
-        return 70;
+        return 56;
     case Band::Type::PageHeader:
         return 36;
     case Band::Type::GroupHeader:
@@ -454,7 +454,6 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
         }
         text(QRectF(left, y + 2, width, 10),
              u"Data tiparirii: "_s + formatDate(m_report.printDate().date()), false, 7, true);
-        line(left, y + b.height - 4, left + width, 1.2);
         break;
     }
     case Band::Type::PageHeader: {

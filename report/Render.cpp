@@ -83,6 +83,13 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         chart->addSeries(series);
         chart->legend()->setVisible(false);
     } else {
+        // Large sums read better in thousands or millions than in seven-digit axis labels.
+        double largest = 0;
+        for (double v : data.values)
+            largest = std::max(largest, std::fabs(v));
+        const double unit = largest >= 1e6 ? 1e6 : largest >= 1e4 ? 1e3 : 1;
+        if (unit > 1)
+            chart->setTitle(data.title + (unit == 1e6 ? u" (milioane)"_s : u" (mii)"_s));
         auto *axisX = new QBarCategoryAxis();
         axisX->append(data.categories.isEmpty() ? QStringList{u"-"_s} : data.categories);
         axisX->setLabelsFont(labelFont);
@@ -93,8 +100,8 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         axisY->setLabelFormat(u"%.0f"_s);
         double lo = 0, hi = 0;
         for (double v : data.values) {
-            lo = std::min(lo, v);
-            hi = std::max(hi, v);
+            lo = std::min(lo, v / unit);
+            hi = std::max(hi, v / unit);
         }
         if (hi == lo)
             hi = lo + 1;
@@ -105,7 +112,7 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         if (data.type == u"bar") {
             auto *set = new QBarSet(data.title);
             for (double v : data.values)
-                set->append(v);
+                set->append(v / unit);
             set->setColor(QColor(47, 94, 150));
             auto *series = new QBarSeries();
             series->append(set);
@@ -114,13 +121,14 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
             set->setLabelColor(Qt::black);
             set->setLabelFont(labelFont);
             series->setLabelsFormat(u"@value"_s);
+            series->setLabelsPrecision(4);
             chart->addSeries(series);
             series->attachAxis(axisX);
             series->attachAxis(axisY);
         } else {
             auto *series = new QLineSeries();
             for (int i = 0; i < int(data.values.size()); ++i)
-                series->append(i, data.values[i]);
+                series->append(i, data.values[i] / unit);
             QPen pen(QColor(178, 60, 40));
             pen.setWidthF(2.2);
             series->setPen(pen);

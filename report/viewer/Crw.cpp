@@ -601,6 +601,7 @@ void Crw::searchSlice()
             }
             m_scroll->ensureVisible(m_pageView->toWidget(it.rect).center().x(),
                                     m_pageView->toWidget(it.rect).center().y(), 40, 80);
+            selectGroupAt(m_page, it.rect.center());
             emit searchFinished(true);
             return;
         }
@@ -753,12 +754,21 @@ void Crw::clickAt(QPointF pagePoint)
         return;
     m_hit = {m_page, rect, info.item(info.count()).value};
     m_pageView->setHighlight(rect);
-    if (level >= 0) {
-        const QModelIndex index = m_treeModel->indexOf(level, group);
-        if (index.isValid()) {
-            m_tree->scrollTo(index);
-            m_tree->setCurrentIndex(index);
-        }
+    selectGroupAt(m_page, pagePoint);
+}
+
+void Crw::selectGroupAt(int page, QPointF point)
+{
+    QRectF rect;
+    int level = -1;
+    std::uint32_t group = 0;
+    valuesAt(page, point, &rect, &level, &group);
+    if (level < 0)
+        return;
+    const QModelIndex index = m_treeModel->indexOf(level, group);
+    if (index.isValid()) {
+        m_tree->scrollTo(index);
+        m_tree->setCurrentIndex(index);
     }
 }
 

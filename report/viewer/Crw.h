@@ -153,6 +153,8 @@ private:
     void searchSlice();
     void treeActivated(const QModelIndex &index);
     void showMessage(const QString &text);
+    // Selects in the tree the innermost group that holds a point of a page.
+    void selectGroupAt(int page, QPointF point);
     QRectF groupHeaderRect(int page, int level, std::uint32_t group);
     EventInfo valuesAt(int page, QPointF point, QRectF *itemRect, int *innerLevel,
                        std::uint32_t *innerGroup);

@@ -529,6 +529,28 @@ TEST_F(Pagination, SearchFindsTextOnEveryPageNotOnlyTheShownOne)
     EXPECT_TRUE(found);
 }
 
+TEST_F(Pagination, EvolutionChartsFollowTheirLevelButNotTheDateLevel)
+{
+    auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
+    report::Layout &layout = r->layout();
+    std::vector<int> chartLevels;
+    for (int p = 0; p < layout.pageCount(); ++p)
+        for (const auto &b : layout.pageBands(p))
+            if (b.type == report::Band::Type::GroupChart)
+                chartLevels.push_back(b.level);
+    // One evolution per client and one for the whole report; none per month.
+    EXPECT_EQ(chartLevels, (std::vector<int>{0, 0, -1}));
+    const auto alfa = layout.find(u"Valoare pe perioade - C1; Alfa"_s);
+    ASSERT_EQ(alfa.size(), 1u);
+    EXPECT_EQ(layout.find(u"Ponderea valorii pe client"_s).size(), 1u);
+
+    // Without the group charts' section the report ends with the monthly charts.
+    auto s = detailed({u"CodClientG"_s}, 4);
+    s->sections().deleteSection(2);
+    EXPECT_TRUE(s->layout().find(u"Ponderea valorii"_s).empty());
+    EXPECT_EQ(s->layout().find(u"Valoare pe luni"_s).size(), 1u);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
