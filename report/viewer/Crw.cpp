@@ -484,9 +484,15 @@ void Crw::renderCurrent()
     const QSize room =
         m_scroll->viewport()->size() - QSize(2 * kPageMargin + 2, 2 * kPageMargin + 2);
     switch (m_zoom) {
-    case Zoom::FitWidth:
-        m_scale = std::max(0.2, room.width() / page.width());
+    case Zoom::FitWidth: {
+        int width = room.width();
+        // A page taller than the view brings a vertical scroll bar, which takes its width.
+        if (!m_scroll->verticalScrollBar()->isVisible() &&
+            page.height() * width / page.width() > room.height())
+            width -= m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
+        m_scale = std::max(0.2, width / page.width());
         break;
+    }
     case Zoom::FitPage:
         m_scale =
             std::max(0.2, std::min(room.width() / page.width(), room.height() / page.height()));

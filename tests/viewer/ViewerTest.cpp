@@ -385,6 +385,7 @@ TEST_F(LongViewer, SearchFindsEachHitInTurnAcrossPagesAndWraps)
     EXPECT_EQ(crw.currentHit().text, u"UNICAT-Z"_s);
     EXPECT_EQ(crw.currentPage(), far);
     EXPECT_EQ(crw.pageView()->highlight(), crw.currentHit().rect);
+    EXPECT_EQ(crw.groupTree()->currentIndex().data().toString(), u"Z9; Ultimul"_s);
 
     ASSERT_TRUE(search(u"unicat"_s));
     EXPECT_EQ(crw.currentHit().page, 0);
