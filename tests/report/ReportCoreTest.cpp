@@ -435,6 +435,42 @@ TEST(Summary, UnionHalvesFallIntoOneGroup)
     EXPECT_NEAR(m->groups(1)[0].totals[m->totalIndex(u"CampValoare"_s)], 30, 1e-9);
 }
 
+TEST_F(Grouping, RowsThroughTheOdbcDriverManagerGiveTheSameTotals)
+{
+    const QString name = u"report-odbc"_s;
+    {
+        QSqlDatabase odbc = QSqlDatabase::addDatabase(u"QODBC"_s, name);
+        odbc.setDatabaseName(u"Driver=SQLite3;Database="_s + db.path());
+        ASSERT_TRUE(odbc.open()) << odbc.lastError().text().toStdString();
+        auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+        fixture::bindDetailed(*r, *connection, {u"CodClientG"_s, u"DataG"_s}, 4);
+        r->setRowSource([&]() {
+            auto q = std::make_unique<QSqlQuery>(QSqlDatabase::database(name));
+            q->setForwardOnly(true);
+            EXPECT_TRUE(q->exec(u"SELECT * FROM R"_s));
+            return report::makeQueryRowSource(std::move(q));
+        });
+        r->run();
+        expectTotals(*r, r->grandTotals(), {26, 7.6, 83});
+        ASSERT_EQ(r->groups(1).size(), 4u);
+        EXPECT_EQ(r->groupLabel(1, r->groups(1)[3]), u"Ianuarie 2004"_s);
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+TEST_F(Grouping, NoRowsStillLaysOutHeaderTotalsAndFooter)
+{
+    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    fixture::bindDetailed(*r, *connection, {u"CodClientG"_s, u"DataG"_s}, 4,
+                          u"SELECT * FROM R WHERE 1 = 0"_s);
+    r->run();
+    EXPECT_EQ(r->rowCount(), 0u);
+    report::Layout &layout = r->layout();
+    EXPECT_GE(layout.pageCount(), 1);
+    EXPECT_EQ(layout.find(u"TOTAL GENERAL"_s).size(), 1u);
+    EXPECT_EQ(layout.find(u"Pagina 1 din"_s).size(), 1u);
+}
+
 class Pagination : public Grouping
 {
 protected:
