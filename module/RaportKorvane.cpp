@@ -2,11 +2,14 @@
 
 #include "db/Connection.h"
 #include "module/HostProtocol.h"
+#include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 
 namespace module {
 
-RaportKorvane::RaportKorvane(window::Mesaje *mesaje) : m_mesaje(mesaje) {}
+RaportKorvane::RaportKorvane(window::Mesaje *mesaje, report::OutputDialogs *dialogs)
+    : m_mesaje(mesaje), m_dialogs(dialogs)
+{}
 
 RaportKorvane::~RaportKorvane()
 {
@@ -24,6 +27,7 @@ void RaportKorvane::Incarca(const QString &Bconn, const QDateTime &DataProgram, 
     m_priza->open();
     m_window = std::make_unique<window::RptStoc>(m_mesaje);
     m_window->setPriza(m_priza.get());
+    m_flow = new window::RaportFlow(*m_window, m_dialogs);
     m_window->Incarca(DataProgram, Nsoc);
 }
 

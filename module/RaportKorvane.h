@@ -9,8 +9,13 @@ namespace db {
 class Connection;
 }
 
+namespace report {
+class OutputDialogs;
+}
+
 namespace window {
 class Mesaje;
+class RaportFlow;
 class RptStoc;
 } // namespace window
 
@@ -20,8 +25,10 @@ namespace module {
 class RaportKorvane
 {
 public:
-    // The message box given here serves the whole window (tests pass a scripted one).
-    explicit RaportKorvane(window::Mesaje *mesaje = nullptr);
+    // The message box and the print and export dialogs given here serve the whole window (tests
+    // pass scripted ones).
+    explicit RaportKorvane(window::Mesaje *mesaje = nullptr,
+                           report::OutputDialogs *dialogs = nullptr);
     ~RaportKorvane();
     RaportKorvane(const RaportKorvane &) = delete;
     RaportKorvane &operator=(const RaportKorvane &) = delete;
@@ -32,9 +39,12 @@ public:
 
     window::RptStoc *RptStoc() const { return m_window.get(); }
     db::Connection *Priza() const { return m_priza.get(); }
+    window::RaportFlow *flow() const { return m_flow; }
 
 private:
     window::Mesaje *m_mesaje;
+    report::OutputDialogs *m_dialogs;
+    window::RaportFlow *m_flow = nullptr; // owned by the window
     std::unique_ptr<db::Connection> m_priza;
     std::unique_ptr<window::RptStoc> m_window;
 };

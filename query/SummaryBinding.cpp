@@ -1,0 +1,90 @@
+#include "query/SummaryBinding.h"
+
+#include "db/Error.h"
+#include "db/Recordset.h"
+#include "query/Statements.h"
+#include "report/Report.h"
+
+namespace query {
+
+namespace {
+constexpr long kErrTypeMismatch = 13;
+}
+
+long groupConditionCode(const QString &period)
+{
+    if (period == QLatin1String("Zilnic"))
+        return 0;
+    if (period == QLatin1String("Saptamanal"))
+        return 1;
+    if (period == QLatin1String("Lunar"))
+        return 4;
+    if (period == QLatin1String("Trimestial"))
+        return 5;
+    if (period == QLatin1String("Semestrial"))
+        return 6;
+    if (period == QLatin1String("Anual"))
+        return 7;
+    throw db::Error(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+}
+
+QString formulaLiteral(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(u'\'', QStringLiteral("''"));
+    return u'\'' + doubled + u'\'';
+}
+
+QString intervalFormula(const QDate &from, const QDate &to)
+{
+    const QString format = QStringLiteral("dd/MM/yyyy");
+    return u'\'' + from.toString(format) + QStringLiteral(" - ") + to.toString(format) + u'\'';
+}
+
+void bindSummary(report::Report &RaportSimplu, const Request &request, const Clauses &clauses,
+                 const QString &groupingPeriod, db::Command &ComandaRaport)
+{
+    const NiveleGrupare &levels = clauses.niveleGrupare;
+    const QString SelectSumar = query::SelectSumar(request, clauses);
+
+    RaportSimplu.field(QStringLiteral("CampData")).setName(QStringLiteral("DataF"));
+    RaportSimplu.formulaField(QStringLiteral("FormulaInterval"))
+        .setText(intervalFormula(request.fromDate, request.toDate));
+    RaportSimplu.field(QStringLiteral("CampCantitate")).setName(QStringLiteral("Cantitatea"));
+    RaportSimplu.field(QStringLiteral("CampValoare")).setName(QStringLiteral("Valoarea"));
+    RaportSimplu.formulaField(QStringLiteral("FormulaValuta"))
+        .setText(formulaLiteral(request.currency));
+
+    const int k = int(request.levels.size());
+    for (int i = k; i < kLevelCount; ++i)
+        RaportSimplu.removeGroupLevel(k + 1);
+
+    RaportSimplu.setSetting(171, true);
+    RaportSimplu.setSetting(346, true);
+
+    ComandaRaport.commandText = SelectSumar;
+    RaportSimplu.attachCommand(ComandaRaport);
+
+    for (const NivelGrupare &level : levels) {
+        if (level.Pozitie > 9)
+            continue;
+        if (level.Alias == QLatin1String("DataG"))
+            RaportSimplu.area(level.Pozitie + 3)
+                .setGroupConditionField(
+                    RaportSimplu.field(QStringLiteral("CampData")).definition());
+        else
+            RaportSimplu.groupField(level.Pozitie + 1).setName(level.Alias);
+    }
+
+    RaportSimplu.bindByName(0);
+
+    for (const NivelGrupare &level : levels) {
+        if (level.Alias == QLatin1String("DataG")) {
+            RaportSimplu.area(level.Pozitie + 3)
+                .setGroupCondition(groupConditionCode(groupingPeriod));
+            break;
+        }
+    }
+}
+
+} // namespace query

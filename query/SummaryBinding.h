@@ -1,0 +1,34 @@
+#pragma once
+
+#include "query/Clauses.h"
+#include "query/Request.h"
+
+#include <QDate>
+#include <QString>
+
+namespace db {
+struct Command;
+}
+namespace report {
+class Report;
+}
+
+namespace query {
+
+// The engine's group-condition code for a grouping period of cmbGrDAta ("Zilnic" 0, "Saptamanal" 1,
+// "Lunar" 4, "Trimestial" 5, "Semestrial" 6, "Anual" 7); throws db::Error 13 for any other text.
+long groupConditionCode(const QString &period);
+
+// The interval as FormulaInterval shows it: 'dd/MM/yyyy - dd/MM/yyyy', single quotes included.
+QString intervalFormula(const QDate &from, const QDate &to);
+// A text as a formula literal: between single quotes, its own quotes doubled.
+QString formulaLiteral(const QString &text);
+
+// Fits the summary report to the request: its fields take the statement's column names, the
+// interval and the currency go into its formulas, the levels beyond lstSel go, each kept level
+// groups on its column (the date level on DataF by the chosen period), and the command is attached.
+// The command's text is set here. Engine errors pass to the caller.
+void bindSummary(report::Report &RaportSimplu, const Request &request, const Clauses &clauses,
+                 const QString &groupingPeriod, db::Command &ComandaRaport);
+
+} // namespace query

@@ -1,0 +1,395 @@
+// Whole report requests through the real window, on a small database with hand-worked figures.
+
+#include "FlowFixture.h"
+#include "ScriptedMesaje.h"
+#include "ScriptedOutputDialogs.h"
+#include "SqliteFixture.h"
+
+#include "db/Connection.h"
+#include "lookup/FilterPanel.h"
+#include "module/RaportKorvane.h"
+#include "report/Layout.h"
+#include "report/Report.h"
+#include "report/viewer/Crw.h"
+#include "window/RaportFlow.h"
+#include "window/RptStoc.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFile>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPrinter>
+#include <QPushButton>
+#include <QTest>
+
+#include <cmath>
+#include <map>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QList<QStringList> readCsv(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QList<QStringList> rows;
+    const QString text = QString::fromUtf8(file.readAll());
+    QStringList row;
+    QString cell;
+    bool quoted = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (quoted) {
+            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
+                cell += u'"';
+                ++i;
+            } else if (c == u'"') {
+                quoted = false;
+            } else {
+                cell += c;
+            }
+        } else if (c == u'"') {
+            quoted = true;
+        } else if (c == u',') {
+            row << cell;
+            cell.clear();
+        } else if (c == u'\n' || c == u'\r') {
+            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
+                ++i;
+            row << cell;
+            rows << row;
+            row.clear();
+            cell.clear();
+        } else {
+            cell += c;
+        }
+    }
+    if (!cell.isEmpty() || !row.isEmpty())
+        rows << (row << cell);
+    return rows;
+}
+
+class Flow : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        fixture.exec(kFlowFixture);
+        module = std::make_unique<module::RaportKorvane>(&mesaje, &dialogs);
+        module->Incarca(fixture.connectionString(), QDateTime(QDate(2026, 5, 20), QTime(9, 0)),
+                        QString());
+        w().setUnloadAction([] {});
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&w()));
+        w().ckkExport->setChecked(true); // the viewer offers export
+        w().Deladata->setDate(QDate(2026, 5, 1));
+        w().Ladata->setDate(QDate(2026, 5, 31));
+    }
+
+    window::RptStoc &w() { return *module->RptStoc(); }
+    window::RaportFlow &flow() { return *module->flow(); }
+    report::Crw &crw() { return flow().CRW(); }
+
+    void chooseLevels(const QStringList &levels)
+    {
+        w().lstSel->clear();
+        w().lstSel->addItems(levels);
+    }
+
+    // Presses Raport and waits until the viewer has loaded the report.
+    void request()
+    {
+        QTest::mouseClick(w().Raport, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !crw().busy(); }, 30000));
+        QTest::qWait(10);
+    }
+
+    // Exports the shown report as CSV through the viewer's export button and reads it back.
+    QList<QStringList> exportCsv()
+    {
+        const QString path = fixture.dir() + u"/out.csv"_s;
+        QFile::remove(path);
+        dialogs.exportAnswer = {3, path};
+        crw().pressExport();
+        return readCsv(path);
+    }
+
+    SqliteFixture fixture;
+    ScriptedMesaje mesaje;
+    ScriptedOutputDialogs dialogs;
+    std::unique_ptr<module::RaportKorvane> module;
+};
+
+double number(const QString &text)
+{
+    bool ok = false;
+    const double v = text.toDouble(&ok);
+    EXPECT_TRUE(ok) << text.toStdString();
+    return v;
+}
+
+TEST_F(Flow, SummaryGroupsInTheOrderOfTheChosenList)
+{
+    chooseLevels({u"Grupa Produs"_s, u"Cod Client"_s});
+    w().cmbTipRaport->setCurrentIndex(1);
+    request();
+    ASSERT_NE(flow().RaportSimplu(), nullptr);
+    EXPECT_EQ(flow().RaportComplet(), nullptr);
+    EXPECT_FALSE(w().frmEnable->isVisible());
+    EXPECT_FALSE(w().fraMesaj->isVisible());
+    EXPECT_TRUE(w().RaportAfisat);
+    EXPECT_TRUE(mesaje.calls.isEmpty());
+
+    const QList<QStringList> rows = exportCsv();
+    ASSERT_EQ(rows.size(), 3);
+    // Group first, client second, as lstSel has them; the labels join code and name with two
+    // blanks.
+    EXPECT_EQ(rows[1][0], u"BAUT"_s);
+    EXPECT_EQ(rows[1][1], u"C2  Client Doi"_s);
+    EXPECT_DOUBLE_EQ(number(rows[1][2]), 4);  // 20 pieces, 5 a box
+    EXPECT_DOUBLE_EQ(number(rows[1][3]), 40); // 20 x 4 less 50%
+    EXPECT_EQ(rows[2][0], u"LACT"_s);
+    EXPECT_EQ(rows[2][1], u"C1  Client Unu"_s);
+    EXPECT_DOUBLE_EQ(number(rows[2][2]), 7);   // 5 - 1 returned + 3 internal
+    EXPECT_DOUBLE_EQ(number(rows[2][3]), 110); // 100 - 20 + 30
+}
+
+TEST_F(Flow, SummaryInEuroAndForDeliveryNotesAlone)
+{
+    chooseLevels({u"Grupa Produs"_s});
+    w().cmbTipRaport->setCurrentIndex(1);
+    w().CmbValuta->setCurrentText(u"EUR"_s);
+    request();
+    QList<QStringList> rows = exportCsv();
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_DOUBLE_EQ(number(rows[1][1]), 4);
+    EXPECT_DOUBLE_EQ(number(rows[1][2]), 10); // 40 lei at 4 lei a euro
+    EXPECT_DOUBLE_EQ(number(rows[2][1]), 7);
+    // 100/5 - 20/4; the internal document in lei names no listed currency, so its value drops.
+    EXPECT_DOUBLE_EQ(number(rows[2][2]), 15);
+
+    w().cmbVizual->setEnabled(true);
+    QTest::mouseClick(w().cmdViz, Qt::LeftButton);
+    w().CmbValuta->setCurrentText(u"Lei"_s);
+    w().cmbSelectie->setCurrentText(u"Avize"_s);
+    request();
+    rows = exportCsv();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1][0], u"LACT"_s);
+    EXPECT_DOUBLE_EQ(number(rows[1][1]), 4);  // 5 - 1
+    EXPECT_DOUBLE_EQ(number(rows[1][2]), 80); // 100 - 20
+}
+
+TEST_F(Flow, SummaryWithoutLevelsIsOneLineOfTotals)
+{
+    chooseLevels({});
+    w().cmbTipRaport->setCurrentIndex(1);
+    request();
+    const QList<QStringList> rows = exportCsv();
+    ASSERT_EQ(rows.size(), 2);
+    ASSERT_EQ(rows[1].size(), 2);
+    EXPECT_DOUBLE_EQ(number(rows[1][0]), 11);
+    EXPECT_DOUBLE_EQ(number(rows[1][1]), 150);
+}
+
+TEST_F(Flow, DetailedGroupsDatesByMonth)
+{
+    chooseLevels({u"Data Documentului"_s});
+    w().cmbTipRaport->setCurrentIndex(0);
+    w().cmbGrDAta->setCurrentText(u"Lunar"_s);
+    w().Ladata->setDate(QDate(2026, 6, 30));
+    request();
+    ASSERT_NE(flow().RaportComplet(), nullptr);
+    EXPECT_EQ(flow().RaportComplet()->area(3).groupCondition(), 4);
+    const QList<QStringList> rows = exportCsv();
+    ASSERT_EQ(rows.size(), 6); // four lines in May, one in June
+    const int valueColumn = int(rows[0].indexOf(u"Valoare"_s));
+    ASSERT_GE(valueColumn, 0);
+    std::map<QString, double> byMonth;
+    for (qsizetype i = 1; i < rows.size(); ++i)
+        byMonth[rows[i][0]] += number(rows[i][valueColumn]);
+    EXPECT_DOUBLE_EQ(byMonth[u"2026-05-01"_s], 150); // 100 + 40 - 20 + 30
+    EXPECT_DOUBLE_EQ(byMonth[u"2026-06-01"_s], 40);
+}
+
+TEST_F(Flow, StaleFiltersAreNamedAndStopTheRequest)
+{
+    w().txtTipProdus->setText(u"MARF"_s);
+    QTest::mouseClick(w().Raport, Qt::LeftButton);
+    ASSERT_EQ(mesaje.calls.size(), 1);
+    EXPECT_EQ(mesaje.calls[0].text,
+              u" Urmatoarele filtrari au fost modificate ulterior selectiei:\r\n - Tip Produs\r\n"
+              u" Pentru a putea continua repetati selectiile! "_s);
+    EXPECT_EQ(mesaje.calls[0].icon, 64);
+    EXPECT_EQ(mesaje.calls[0].title, u"ATENTIE!"_s);
+    EXPECT_TRUE(w().Raport->isEnabled());
+
+    w().txtProducator->setText(u"Prod"_s); // empties the product type
+    w().txtCodClient->setText(u"Cli"_s);
+    w().txtCodAgent->setText(u"Ion"_s);
+    QTest::mouseClick(w().Raport, Qt::LeftButton);
+    ASSERT_EQ(mesaje.calls.size(), 2);
+    EXPECT_TRUE(
+        mesaje.calls[1].text.contains(u"\r\n - Producator, Denumire Client, Denumire Agent\r\n"_s))
+        << mesaje.calls[1].text.toStdString();
+    EXPECT_EQ(flow().RaportSimplu(), nullptr);
+    EXPECT_EQ(flow().RaportComplet(), nullptr);
+}
+
+TEST_F(Flow, MissingRateRefusesTheRequest)
+{
+    w().CmbValuta->setCurrentText(u"EUR"_s);
+    w().Deladata->setDate(QDate(2026, 6, 1));
+    w().Ladata->setDate(QDate(2026, 6, 30));
+    QTest::mouseClick(w().Raport, Qt::LeftButton);
+    ASSERT_EQ(mesaje.calls.size(), 1);
+    EXPECT_TRUE(mesaje.calls[0].text.startsWith(
+        u"Atentie, nu este introdus cursul valutar pentru 1 zile,\r\nincepand cu data de 01-"_s));
+    EXPECT_EQ(mesaje.calls[0].title, u"Curs valutar incomplet introdus"_s);
+    EXPECT_EQ(QApplication::focusWidget(), w().CmbValuta);
+    EXPECT_TRUE(w().Raport->isEnabled());
+    EXPECT_FALSE(w().fraMesaj->isVisible());
+}
+
+TEST_F(Flow, AnErrorInsideTheRequestLeavesTheWindowBusy)
+{
+    w().txtCodAgent->setText(u"Ion"_s);
+    w().filtre().setCodAgentSel(u"x7"_s); // an agent code that is not a number
+    w().filtre().setDataChanged(lookup::Field::CodAgent, false);
+    QTest::mouseClick(w().Raport, Qt::LeftButton);
+    ASSERT_EQ(mesaje.calls.size(), 1);
+    EXPECT_TRUE(mesaje.calls[0].text.startsWith(u"3001Cod"_s))
+        << mesaje.calls[0].text.toStdString();
+    EXPECT_EQ(mesaje.calls[0].icon, 16);
+    EXPECT_EQ(mesaje.calls[0].title, u"Rapoart Vanzari"_s);
+    EXPECT_FALSE(w().Raport->isEnabled());
+    EXPECT_FALSE(w().cmdExit->isEnabled());
+    EXPECT_FALSE(w().cmbVizual->isEnabled());
+    EXPECT_FALSE(w().frmEnable->isEnabled());
+    EXPECT_TRUE(w().cmdViz->isEnabled());
+    EXPECT_TRUE(w().Command1->isEnabled());
+    EXPECT_TRUE(w().fraMesaj->isVisible());
+}
+
+TEST_F(Flow, DivisionByZeroBringsTheFiltersBack)
+{
+    chooseLevels({u"Grupa Produs"_s});
+    w().cmbTipRaport->setCurrentIndex(0);
+    w().Deladata->setDate(QDate(2026, 7, 1));
+    w().Ladata->setDate(QDate(2026, 7, 31));
+    request();
+    ASSERT_EQ(mesaje.calls.size(), 1);
+    EXPECT_EQ(mesaje.calls[0].text,
+              u"Valoarea cursului valutar = 0 Lei. Modificati cursul valutar!"_s);
+    EXPECT_EQ(mesaje.calls[0].title, u"Eroare"_s);
+    EXPECT_EQ(mesaje.calls[0].x, 3000);
+    EXPECT_EQ(mesaje.calls[0].y, 3000);
+    EXPECT_TRUE(w().EroareRaport);
+    EXPECT_TRUE(w().frmEnable->isVisible());
+    EXPECT_TRUE(w().Raport->isEnabled());
+    EXPECT_FALSE(w().fraMesaj->isVisible());
+}
+
+TEST_F(Flow, ExportCodesAndFailures)
+{
+    chooseLevels({u"Grupa Produs"_s});
+    w().cmbTipRaport->setCurrentIndex(1);
+    request();
+    const QString path = fixture.dir() + u"/r.out"_s;
+    for (int silent : {1, 33}) {
+        dialogs.exportAnswer = {silent, path};
+        crw().pressExport();
+        EXPECT_FALSE(QFile::exists(path)) << silent;
+    }
+    EXPECT_TRUE(mesaje.calls.isEmpty());
+
+    dialogs.exportAnswer = {7, path}; // listed, cannot be produced
+    crw().pressExport();
+    ASSERT_EQ(mesaje.calls.size(), 1);
+    EXPECT_EQ(mesaje.calls[0].text,
+              u"Aceasta optiune nu este disponibila.\r\nIncercati un alt format!"_s);
+    EXPECT_EQ(mesaje.calls[0].icon, 64);
+    EXPECT_EQ(mesaje.calls[0].title, u"ATENTIE!"_s);
+
+    dialogs.exportAnswer = {3, u"/nu/exista/dosarul/r.csv"_s};
+    crw().pressExport();
+    ASSERT_EQ(mesaje.calls.size(), 2);
+    EXPECT_TRUE(
+        mesaje.calls[1].text.startsWith(u"Export esuat. Contactati departamentul tehnic!\r\n"_s));
+    EXPECT_EQ(mesaje.calls[1].icon, 16);
+    EXPECT_EQ(mesaje.calls[1].title, u"EROARE!"_s);
+}
+
+TEST_F(Flow, PrintWithoutAPrinterLeadsToPrinterSetup)
+{
+    w().cmbTipRaport->setCurrentIndex(1);
+    request();
+    crw().pressPrint(); // the dialog is answered but names no printer and no file
+    EXPECT_EQ(dialogs.printerAsked, 1);
+    EXPECT_EQ(dialogs.setupAsked, 1);
+
+    const QString pdf = fixture.dir() + u"/r.pdf"_s;
+    dialogs.choosePrinter = [pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    crw().pressPrint();
+    EXPECT_TRUE(QFile::exists(pdf));
+}
+
+TEST_F(Flow, PrinterSetupOnlyWhenAReportRestsInTheViewer)
+{
+    QTest::mouseClick(w().Command1, Qt::LeftButton); // no report yet
+    EXPECT_EQ(dialogs.setupAsked, 0);
+
+    w().cmbTipRaport->setCurrentIndex(1);
+    QTest::mouseClick(w().Raport, Qt::LeftButton);
+    flow().Command1Click(); // the viewer is still loading
+    EXPECT_EQ(dialogs.setupAsked, 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !crw().busy(); }, 30000));
+
+    w().fraGrid->show();
+    QTest::mouseClick(w().Command1, Qt::LeftButton);
+    EXPECT_EQ(dialogs.setupAsked, 0);
+    w().fraGrid->hide();
+    QTest::mouseClick(w().Command1, Qt::LeftButton);
+    EXPECT_EQ(dialogs.setupAsked, 1);
+}
+
+TEST_F(Flow, AClickShowsTheLastValueUnderIt)
+{
+    chooseLevels({u"Grupa Produs"_s});
+    w().cmbTipRaport->setCurrentIndex(0);
+    request();
+    report::Report &shown = *flow().RaportComplet();
+    const std::vector<report::Item> items = shown.layout().pageItems(0);
+    const auto product = std::find_if(items.begin(), items.end(), [](const report::Item &item) {
+        return item.kind == report::Item::Kind::Text && item.text == u"P2"_s;
+    });
+    ASSERT_NE(product, items.end());
+    crw().clickAt(product->rect.center());
+    ASSERT_EQ(mesaje.calls.size(), 1);
+    EXPECT_EQ(mesaje.calls[0].text, u"P2"_s);
+    EXPECT_EQ(mesaje.calls[0].icon, 64);
+    EXPECT_EQ(mesaje.calls[0].title, u"Rapoart Vanzari"_s);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,336 @@
+#include "window/RaportFlow.h"
+
+#include "db/Error.h"
+#include "lookup/FilterPanel.h"
+#include "query/Clauses.h"
+#include "query/SummaryBinding.h"
+#include "query/VerificaCurs.h"
+#include "report/DetailedBinding.h"
+#include "report/Report.h"
+#include "report/viewer/Crw.h"
+#include "report/viewer/EventInfo.h"
+#include "report/viewer/ReportOutput.h"
+#include "window/RptStoc.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFrame>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace window {
+
+namespace {
+
+const QString kCaption = u"Rapoart Vanzari"_s;
+const QString kCrLf = u"\r\n"_s;
+// What a handler raises when the report it names was never made or was released.
+constexpr long kErrNoInstance = 91;
+constexpr long kErrUnexpected = 440;
+
+// The viewer's display options, in the order they are set for every report shown.
+struct DisplayOption
+{
+    int number;
+    bool value;
+};
+constexpr DisplayOption kDisplayOptions[] = {{263, true},  {254, true}, {364, true},  {259, false},
+                                             {262, true},  {258, true}, {253, true},  {370, false},
+                                             {261, false}, {260, true}, {367, false}, {264, false},
+                                             {255, true},  {340, true}, {257, true}};
+
+} // namespace
+
+QString staleFilterMessage(const QString &ListaModificate)
+{
+    return u" Urmatoarele filtrari au fost modificate ulterior selectiei:"_s + kCrLf + u" - "_s +
+           ListaModificate + kCrLf + u" Pentru a putea continua repetati selectiile! "_s;
+}
+
+RaportFlow::RaportFlow(RptStoc &window, report::OutputDialogs *dialogs)
+    : QObject(&window), w(window), m_dialogs(dialogs)
+{
+    mesajPlatforma = [this](const QString &text) { QMessageBox::information(&w, QString(), text); };
+    m_crw = new report::Crw();
+    w.setViewer(m_crw);
+    m_crw->setMessages(&w.mesaje());
+    connect(&w, &RptStoc::cerereRaport, this, &RaportFlow::Raport);
+    connect(&w, &RptStoc::cerereSetareImprimanta, this, &RaportFlow::Command1Click);
+    connect(m_crw, &report::Crw::loadingStarted, this, &RaportFlow::onLoadingStarted,
+            Qt::DirectConnection);
+    connect(m_crw, &report::Crw::loadingFinished, this, &RaportFlow::onLoadingFinished,
+            Qt::DirectConnection);
+    connect(m_crw, &report::Crw::reportError, this, &RaportFlow::onReportError,
+            Qt::DirectConnection);
+    connect(m_crw, &report::Crw::printButtonClicked, this, &RaportFlow::onPrint,
+            Qt::DirectConnection);
+    connect(m_crw, &report::Crw::exportButtonClicked, this, &RaportFlow::onExport,
+            Qt::DirectConnection);
+    connect(m_crw, &report::Crw::objectClicked, this, &RaportFlow::onObjectClicked,
+            Qt::DirectConnection);
+}
+
+RaportFlow::~RaportFlow()
+{
+    // The viewer lets go of the report before the report goes.
+    if (m_crw)
+        m_crw->setReport(nullptr);
+}
+
+query::Request RaportFlow::readRequest() const
+{
+    query::Request request;
+    request.reportKind = w.cmbTipRaport->currentText();
+    request.fromDate = w.Deladata->date();
+    request.toDate = w.Ladata->date();
+    request.currency = w.CmbValuta->currentText();
+    for (int i = 0; i < w.CmbValuta->count(); ++i)
+        request.currencies << w.CmbValuta->itemText(i);
+    request.documentSelection = w.cmbSelectie->currentText();
+    request.temporaryExports = w.chkLohn->isChecked();
+    for (int i = 0; i < w.lstSel->count(); ++i)
+        request.levels << w.lstSel->item(i)->text();
+    request.productType = w.txtTipProdus->text();
+    request.producerText = w.txtProducator->text();
+    request.productGroup = w.txtGrupaProdus->text();
+    request.productSubgroup = w.txtSubGrupaProdus->text();
+    request.clientType = w.txtTipClient->text();
+    request.clientCategory = w.txtCatClient->text();
+    request.categoryIndex = w.cmbCategorie->currentIndex();
+    for (int i = 0; i < w.cmbDepozit->count(); ++i)
+        if (w.cmbDepozit->item(i)->checkState() == Qt::Checked)
+            request.warehouses << w.cmbDepozit->item(i)->text();
+    const lookup::FilterPanel &filtre = w.filtre();
+    request.codProducatorSel = filtre.CodProducatorSel();
+    request.codProdusSel = filtre.CodProdusSel();
+    request.codClientSel = filtre.CodClientSel();
+    request.codAgentSel = filtre.CodAgentSel();
+    return request;
+}
+
+void RaportFlow::Raport()
+{
+    try {
+        // The previous instances are released; the viewer keeps the one it shows.
+        m_raportComplet = {};
+        m_raportSimplu = {};
+
+        struct Stale
+        {
+            lookup::Field field;
+            const char16_t *name;
+        };
+        static constexpr Stale kStale[] = {{lookup::Field::Producator, u"Producator"},
+                                           {lookup::Field::TipProdus, u"Tip Produs"},
+                                           {lookup::Field::GrupaProdus, u"Grupa Produs"},
+                                           {lookup::Field::SubGrupaProdus, u"Subgrupa Produs"},
+                                           {lookup::Field::CodProdus, u"Cod Produs"},
+                                           {lookup::Field::TipClient, u"Tip Client"},
+                                           {lookup::Field::CatClient, u"Categorie Client"},
+                                           {lookup::Field::CodClient, u"Denumire Client"},
+                                           {lookup::Field::CodAgent, u"Denumire Agent"}};
+        lookup::FilterPanel &filtre = w.filtre();
+        QString ListaModificate;
+        for (const Stale &stale : kStale) {
+            if (filtre.field(stale.field)->text().isEmpty() || !filtre.DataChanged(stale.field))
+                continue;
+            if (!ListaModificate.isEmpty())
+                ListaModificate += u", "_s;
+            ListaModificate += QString::fromUtf16(stale.name);
+        }
+        if (!ListaModificate.isEmpty()) {
+            w.mesaje().AfiseazaMesaj(staleFilterMessage(ListaModificate), kIconInformation,
+                                     kButtonsOk, u"ATENTIE!"_s, 0, 0);
+            return;
+        }
+
+        if (!query::VerificaCurs(w.connection(), w.mesaje(), w.CmbValuta->currentText(),
+                                 w.Deladata->date(), w.Ladata->date())) {
+            w.CmbValuta->setFocus();
+            return;
+        }
+
+        w.ArataAsteptare();
+        w.EroareRaport = false;
+
+        if (w.txtCodProdus->text().isEmpty())
+            filtre.setCodProdusSel(QString());
+        if (w.txtCodClient->text().isEmpty())
+            filtre.setCodClientSel(QString());
+        if (w.txtCodAgent->text().isEmpty())
+            filtre.setCodAgentSel(QString());
+
+        m_comandaRaport = db::Command{&w.connection(), QString()};
+
+        const bool detaliat = w.cmbTipRaport->currentText() == u"Detaliat"_s;
+        ReportInstance &instance = detaliat ? m_raportComplet : m_raportSimplu;
+        instance.report = report::Report::load(detaliat ? u"CRRaportVanzariUnbound"_s
+                                                        : u"CRRaportVanzariUnboundSimplu"_s);
+        instance.output = std::make_shared<report::ReportOutput>(m_dialogs);
+
+        const query::Request request = readRequest();
+        report::LevelSubreports subreports;
+        query::LevelSubreportHook onLevel;
+        if (detaliat)
+            onLevel = [&](int position) {
+                report::takeLevelSubreport(*instance.report, position, subreports);
+            };
+        const query::Clauses clauses = query::buildClauses(request, onLevel);
+
+        const QString period = w.cmbGrDAta->currentText();
+        if (detaliat)
+            report::bindDetailed(*instance.report, request, clauses, subreports, period,
+                                 m_comandaRaport);
+        else
+            query::bindSummary(*instance.report, request, clauses, period, m_comandaRaport);
+        arata(instance);
+    } catch (const db::Error &e) {
+        errorPath(e.number(), e.description());
+    } catch (const std::exception &e) {
+        errorPath(kErrUnexpected, QString::fromUtf8(e.what()));
+    }
+}
+
+void RaportFlow::arata(const ReportInstance &instance)
+{
+    m_shown = instance;
+    m_crw->setReport(instance.report.get());
+    m_crw->setOutput(instance.output.get());
+    m_crw->setDisplayOption(365, w.ckkExport->isChecked());
+    for (const DisplayOption &option : kDisplayOptions)
+        m_crw->setDisplayOption(option.number, option.value);
+    m_crw->view();
+    w.RaportAfisat = true;
+    w.Command1->setEnabled(true);
+    w.cmdViz->setEnabled(true);
+}
+
+void RaportFlow::errorPath(long number, const QString &description)
+{
+    while (QApplication::overrideCursor())
+        QApplication::restoreOverrideCursor();
+    w.mesaje().AfiseazaMesaj(QString::number(number) + description, kIconError, kButtonsOk,
+                             kCaption, 0, 0);
+    w.cmdViz->setEnabled(true);
+    w.Command1->setEnabled(true);
+}
+
+ReportInstance &RaportFlow::instanceByText()
+{
+    ReportInstance &instance =
+        w.cmbTipRaport->currentText() == u"Detaliat"_s ? m_raportComplet : m_raportSimplu;
+    if (!instance.report)
+        throw db::Error(kErrNoInstance, u"Raportul nu exista: cereti intai un raport."_s);
+    return instance;
+}
+
+ReportInstance &RaportFlow::instanceByIndex()
+{
+    ReportInstance &instance =
+        w.cmbTipRaport->currentIndex() == 0 ? m_raportComplet : m_raportSimplu;
+    if (!instance.report)
+        throw db::Error(kErrNoInstance, u"Raportul nu exista: cereti intai un raport."_s);
+    return instance;
+}
+
+void RaportFlow::onLoadingStarted(long)
+{
+    w.Label2->setText(u"Asteptati va rog ! Raportul este in executie ..."_s);
+    QFont font(u"Arial"_s, 12);
+    font.setBold(true);
+    w.Label2->setFont(font);
+    w.repaint();
+}
+
+void RaportFlow::onLoadingFinished(long)
+{
+    if (!w.fraGrid->isVisible() && !w.EroareRaport)
+        w.AscundeAsteptare();
+}
+
+void RaportFlow::onReportError(const QString &text, long, bool &useDefault)
+{
+    if (text != report::kDivisionByZero)
+        return;
+    w.EroareRaport = true;
+    w.AscundeAsteptare();
+    w.frmEnable->show();
+    w.cmbTipRaport->setFocus();
+    useDefault = false;
+    w.mesaje().AfiseazaMesaj(u"Valoarea cursului valutar = 0 Lei. Modificati cursul valutar!"_s,
+                             kIconError, kButtonsOk, u"Eroare"_s, 3000, 3000);
+}
+
+void RaportFlow::onPrint(bool &useDefault)
+{
+    useDefault = false;
+    try {
+        ReportInstance &instance = instanceByText();
+        instance.output->print(*instance.report, true, &w);
+    } catch (const db::Error &e) {
+        if (e.number() == report::kErrPrint)
+            Command1Click();
+        else
+            mesajPlatforma(QString::number(e.number()) + u' ' + e.description());
+    }
+}
+
+void RaportFlow::onExport(bool &useDefault)
+{
+    useDefault = false;
+    try {
+        ReportInstance &instance = instanceByIndex();
+        const int format = instance.output->exportOptions(&w);
+        if (format == report::kFormatReportFile || format == report::kFormatReportFileCompressed)
+            return;
+        instance.output->exportReport(*instance.report, false, &w);
+    } catch (const db::Error &e) {
+        if (e.number() == report::kErrFormatNotAvailable)
+            w.mesaje().AfiseazaMesaj(u"Aceasta optiune nu este disponibila."_s + kCrLf +
+                                         u"Incercati un alt format!"_s,
+                                     kIconInformation, kButtonsOk, u"ATENTIE!"_s, 0, 0);
+        else
+            w.mesaje().AfiseazaMesaj(u"Export esuat. Contactati departamentul tehnic!"_s + kCrLf +
+                                         QString::number(e.number()) + u',' + e.description(),
+                                     kIconError, kButtonsOk, u"EROARE!"_s, 0, 0);
+    }
+}
+
+void RaportFlow::onObjectClicked(int, int, const report::EventInfo &info, bool &)
+{
+    // Each step's failure is ignored and the next step runs.
+    const int count = info.count();
+    if (count == 0)
+        return;
+    QString value;
+    try {
+        value = info.item(count).value;
+    } catch (const db::Error &) {
+    }
+    w.mesaje().AfiseazaMesaj(value, kIconInformation, kButtonsOk, kCaption, 0, 0);
+}
+
+void RaportFlow::Command1Click()
+{
+    if (!w.RaportAfisat || m_crw->busy() || w.fraGrid->isVisible())
+        return;
+    try {
+        ReportInstance &instance = instanceByText();
+        instance.output->printerSetup(&w);
+        m_crw->operationAfterPrinterSetup(false);
+    } catch (const db::Error &e) {
+        // A report released by a later request cannot be set up; say so rather than fail quietly.
+        w.mesaje().AfiseazaMesaj(QString::number(e.number()) + e.description(), kIconError,
+                                 kButtonsOk, kCaption, 0, 0);
+    }
+}
+
+} // namespace window

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "db/Recordset.h"
+#include "query/Request.h"
+#include "report/viewer/Crw.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+#include <functional>
+#include <memory>
+
+namespace report {
+class Crw;
+class EventInfo;
+class OutputDialogs;
+class Report;
+class ReportOutput;
+} // namespace report
+
+namespace window {
+
+class RptStoc;
+
+// One report instance with what the module keeps beside it: the printer chosen in printer setup
+// and the export chosen in the export options.
+struct ReportInstance
+{
+    std::shared_ptr<report::Report> report;
+    std::shared_ptr<report::ReportOutput> output;
+};
+
+// The report request of the window ("  Raporteaza") and the viewer's events: the checks, the busy
+// state, the statement and its report, and then loading, errors, printing, export and clicks.
+class RaportFlow : public QObject
+{
+    Q_OBJECT
+public:
+    // Puts the viewer into the window and answers the window's two buttons and the viewer's events.
+    explicit RaportFlow(RptStoc &window, report::OutputDialogs *dialogs = nullptr);
+    ~RaportFlow() override;
+
+    // The click on Raport: the whole request; errors end it through its error path.
+    void Raport();
+    // The click on Command1 (printer setup), when a report was shown and the viewer rests.
+    void Command1Click();
+
+    // What the report statements read from the window, read now.
+    query::Request readRequest() const;
+
+    report::Crw &CRW() const { return *m_crw; }
+    report::Report *RaportComplet() const { return m_raportComplet.report.get(); }
+    report::Report *RaportSimplu() const { return m_raportSimplu.report.get(); }
+    const db::Command &ComandaRaport() const { return m_comandaRaport; }
+
+    // The platform's own message box, which the print handler uses for its errors.
+    std::function<void(const QString &text)> mesajPlatforma;
+
+private:
+    void onLoadingStarted(long kind);
+    void onLoadingFinished(long kind);
+    void onReportError(const QString &text, long code, bool &useDefault);
+    void onPrint(bool &useDefault);
+    void onExport(bool &useDefault);
+    void onObjectClicked(int x, int y, const report::EventInfo &info, bool &useDefault);
+
+    void errorPath(long number, const QString &description);
+    void arata(const ReportInstance &instance);
+    // The instance that cmbTipRaport's text names; throws db::Error 91 when it holds none.
+    ReportInstance &instanceByText();
+    ReportInstance &instanceByIndex();
+
+    RptStoc &w;
+    report::OutputDialogs *m_dialogs;
+    QPointer<report::Crw> m_crw;
+    ReportInstance m_raportComplet;
+    ReportInstance m_raportSimplu;
+    // The viewer keeps the report it shows, whatever the variables hold.
+    ReportInstance m_shown;
+    db::Command m_comandaRaport;
+};
+
+// The message, icon 64, of a stale filter: the names of the fields changed after their choice.
+QString staleFilterMessage(const QString &ListaModificate);
+
+} // namespace window
