@@ -198,6 +198,30 @@ void Crw::buildToolbar()
                 m_toolbar->widgetForAction(action(QString::fromLatin1(n)))))
             b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     action(u"cmdTree"_s)->setIconText(u"Grupuri"_s);
+
+    // Keys of a page viewer; they act only while the focus is inside the viewer.
+    const std::pair<const char *, QKeySequence> keys[] = {
+        {"cmdPrint", QKeySequence::Print},
+        {"cmdFirst", QKeySequence(Qt::CTRL | Qt::Key_Home)},
+        {"cmdPrevious", QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
+        {"cmdNext", QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
+        {"cmdLast", QKeySequence(Qt::CTRL | Qt::Key_End)},
+        {"cmdSearch", QKeySequence(Qt::Key_F3)}};
+    for (const auto &[name, key] : keys) {
+        QAction *a = action(QString::fromLatin1(name));
+        a->setShortcut(key);
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        a->setToolTip(a->text() + u" ("_s + key.toString(QKeySequence::NativeText) + u')');
+        addAction(a);
+    }
+    auto *findKey = new QAction(this);
+    findKey->setShortcut(QKeySequence::Find);
+    findKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    connect(findKey, &QAction::triggered, this, [this] {
+        m_searchEdit->setFocus();
+        m_searchEdit->selectAll();
+    });
+    addAction(findKey);
 }
 
 QAction *Crw::action(const QString &objectName) const

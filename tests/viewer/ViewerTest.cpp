@@ -397,7 +397,10 @@ TEST_F(LongViewer, SearchFindsEachHitInTurnAcrossPagesAndWraps)
 
 TEST_F(LongViewer, PagingAndGroupJump)
 {
-    crw.lastPage();
+    crw.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&crw));
+    crw.pageView()->setFocus();
+    QTest::keyClick(crw.windowHandle(), Qt::Key_End, Qt::ControlModifier);
     EXPECT_EQ(crw.currentPage(), pages - 1);
     EXPECT_EQ(crw.knownPageCount(), pages);
     crw.nextPage();
