@@ -163,10 +163,13 @@ private:
         QTRY_COMPARE(QApplication::focusWidget(), widget);
     }
     // Opens the lookup of a field holding the given text, steps down the rows and presses Enter.
-    void chooseRow(const QString &name, const QString &ownText, int downs)
+    void chooseRow(const QString &name, const QString &ownText, int downs,
+                   const QStringList &presetBelow = {})
     {
         focusOn(edit(name));
         edit(name)->setText(ownText);
+        for (const QString &below : presetBelow)
+            chosen(below, u"K"_s);
         key(Qt::Key_Return);
         QVERIFY(panel->isGridShown());
         for (int i = 0; i < downs; ++i)
@@ -529,26 +532,33 @@ private slots:
         QTest::addColumn<QString>("text");
         QTest::addColumn<QString>("code");
         QTest::addColumn<QString>("next");
+        QTest::addColumn<QStringList>("emptied");
+        const QStringList client = {u"txtCodClient"_s};
         QTest::newRow("group") << u"txtGrupaProdus"_s << QString() << 1 << u"AB2"_s << QString()
-                               << u"txtSubGrupaProdus"_s;
+                               << u"txtSubGrupaProdus"_s
+                               << QStringList{u"txtSubGrupaProdus"_s, u"txtCodProdus"_s};
         QTest::newRow("subgroup") << u"txtSubGrupaProdus"_s << u"/"_s << 5 << u"SQ"_s << QString()
-                                  << u"txtCodProdus"_s;
+                                  << u"txtCodProdus"_s << QStringList{u"txtCodProdus"_s};
         QTest::newRow("product") << u"txtCodProdus"_s << u"ab/"_s << 0 << u"Ab lung"_s << u"P03"_s
-                                 << u"txtTipClient"_s;
+                                 << u"txtTipClient"_s << QStringList{};
         QTest::newRow("producer") << u"txtProducator"_s << u"ab"_s << 1 << u"Abc Trade"_s
-                                  << u"PR2"_s << u"cmbCategorie"_s;
-        QTest::newRow("client type")
-            << u"txtTipClient"_s << QString() << 1 << u"EN"_s << QString() << u"txtCatClient"_s;
-        QTest::newRow("client category")
-            << u"txtCatClient"_s << QString() << 2 << u"D1"_s << QString() << u"txtCodClient"_s;
+                                  << u"PR2"_s << u"cmbCategorie"_s
+                                  << QStringList{u"txtTipProdus"_s, u"txtGrupaProdus"_s,
+                                                 u"txtSubGrupaProdus"_s, u"txtCodProdus"_s};
+        QTest::newRow("client type") << u"txtTipClient"_s << QString() << 1 << u"EN"_s << QString()
+                                     << u"txtCatClient"_s << client;
+        QTest::newRow("client category") << u"txtCatClient"_s << QString() << 2 << u"D1"_s
+                                         << QString() << u"txtCodClient"_s << client;
         QTest::newRow("client") << u"txtCodClient"_s << u"ion/"_s << 0 << u"Ion"_s << u"M3"_s
-                                << u"cmbDepozit"_s;
+                                << u"cmbDepozit"_s << QStringList{};
         QTest::newRow("agent") << u"txtCodAgent"_s << QString() << 2 << u"Popescu"_s << u"2"_s
-                               << u"CmbValuta"_s;
+                               << u"CmbValuta"_s << QStringList{};
         QTest::newRow("product type")
-            << u"txtTipProdus"_s << QString() << 3 << u"T7"_s << QString() << u"txtGrupaProdus"_s;
+            << u"txtTipProdus"_s << QString() << 3 << u"T7"_s << QString() << u"txtGrupaProdus"_s
+            << QStringList{u"txtGrupaProdus"_s, u"txtSubGrupaProdus"_s, u"txtCodProdus"_s};
     }
 
+    // Each choice writes the row back, clears the flag, empties what hangs below, moves on.
     void choice()
     {
         QFETCH(QString, name);
@@ -557,8 +567,13 @@ private slots:
         QFETCH(QString, text);
         QFETCH(QString, code);
         QFETCH(QString, next);
+        QFETCH(QStringList, emptied);
 
-        chooseRow(name, ownText, downs);
+        // A witness in the other branch shows that nothing outside the chain is touched.
+        const bool clientSide = name.contains(u"Client"_s) || name == u"txtCodAgent"_s;
+        const QString witness = clientSide ? u"txtCodProdus"_s : u"txtCodAgent"_s;
+        chosen(witness, u"W"_s);
+        chooseRow(name, ownText, downs, emptied);
         QVERIFY(!panel->isGridShown());
         QVERIFY(w->frmEnable->isEnabled());
         QCOMPARE(edit(name)->text(), text);
@@ -568,6 +583,11 @@ private slots:
         QCOMPARE(int(std::count(std::begin(codes), std::end(codes), code)), code.isEmpty() ? 4 : 1);
         QCOMPARE(focused(), next);
         QVERIFY(panel->textCautare().isEmpty());
+        for (const QString &below : emptied) {
+            QCOMPARE(edit(below)->text(), QString());
+            QVERIFY(panel->DataChanged(fieldNamed(below)));
+        }
+        QCOMPARE(edit(witness)->text(), u"W"_s);
     }
 
     void choiceEmptiesBelowOnlyWhereItMust()
