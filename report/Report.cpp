@@ -104,6 +104,7 @@ void Area::setGroupCondition(long code)
     if (!isValidPeriodCode(code))
         throw db::Error(db::kErrInvalidArgument, u"Conditie de grupare invalida: %1"_s.arg(code));
     m_report->levelOfArea(m_number).condition = code;
+    m_report->regroupIfRead();
 }
 
 long Area::groupCondition() const
@@ -114,6 +115,7 @@ long Area::groupCondition() const
 void Area::setGroupConditionField(UnboundField *field)
 {
     m_report->levelOfArea(m_number).conditionField = field;
+    m_report->regroupIfRead();
 }
 
 UnboundField *Area::groupConditionField() const
@@ -216,6 +218,16 @@ void Report::removeGroupLevel(int level)
     if (level < 1 || level > int(m_levels.size()))
         throw db::Error(db::kErrInvalidArgument, u"Nivelul de grupare %1 nu exista."_s.arg(level));
     m_levels.erase(m_levels.begin() + (level - 1));
+    regroupIfRead();
+}
+
+void Report::regroupIfRead()
+{
+    // A change to the levels after the rows are read groups them again, so nothing stale is drawn.
+    if (m_parentReport || !m_shared->done)
+        return;
+    m_layout.reset();
+    groupRows();
 }
 
 Report::Level &Report::levelOfArea(int number)
@@ -317,6 +329,7 @@ bool Report::fetch(std::size_t maxRows)
         s.started = true;
         if (!s.factory) {
             s.done = s.failed = true;
+            groupRows();
             raiseReportError(u"Raportul nu are o comanda atasata."_s, db::kErrClosed);
             throw db::Error(db::kErrClosed, u"Raportul nu are o comanda atasata."_s);
         }
@@ -332,6 +345,7 @@ bool Report::fetch(std::size_t maxRows)
         } catch (const db::Error &e) {
             s.done = s.failed = true;
             s.source.reset();
+            groupRows();
             raiseReportError(e.description(), e.number());
             throw;
         }
@@ -342,6 +356,7 @@ bool Report::fetch(std::size_t maxRows)
     } catch (const db::Error &e) {
         s.done = s.failed = true;
         s.source.reset();
+        groupRows();
         raiseReportError(e.description(), e.number());
         throw;
     }
@@ -729,6 +744,13 @@ Period Report::evolutionPeriod() const
 
 Layout &Report::layout()
 {
+    // Pages need the grouped rows; a failed command has already reported its error.
+    if (!isReady() && !m_parentReport) {
+        try {
+            run();
+        } catch (const db::Error &) {
+        }
+    }
     if (!m_layout)
         m_layout = std::make_unique<Layout>(*this);
     return *m_layout;

@@ -255,6 +255,7 @@ private:
     friend class Area;
 
     Level &levelOfArea(int number);
+    void regroupIfRead();
     Value valueAt(int sourceIndex, std::size_t row, int depth);
     void resolveColumns();
     void groupRows();

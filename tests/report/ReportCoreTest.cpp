@@ -344,6 +344,21 @@ TEST_F(Grouping, EveryPeriodCodeAtTheThirdPosition)
     EXPECT_EQ(h->groupLabel(0, h->groups(0)[2]), u"16.06.2003 - 30.06.2003"_s);
 }
 
+TEST_F(Grouping, ChangingLevelsAfterReadingGroupsAgain)
+{
+    auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
+    ASSERT_EQ(r->groups(1).size(), 4u);
+    r->area(4).setGroupCondition(7);
+    ASSERT_EQ(r->groups(1).size(), 3u);
+    EXPECT_EQ(r->groupLabel(1, r->groups(1)[0]), u"Anul 2003"_s);
+    r->removeGroupLevel(1);
+    ASSERT_EQ(r->groupLevelCount(), 1);
+    ASSERT_EQ(r->groups(0).size(), 2u);
+    EXPECT_NEAR(r->groups(0)[0].totals[r->totalIndex(u"Valoare"_s)], 78, 1e-9);
+    // Its header and its footer ("Total Perioada: Anul 2004").
+    EXPECT_EQ(r->layout().find(u"Perioada: Anul 2004"_s).size(), 2u);
+}
+
 TEST_F(Grouping, NoLevelsKeepsQueryOrderAndGrandTotal)
 {
     auto r = detailed({});
@@ -392,7 +407,9 @@ TEST_F(Grouping, FailingCommandRaisesTheDatabaseText)
     EXPECT_THROW(r->run(), db::Error);
     ASSERT_EQ(errors.size(), 1);
     EXPECT_TRUE(errors[0].contains(u"TabelaLipsa"_s)) << errors[0].toStdString();
-    EXPECT_TRUE(r->isReady() || true);
+    // The report stays drawable, and drawing it raises nothing more.
+    EXPECT_EQ(r->layout().find(u"TOTAL GENERAL"_s).size(), 1u);
+    EXPECT_EQ(errors.size(), 1);
 }
 
 TEST_F(Grouping, SlicesAndStopLeaveAUsableReport)
