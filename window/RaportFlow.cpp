@@ -2,10 +2,8 @@
 
 #include "db/Error.h"
 #include "lookup/FilterPanel.h"
-#include "query/Clauses.h"
-#include "query/SummaryBinding.h"
+#include "query/ReportBuild.h"
 #include "query/VerificaCurs.h"
-#include "report/DetailedBinding.h"
 #include "report/Report.h"
 #include "report/viewer/Crw.h"
 #include "report/viewer/EventInfo.h"
@@ -172,25 +170,9 @@ void RaportFlow::Raport()
 
         const bool detaliat = w.cmbTipRaport->currentText() == u"Detaliat"_s;
         ReportInstance &instance = detaliat ? m_raportComplet : m_raportSimplu;
-        instance.report = report::Report::load(detaliat ? u"CRRaportVanzariUnbound"_s
-                                                        : u"CRRaportVanzariUnboundSimplu"_s);
         instance.output = std::make_shared<report::ReportOutput>(m_dialogs);
-
-        const query::Request request = readRequest();
-        report::LevelSubreports subreports;
-        query::LevelSubreportHook onLevel;
-        if (detaliat)
-            onLevel = [&](int position) {
-                report::takeLevelSubreport(*instance.report, position, subreports);
-            };
-        const query::Clauses clauses = query::buildClauses(request, onLevel);
-
-        const QString period = w.cmbGrDAta->currentText();
-        if (detaliat)
-            report::bindDetailed(*instance.report, request, clauses, subreports, period,
-                                 m_comandaRaport);
-        else
-            query::bindSummary(*instance.report, request, clauses, period, m_comandaRaport);
+        instance.report =
+            query::buildReport(readRequest(), w.cmbGrDAta->currentText(), m_comandaRaport);
         arata(instance);
     } catch (const db::Error &e) {
         errorPath(e.number(), e.description());

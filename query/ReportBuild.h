@@ -1,0 +1,25 @@
+#pragma once
+
+#include "query/Request.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace db {
+struct Command;
+}
+namespace report {
+class Report;
+}
+
+namespace query {
+
+// A fresh instance of the report the kind names ("Detaliat": the full report, otherwise the
+// summary), its clauses and level subreports built, its statement made the command's text and the
+// report fitted to the request. The window and the batch export both build reports this way.
+// Engine and builder errors pass to the caller.
+std::unique_ptr<report::Report> buildReport(const Request &request, const QString &groupingPeriod,
+                                            db::Command &ComandaRaport);
+
+} // namespace query
