@@ -28,32 +28,44 @@ bool isTableName(const QString &source)
     return true;
 }
 
-// A Like pattern with '%' as its only wildcard, compared without regard to case.
-bool likeMatches(QStringView text, QStringView pattern)
+// A Like pattern with '%' as its only wildcard, compared without regard to case; split once,
+// since the grid's type-ahead runs it over every row at each key.
+class LikePattern
 {
-    const QList<QStringView> parts = pattern.split(u'%');
-    if (parts.size() == 1)
-        return text.compare(pattern, Qt::CaseInsensitive) == 0;
-    qsizetype pos = 0;
-    for (qsizetype i = 0; i < parts.size(); ++i) {
-        const QStringView part = parts[i];
-        if (i == 0) {
-            if (!text.startsWith(part, Qt::CaseInsensitive))
-                return false;
-            pos = part.size();
-        } else if (i == parts.size() - 1) {
-            if (part.isEmpty())
-                return true;
-            return text.size() - pos >= part.size() && text.endsWith(part, Qt::CaseInsensitive);
-        } else if (!part.isEmpty()) {
-            const qsizetype found = text.indexOf(part, pos, Qt::CaseInsensitive);
+public:
+    explicit LikePattern(const QString &pattern)
+        : m_parts(pattern.split(u'%')), m_exact(m_parts.size() == 1),
+          m_prefixOnly(m_parts.size() == 2 && m_parts[1].isEmpty())
+    {}
+
+    bool matches(QStringView text) const
+    {
+        if (m_exact)
+            return text.compare(m_parts[0], Qt::CaseInsensitive) == 0;
+        if (!text.startsWith(m_parts[0], Qt::CaseInsensitive))
+            return false;
+        if (m_prefixOnly)
+            return true;
+        qsizetype pos = m_parts[0].size();
+        const qsizetype last = m_parts.size() - 1;
+        for (qsizetype i = 1; i < last; ++i) {
+            if (m_parts[i].isEmpty())
+                continue;
+            const qsizetype found = text.indexOf(m_parts[i], pos, Qt::CaseInsensitive);
             if (found < 0)
                 return false;
-            pos = found + part.size();
+            pos = found + m_parts[i].size();
         }
+        const QString &tail = m_parts[last];
+        return tail.isEmpty() ||
+               (text.size() - pos >= tail.size() && text.endsWith(tail, Qt::CaseInsensitive));
     }
-    return true;
-}
+
+private:
+    QStringList m_parts;
+    bool m_exact;
+    bool m_prefixOnly;
+};
 
 } // namespace
 
@@ -159,10 +171,16 @@ void Recordset::setFilter(const QString &criteria)
     QString pattern = match.captured(3);
     pattern.replace(QStringLiteral("''"), QStringLiteral("'"));
 
+    const LikePattern like(pattern);
     m_visible.clear();
     for (size_t i = 0; i < m_rows.size(); ++i) {
         const QVariant &v = m_rows[i][field];
-        if (!v.isNull() && likeMatches(v.toString(), pattern))
+        if (v.isNull())
+            continue;
+        const bool matched = v.typeId() == QMetaType::QString
+                                 ? like.matches(*static_cast<const QString *>(v.constData()))
+                                 : like.matches(v.toString());
+        if (matched)
             m_visible.push_back(int(i));
     }
     m_filtered = true;

@@ -333,7 +333,18 @@ QString translateToSqlite(const QString &tsql)
             out += QStringLiteral("||");
             continue;
         }
-        out += QStringView(tsql).mid(tokens[i].begin, tokens[i].end - tokens[i].begin);
+        const QStringView text =
+            QStringView(tsql).mid(tokens[i].begin, tokens[i].end - tokens[i].begin);
+        if (tokens[i].kind == Kind::Bracketed && text.startsWith(u'[') &&
+            text.contains(QLatin1String("]]"))) {
+            // SQLite reads "[a]]b]" as two names; the quoted form says the same thing.
+            QString name = text.mid(1, text.size() - 2).toString();
+            name.replace(QLatin1String("]]"), QLatin1String("]"));
+            name.replace(QLatin1String("\""), QLatin1String("\"\""));
+            out += u'"' + name + u'"';
+            continue;
+        }
+        out += text;
     }
     return out;
 }

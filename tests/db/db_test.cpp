@@ -55,6 +55,8 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"nolock_any_case",
                         "FROM [Curs Valutar] with(nolock) RIGHT JOIN C WITH ( NOLOCK ) ON x",
                         "FROM [Curs Valutar]  RIGHT JOIN C  ON x"},
+        TranslationCase{"escaped_bracket", "SELECT [Curs Valutar].[E]]R] FROM t",
+                        "SELECT [Curs Valutar].\"E]R\" FROM t"},
         TranslationCase{"nolock_in_literal", "SELECT 'with(nolock)' FROM t",
                         "SELECT 'with(nolock)' FROM t"}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
