@@ -247,9 +247,15 @@ int main(int argc, char **argv)
         t.start();
         auto r = fit(detailedReq, connection, 4);
         r->run();
+        const double loaded = seconds(t);
         r->layout().layoutUntil(0);
+        const double firstLaidOut = seconds(t);
         const auto items = r->layout().pageItems(0);
         const double firstPage = seconds(t);
+        std::printf("detailed phases: rows read and grouped %.3f s, page 1 laid out %.3f s, page 1 "
+                    "drawn with "
+                    "every page counted %.3f s\n",
+                    loaded, firstLaidOut - loaded, firstPage - firstLaidOut);
         const long rssAfter = statusKb("VmRSS:");
         const double rows = double(r->rowCount());
         if (args.contains(u"--first-only"_s))
