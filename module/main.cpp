@@ -2,6 +2,7 @@
 
 #include "db/Error.h"
 #include "demo/DemoDatabase.h"
+#include "module/Batch.h"
 #include "module/HostProtocol.h"
 #include "module/RaportKorvane.h"
 
@@ -43,7 +44,10 @@ QString defaultDemoFile()
 int usage()
 {
     std::fputs("usage: raport-vanzari               (the host's call as one JSON line on stdin)\n"
-               "       raport-vanzari --demo [FILE] (the demo database, made when missing)\n",
+               "       raport-vanzari --demo [FILE] (the demo database, made when missing)\n"
+               "       raport-vanzari export --request FILE.json\n"
+               "           (--out FILE --format pdf|xlsx|csv|html|txt | --sql) [--demo [DBFILE]]\n"
+               "           (the connection string is read as one line on stdin unless --demo)\n",
                stderr);
     return 2;
 }
@@ -80,6 +84,16 @@ int runDemo(int argc, char **argv)
         return 1;
     }
     return app.exec();
+}
+
+int runExport(int argc, char **argv)
+{
+    // Scheduled exports run without a screen: the reports are drawn offscreen.
+    if (!hasDisplay())
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
+    return module::runBatch(QApplication::arguments().mid(2));
 }
 
 int runForHost(int argc, char **argv)
@@ -119,6 +133,8 @@ int main(int argc, char **argv)
     const std::string first = argc > 1 ? argv[1] : "";
     if (first == "--demo")
         return runDemo(argc, argv);
+    if (first == "export")
+        return runExport(argc, argv);
     if (first == "--help" || first == "-h" || !first.empty())
         return usage();
     return runForHost(argc, argv);

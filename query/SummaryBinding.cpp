@@ -58,6 +58,9 @@ void bindSummary(report::Report &RaportSimplu, const Request &request, const Cla
     const int k = int(request.levels.size());
     for (int i = k; i < kLevelCount; ++i)
         RaportSimplu.removeGroupLevel(k + 1);
+    // Flat exports title each level's column as the user chose it.
+    for (int i = 0; i < k; ++i)
+        RaportSimplu.setLevelExportName(i + 1, request.levels[i]);
 
     RaportSimplu.setSetting(171, true);
     RaportSimplu.setSetting(346, true);

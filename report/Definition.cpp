@@ -75,18 +75,22 @@ std::shared_ptr<ReportDef> parseReport(const QJsonObject &o, const QString &orig
     const QJsonObject captions = o.value(u"groupCaptions"_s).toObject();
     for (auto it = captions.begin(); it != captions.end(); ++it)
         def->groupCaptions.insert(it.key(), it.value().toString());
-    for (const QJsonValue &v : o.value(u"columns"_s).toArray()) {
-        const QJsonObject c = v.toObject();
-        ColumnDef column;
-        column.title = c.value(u"title"_s).toString();
-        column.source = requiredString(c, u"source"_s, origin, u"o coloana"_s);
-        column.width = c.value(u"width"_s).toDouble(50);
-        column.decimals = c.value(u"decimals"_s).toInt(-1);
-        column.right = column.decimals >= 0;
-        column.total = c.value(u"total"_s).toBool();
-        column.exportName = c.value(u"export"_s).toString(column.source);
-        def->columns.push_back(column);
-    }
+    auto readColumns = [&](const QString &key, std::vector<ColumnDef> &columns) {
+        for (const QJsonValue &v : o.value(key).toArray()) {
+            const QJsonObject c = v.toObject();
+            ColumnDef column;
+            column.title = c.value(u"title"_s).toString();
+            column.source = requiredString(c, u"source"_s, origin, u"o coloana"_s);
+            column.width = c.value(u"width"_s).toDouble(50);
+            column.decimals = c.value(u"decimals"_s).toInt(-1);
+            column.right = column.decimals >= 0;
+            column.total = c.value(u"total"_s).toBool();
+            column.exportName = c.value(u"export"_s).toString(column.source);
+            columns.push_back(column);
+        }
+    };
+    readColumns(u"columns"_s, def->columns);
+    readColumns(u"exportColumns"_s, def->exportColumns);
     for (const QJsonValue &v : o.value(u"charts"_s).toArray()) {
         const QJsonObject c = v.toObject();
         ChartDef chart;

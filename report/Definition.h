@@ -81,6 +81,9 @@ struct ReportDef
     QStringList groups;                    // design names of the group fields, level 1 first
     QHash<QString, QString> groupCaptions; // by column name
     std::vector<ColumnDef> columns;
+    // The value columns of the flat exports (CSV, XLSX) of a detailed report; the shown columns
+    // when empty.
+    std::vector<ColumnDef> exportColumns;
     std::vector<ChartDef> charts;
     std::vector<SectionDef> sections;
     std::vector<SubreportDef> subreports;

@@ -102,6 +102,8 @@ void bindDetailed(Report &RaportComplet, const query::Request &request,
     }
     for (int i = k; i < query::kLevelCount; ++i)
         RaportComplet.removeGroupLevel(k + 1);
+    for (int i = 0; i < k; ++i)
+        RaportComplet.setLevelExportName(i + 1, request.levels[i]);
     RaportComplet.setSetting(171, true);
     RaportComplet.setSetting(346, true);
 

@@ -44,10 +44,15 @@ public:
         const ReportDef &def = report.definition();
         for (int l = 0; l < report.groupLevelCount(); ++l) {
             // The date level keeps the name the module knows it by, apart from the line's own date.
-            m_header << (report.isDateLevel(l) ? u"DataG"_s
-                                               : report.area(l + 3).groupConditionField()->name());
+            const QString named = report.levelExportName(l + 1);
+            m_header << (!named.isEmpty() ? named
+                         : report.isDateLevel(l)
+                             ? u"DataG"_s
+                             : report.area(l + 3).groupConditionField()->name());
         }
-        for (const ColumnDef &c : def.columns) {
+        const std::vector<ColumnDef> &columns =
+            def.summary || def.exportColumns.empty() ? def.columns : def.exportColumns;
+        for (const ColumnDef &c : columns) {
             if (def.summary && !c.total)
                 continue;
             m_header << c.exportName;

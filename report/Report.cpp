@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <cmath>
 #include <numeric>
 
 using namespace Qt::StringLiterals;
@@ -219,6 +220,20 @@ void Report::removeGroupLevel(int level)
         throw db::Error(db::kErrInvalidArgument, u"Nivelul de grupare %1 nu exista."_s.arg(level));
     m_levels.erase(m_levels.begin() + (level - 1));
     regroupIfRead();
+}
+
+void Report::setLevelExportName(int level, const QString &name)
+{
+    if (level < 1 || level > int(m_levels.size()))
+        throw db::Error(db::kErrInvalidArgument, u"Nivelul de grupare %1 nu exista."_s.arg(level));
+    m_levels[std::size_t(level - 1)].exportName = name;
+}
+
+QString Report::levelExportName(int level) const
+{
+    if (level < 1 || level > int(m_levels.size()))
+        return {};
+    return m_levels[std::size_t(level - 1)].exportName;
 }
 
 void Report::regroupIfRead()
@@ -597,9 +612,21 @@ void Report::groupRows()
             continue;
         switch (store.kind(c)) {
         case ColumnKind::Text: {
+            // Document numbers held as text sort by their value, so 99 comes before 100.
             std::vector<std::uint32_t> ids(store.textCount());
             std::iota(ids.begin(), ids.end(), 0u);
+            std::vector<double> numeric(ids.size());
+            for (std::uint32_t id : ids) {
+                bool ok = false;
+                const double v = store.textOf(id).trimmed().toDouble(&ok);
+                numeric[id] = ok ? v : std::nan("");
+            }
             std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+                const double x = numeric[a], y = numeric[b];
+                if (!std::isnan(x) && !std::isnan(y) && x != y)
+                    return x < y;
+                if (std::isnan(x) != std::isnan(y))
+                    return !std::isnan(x);
                 return QString::compare(store.textOf(a), store.textOf(b)) < 0;
             });
             std::vector<std::uint32_t> rank(ids.size());

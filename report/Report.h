@@ -180,6 +180,9 @@ public:
     void bindByName(int mode = 0);
     // Removes level n (1-based); the levels above it move down. Throws for a level not present.
     void removeGroupLevel(int level);
+    // The column title of level n (1-based) in the flat exports; its group field's name when unset.
+    void setLevelExportName(int level, const QString &name);
+    QString levelExportName(int level) const;
     int groupLevelCount() const { return int(m_levels.size()); }
     Area area(int number) { return Area(this, number); }
     void setSetting(int number, bool value) { m_settings[number] = value; }
@@ -243,6 +246,7 @@ private:
         UnboundField *conditionField = nullptr;
         long condition = 0;
         SubreportObject *subreport = nullptr;
+        QString exportName;
     };
     struct Source
     {

@@ -104,18 +104,19 @@ TEST_F(Exports, CsvIsOneLinePerDetailWithLevelsFirstAndExactNumbers)
     ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(records[0],
               (QStringList{u"CodClientG"_s, u"DataG"_s, u"Document"_s, u"DataF"_s, u"DataPlatii"_s,
-                           u"CodProdus"_s, u"CodClient"_s, u"Cantitatea"_s, u"Cutii"_s, u"Pret"_s,
-                           u"Discount"_s, u"Valoare"_s, u"TVA"_s}));
+                           u"CodProdus"_s, u"CodClient"_s, u"Cantitatea"_s, u"BucBax"_s, u"Pret"_s,
+                           u"Discount"_s, u"TVA"_s, u"ValoareCurs"_s, u"Valoare"_s}));
     EXPECT_EQ(records[1], (QStringList{u"C1; Alfa"_s, u"2003-05-01"_s, u"D1"_s, u"2003-05-30"_s,
-                                       u"2003-06-15"_s, u"P1"_s, u"C1"_s, u"10"_s, u"2"_s, u"2.5"_s,
-                                       u"0"_s, u"25"_s, u"19"_s}));
-    // The June return of C1: -2 pieces of 5 a box, no rounding of -0.4.
+                                       u"2003-06-15"_s, u"P1"_s, u"C1"_s, u"10"_s, u"5"_s, u"2.5"_s,
+                                       u"0"_s, u"19"_s, u"1"_s, u"25"_s}));
+    // The June return of C1: -2 pieces of 5 a box.
     EXPECT_EQ(records[3][1], u"2003-06-01"_s);
-    EXPECT_EQ(records[3][8], u"-0.4"_s);
-    EXPECT_EQ(records[3][11], u"-5"_s);
+    EXPECT_EQ(records[3][7], u"-2"_s);
+    EXPECT_EQ(records[3][8], u"5"_s);
+    EXPECT_EQ(records[3][13], u"-5"_s);
     EXPECT_EQ(records[5][0], u"C2; Beta, \"SRL\""_s);
     EXPECT_EQ(records[5][1], u"2004-01-01"_s);
-    EXPECT_EQ(records[5][11], u"5"_s);
+    EXPECT_EQ(records[5][13], u"5"_s);
 }
 
 TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
@@ -152,10 +153,11 @@ TEST_F(Exports, XlsxKeepsNumbersAsNumbers)
         const auto m = re.match(sheet);
         return m.hasMatch() ? m.captured(1) + u'|' + m.captured(2) : QString();
     };
-    // Row 2 is line 1 of C1; Alfa: quantity in G, boxes in H, value in K.
+    // Row 2 is line 1 of C1; Alfa: quantity in G, pieces a box in H, value in M.
     EXPECT_EQ(cell(u"G2"_s), u"|<v>10</v>"_s);
-    EXPECT_EQ(cell(u"K2"_s), u"|<v>25</v>"_s);
-    EXPECT_EQ(cell(u"H4"_s), u"|<v>-0.4</v>"_s);
+    EXPECT_EQ(cell(u"H2"_s), u"|<v>5</v>"_s);
+    EXPECT_EQ(cell(u"M2"_s), u"|<v>25</v>"_s);
+    EXPECT_EQ(cell(u"G4"_s), u"|<v>-2</v>"_s);
     EXPECT_TRUE(cell(u"A2"_s).contains(u"C1; Alfa"_s)) << cell(u"A2"_s).toStdString();
     EXPECT_TRUE(cell(u"A1"_s).contains(u"CodClientG"_s));
     EXPECT_TRUE(cell(u"A7"_s).isEmpty());

@@ -1,0 +1,375 @@
+#include "module/Batch.h"
+
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Recordset.h"
+#include "demo/DemoDatabase.h"
+#include "module/HostProtocol.h"
+#include "query/Clauses.h"
+#include "query/ReportBuild.h"
+#include "query/Statements.h"
+#include "query/SummaryBinding.h"
+#include "query/VerificaCurs.h"
+#include "report/Export.h"
+#include "report/Report.h"
+#include "window/Mesaje.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QStandardPaths>
+
+#include <cstdio>
+#include <iostream>
+#include <string>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace module {
+
+namespace {
+
+[[noreturn]] void refuse(const QString &text)
+{
+    throw db::Error(kErrBadCall, text);
+}
+
+const QStringList kKinds = {u"Detaliat"_s, u"Sumar"_s};
+const QStringList kSelections = {u"Avize si Facturi"_s, u"Avize"_s, u"Facturi"_s};
+const QStringList kPeriods = {u"Zilnic"_s,     u"Saptamanal"_s, u"Lunar"_s,
+                              u"Trimestial"_s, u"Semestrial"_s, u"Anual"_s};
+const QStringList kStartLevels = {u"Depozit"_s, u"Grupa Produs"_s, u"Subgrupa Produs"_s,
+                                  u"Cod Produs"_s, u"Data Documentului"_s};
+
+// Messages of the request go to standard error, as the window would show them.
+class ErrorStreamMesaje : public window::Mesaje
+{
+public:
+    short AfiseazaMesaj(const QString &text, int, int buttons, const QString &title, int,
+                        int) override
+    {
+        QString line = text;
+        line.replace(u"\r\n"_s, u" "_s);
+        std::fprintf(stderr, "raport-vanzari: %s: %s\n", qPrintable(title), qPrintable(line));
+        return buttons == window::kButtonsYesNo ? window::kAnswerNo : window::kAnswerOk;
+    }
+};
+
+QString text(const QJsonObject &object, const QString &key, const QString &fallback)
+{
+    if (!object.contains(key))
+        return fallback;
+    if (!object.value(key).isString())
+        refuse(u"Cheia \"%1\" trebuie sa fie un text."_s.arg(key));
+    return object.value(key).toString();
+}
+
+QString oneOf(const QJsonObject &object, const QString &key, const QStringList &allowed,
+              const QString &fallback)
+{
+    const QString value = text(object, key, fallback);
+    if (!allowed.contains(value))
+        refuse(u"Cheia \"%1\" nu poate avea valoarea \"%2\"; valori posibile: %3."_s.arg(
+            key, value, allowed.join(u", "_s)));
+    return value;
+}
+
+bool flag(const QJsonObject &object, const QString &key)
+{
+    if (!object.contains(key))
+        return false;
+    if (!object.value(key).isBool())
+        refuse(u"Cheia \"%1\" trebuie sa fie true sau false."_s.arg(key));
+    return object.value(key).toBool();
+}
+
+QDate date(const QJsonObject &object, const QString &key, const DatabaseChoices &choices)
+{
+    if (!object.contains(key))
+        refuse(u"Cheia \"%1\" lipseste."_s.arg(key));
+    const QDate value = QDate::fromString(text(object, key, {}), u"yyyy-MM-dd"_s);
+    if (!value.isValid())
+        refuse(u"Cheia \"%1\" trebuie sa fie o data aaaa-ll-zz."_s.arg(key));
+    const QDate first(choices.AnContabil, 1, 1);
+    const QDate last(choices.AnContabil + 1, 1, 31);
+    if (value < first || value > last)
+        refuse(u"Data %1 din \"%2\" nu este intre %3 si %4."_s.arg(value.toString(Qt::ISODate), key,
+                                                                   first.toString(Qt::ISODate),
+                                                                   last.toString(Qt::ISODate)));
+    return value;
+}
+
+// A field whose name stands for a code: {"text": ..., "code": ...}.
+std::pair<QString, QString> chosen(const QJsonObject &object, const QString &key)
+{
+    if (!object.contains(key))
+        return {};
+    const QJsonValue value = object.value(key);
+    const QJsonObject pair = value.toObject();
+    if (!value.isObject() || !pair.value(u"text"_s).isString() ||
+        !pair.value(u"code"_s).isString() || pair.size() != 2)
+        refuse(u"Cheia \"%1\" trebuie sa fie {\"text\": \"...\", \"code\": \"...\"}."_s.arg(key));
+    return {pair.value(u"text"_s).toString(), pair.value(u"code"_s).toString()};
+}
+
+QString defaultDemoFile()
+{
+    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
+    if (folder.isEmpty())
+        folder = QDir::homePath() + u"/.local/share/raport-vanzari"_s;
+    return folder + u"/demo.db"_s;
+}
+
+} // namespace
+
+int exportCodeOf(const QString &format)
+{
+    static const std::pair<const char *, int> kCodes[] = {{"txt", report::kFormatText},
+                                                          {"csv", report::kFormatCsv},
+                                                          {"html", report::kFormatHtml},
+                                                          {"pdf", report::kFormatPdf},
+                                                          {"xlsx", report::kFormatXlsx}};
+    for (const auto &[name, code] : kCodes)
+        if (format == QLatin1String(name))
+            return code;
+    return 0;
+}
+
+BatchOptions parseBatchArguments(const QStringList &arguments)
+{
+    BatchOptions options;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &a = arguments[i];
+        auto next = [&] {
+            if (i + 1 >= arguments.size())
+                refuse(u"Argumentul %1 cere o valoare."_s.arg(a));
+            return arguments[++i];
+        };
+        if (a == u"--request"_s)
+            options.requestFile = next();
+        else if (a == u"--out"_s)
+            options.out = next();
+        else if (a == u"--format"_s)
+            options.format = next();
+        else if (a == u"--sql"_s)
+            options.sql = true;
+        else if (a == u"--demo"_s) {
+            options.demo = true;
+            if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(u"--"_s))
+                options.demoFile = arguments[++i];
+        } else
+            refuse(u"Argument necunoscut: %1"_s.arg(a));
+    }
+    if (options.requestFile.isEmpty())
+        refuse(u"Lipseste --request FISIER.json."_s);
+    if (!options.sql) {
+        if (options.out.isEmpty() || options.format.isEmpty())
+            refuse(u"Exportul cere --out FISIER si --format pdf|xlsx|csv|html|txt, sau --sql."_s);
+        if (exportCodeOf(options.format) == 0)
+            refuse(u"Format necunoscut: %1 (pdf, xlsx, csv, html sau txt)."_s.arg(options.format));
+    }
+    return options;
+}
+
+DatabaseChoices readDatabaseChoices(db::Connection &connection)
+{
+    DatabaseChoices choices;
+    choices.AnContabil = connection.execute(u"SELECT An FROM An"_s).value(0).toInt();
+    choices.currencies << u"Lei"_s;
+    db::Recordset rates;
+    rates.open(u"[Curs Valutar]"_s, connection);
+    for (int i = 2; i < rates.fieldCount(); ++i)
+        if (rates.fieldName(i) != u"Validat"_s)
+            choices.currencies << rates.fieldName(i);
+    db::Recordset warehouses;
+    warehouses.open(u" SELECT str(Depozite.Depozit,len(Depozite.Depozit),0) + ' - ' + "
+                    u"Depozite.[Denumire Depozit] FROM Depozite"_s,
+                    connection);
+    for (; !warehouses.eof(); warehouses.moveNext()) {
+        const QString item = warehouses.value(0).toString();
+        choices.warehouses.push_back({item.section(u" - "_s, 0, 0).trimmed().toInt(), item});
+    }
+    return choices;
+}
+
+BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &choices)
+{
+    QJsonParseError error{};
+    const QJsonDocument document = QJsonDocument::fromJson(json, &error);
+    if (error.error != QJsonParseError::NoError || !document.isObject())
+        refuse(u"Fisierul cererii nu este un obiect JSON valid: %1."_s.arg(error.errorString()));
+    const QJsonObject o = document.object();
+
+    static const QStringList kKeys = {
+        u"cmbTipRaport"_s,   u"Deladata"_s,          u"Ladata"_s,
+        u"cmbGrDAta"_s,      u"CmbValuta"_s,         u"cmbSelectie"_s,
+        u"chkLohn"_s,        u"ckkExport"_s,         u"lstSel"_s,
+        u"cmbCategorie"_s,   u"txtProducator"_s,     u"txtTipProdus"_s,
+        u"txtGrupaProdus"_s, u"txtSubGrupaProdus"_s, u"txtCodProdus"_s,
+        u"txtTipClient"_s,   u"txtCatClient"_s,      u"txtCodClient"_s,
+        u"txtCodAgent"_s,    u"cmbDepozit"_s,        u"Nsoc"_s};
+    for (const QString &key : o.keys())
+        if (!kKeys.contains(key))
+            refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(key));
+    if (!o.contains(u"cmbTipRaport"_s))
+        refuse(u"Cheia \"cmbTipRaport\" lipseste."_s);
+
+    BatchRequest batch;
+    query::Request &r = batch.request;
+    r.reportKind = oneOf(o, u"cmbTipRaport"_s, kKinds, {});
+    r.fromDate = date(o, u"Deladata"_s, choices);
+    r.toDate = date(o, u"Ladata"_s, choices);
+    batch.groupingPeriod = oneOf(o, u"cmbGrDAta"_s, kPeriods, u"Zilnic"_s);
+    r.currencies = choices.currencies;
+    r.currency = oneOf(o, u"CmbValuta"_s, choices.currencies, u"Lei"_s);
+    r.documentSelection = oneOf(o, u"cmbSelectie"_s, kSelections, u"Avize si Facturi"_s);
+    r.temporaryExports = flag(o, u"chkLohn"_s);
+    if (r.temporaryExports && r.documentSelection == u"Avize"_s)
+        refuse(u"\"chkLohn\" nu poate fi bifat cand \"cmbSelectie\" este \"Avize\"."_s);
+    flag(o, u"ckkExport"_s);
+
+    if (o.contains(u"lstSel"_s)) {
+        if (!o.value(u"lstSel"_s).isArray())
+            refuse(u"Cheia \"lstSel\" trebuie sa fie o lista de texte."_s);
+        for (const QJsonValue &v : o.value(u"lstSel"_s).toArray()) {
+            const QString level = v.toString();
+            bool known = false;
+            for (const char16_t *t : query::kLevelTexts)
+                known = known || level == QStringView(t);
+            if (!v.isString() || !known)
+                refuse(u"\"lstSel\" nu poate contine \"%1\"."_s.arg(
+                    v.isString() ? level : u"o valoare care nu e text"_s));
+            if (r.levels.contains(level))
+                refuse(u"\"lstSel\" contine de doua ori \"%1\"."_s.arg(level));
+            r.levels << level;
+        }
+    } else {
+        r.levels = kStartLevels;
+    }
+
+    if (o.contains(u"cmbCategorie"_s)) {
+        const QJsonValue v = o.value(u"cmbCategorie"_s);
+        if (!v.isDouble() || v.toDouble() != double(v.toInt()) || v.toInt() < 0 || v.toInt() > 9)
+            refuse(u"Cheia \"cmbCategorie\" trebuie sa fie un numar intreg intre 0 si 9."_s);
+        r.categoryIndex = v.toInt();
+    }
+
+    std::tie(r.producerText, r.codProducatorSel) = chosen(o, u"txtProducator"_s);
+    r.productType = text(o, u"txtTipProdus"_s, {});
+    r.productGroup = text(o, u"txtGrupaProdus"_s, {});
+    r.productSubgroup = text(o, u"txtSubGrupaProdus"_s, {});
+    QString name;
+    std::tie(name, r.codProdusSel) = chosen(o, u"txtCodProdus"_s);
+    if (name.isEmpty())
+        r.codProdusSel.clear();
+    r.clientType = text(o, u"txtTipClient"_s, {});
+    r.clientCategory = text(o, u"txtCatClient"_s, {});
+    std::tie(name, r.codClientSel) = chosen(o, u"txtCodClient"_s);
+    if (name.isEmpty())
+        r.codClientSel.clear();
+    std::tie(name, r.codAgentSel) = chosen(o, u"txtCodAgent"_s);
+    if (name.isEmpty())
+        r.codAgentSel.clear();
+
+    if (o.contains(u"cmbDepozit"_s)) {
+        if (!o.value(u"cmbDepozit"_s).isArray())
+            refuse(u"Cheia \"cmbDepozit\" trebuie sa fie o lista de coduri de depozit."_s);
+        QList<int> ticked;
+        for (const QJsonValue &v : o.value(u"cmbDepozit"_s).toArray()) {
+            const bool known =
+                v.isDouble() && std::any_of(choices.warehouses.begin(), choices.warehouses.end(),
+                                            [&](const auto &w) { return w.first == v.toInt(); });
+            if (!known || v.toDouble() != double(v.toInt()))
+                refuse(u"Depozitul %1 din \"cmbDepozit\" nu exista."_s.arg(QString::fromUtf8(
+                    QJsonDocument(QJsonArray{v}).toJson(QJsonDocument::Compact))));
+            ticked << v.toInt();
+        }
+        // Ticked items count in list order, as the window reads them.
+        for (const auto &[code, item] : choices.warehouses)
+            if (ticked.contains(code))
+                r.warehouses << item;
+    }
+
+    batch.Nsoc = text(o, u"Nsoc"_s, {});
+    checkCompanyCode(batch.Nsoc);
+    return batch;
+}
+
+int runBatch(const QStringList &arguments)
+{
+    try {
+        const BatchOptions options = parseBatchArguments(arguments);
+        QFile file(options.requestFile);
+        if (!file.open(QIODevice::ReadOnly))
+            refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(options.requestFile,
+                                                                       file.errorString()));
+        const QByteArray json = file.readAll();
+
+        QString connectionString;
+        if (options.demo) {
+            const QString path = options.demoFile.isEmpty()
+                                     ? defaultDemoFile()
+                                     : QFileInfo(options.demoFile).absoluteFilePath();
+            if (!QFileInfo::exists(path)) {
+                QDir().mkpath(QFileInfo(path).absolutePath());
+                demo::generate(path);
+            }
+            connectionString = u"Driver=SQLite3;Database="_s + path;
+        } else {
+            std::string line;
+            std::getline(std::cin, line);
+            connectionString = QString::fromStdString(line).trimmed();
+            if (connectionString.isEmpty())
+                refuse(u"Sirul de conectare lipseste de pe intrarea standard."_s);
+        }
+        db::Connection connection;
+        connection.setConnectionString(connectionString);
+        connection.open();
+        const DatabaseChoices choices = readDatabaseChoices(connection);
+        const BatchRequest batch = parseRequestFile(json, choices);
+
+        if (options.sql) {
+            const query::Clauses clauses = query::buildClauses(batch.request);
+            const QString statement = batch.request.reportKind == u"Detaliat"_s
+                                          ? query::SelectDetaliat(batch.request, clauses)
+                                          : query::SelectSumar(batch.request, clauses);
+            std::fputs(qPrintable(statement), stdout);
+            std::fputs("\n", stdout);
+            return 0;
+        }
+
+        ErrorStreamMesaje mesaje;
+        if (!query::VerificaCurs(connection, mesaje, batch.request.currency, batch.request.fromDate,
+                                 batch.request.toDate))
+            return 1;
+        db::Command command{&connection, QString()};
+        std::unique_ptr<report::Report> report =
+            query::buildReport(batch.request, batch.groupingPeriod, command);
+        bool divisionByZero = false;
+        QObject::connect(report.get(), &report::Report::reportError,
+                         [&](const QString &message, long) {
+                             divisionByZero = divisionByZero || message == report::kDivisionByZero;
+                         });
+        report->run();
+        if (!divisionByZero)
+            report::exportReport(*report, exportCodeOf(options.format), options.out);
+        if (divisionByZero) {
+            QFile::remove(options.out);
+            mesaje.AfiseazaMesaj(u"Valoarea cursului valutar = 0 Lei. Modificati cursul valutar!"_s,
+                                 window::kIconError, window::kButtonsOk, u"Eroare"_s, 0, 0);
+            return 1;
+        }
+        return 0;
+    } catch (const db::Error &e) {
+        std::fprintf(stderr, "raport-vanzari: %ld %s\n", e.number(), qPrintable(e.description()));
+        return e.number() == kErrBadCall ? 2 : 1;
+    } catch (const std::exception &e) {
+        std::fprintf(stderr, "raport-vanzari: %s\n", e.what());
+        return 1;
+    }
+}
+
+} // namespace module

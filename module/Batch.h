@@ -1,0 +1,64 @@
+#pragma once
+
+#include "query/Request.h"
+
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+namespace db {
+class Connection;
+}
+
+namespace module {
+
+// raport-vanzari export --request FILE.json (--out FILE --format pdf|xlsx|csv|html|txt | --sql)
+//                       [--demo [DBFILE]]
+struct BatchOptions
+{
+    QString requestFile;
+    QString out;
+    QString format;
+    bool sql = false;
+    bool demo = false;
+    QString demoFile;
+};
+
+// Throws db::Error (number 5) with a clear text when the arguments do not make a request.
+BatchOptions parseBatchArguments(const QStringList &arguments);
+
+// The engine's export code of a format name, 0 when the name is unknown.
+int exportCodeOf(const QString &format);
+
+// What the database offers the request, as the window lists it after start-up.
+struct DatabaseChoices
+{
+    int AnContabil = 0;
+    QStringList currencies;                          // CmbValuta's items, "Lei" first
+    std::vector<std::pair<int, QString>> warehouses; // code and cmbDepozit's item text
+};
+
+// The window's choices read from a request file, with the grouping period of cmbGrDAta.
+struct BatchRequest
+{
+    query::Request request;
+    QString groupingPeriod;
+    QString Nsoc;
+};
+
+// Reads the request file: the window's choices under the controls' names, every filter as if it
+// had been chosen from its lookup. Keys left out take the window's start-up state. Throws db::Error
+// (number 5) naming the key for an unknown key, a wrong type or a value the window cannot hold.
+BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &choices);
+
+// Reads the year, the currencies and the warehouses the way start-up does.
+DatabaseChoices readDatabaseChoices(db::Connection &connection);
+
+// Runs the export; messages go to standard error. Returns the process exit code: 0 done,
+// 1 refused or failed, 2 a malformed call or request.
+int runBatch(const QStringList &arguments);
+
+} // namespace module
