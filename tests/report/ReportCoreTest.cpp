@@ -359,6 +359,20 @@ TEST_F(Grouping, ChangingLevelsAfterReadingGroupsAgain)
     EXPECT_EQ(r->layout().find(u"Perioada: Anul 2004"_s).size(), 2u);
 }
 
+TEST_F(Grouping, DocumentNumbersSortByValueThenTexts)
+{
+    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    fixture::bindDetailed(*r, *connection, {u"DocumentG"_s}, 4,
+                          u"SELECT R.*, CASE Document WHEN 'D1' THEN '100' WHEN 'D2' THEN '99' "
+                          "WHEN 'D3' THEN 'A7' ELSE '1000' END AS DocumentG FROM R"_s);
+    r->run();
+    QStringList labels;
+    for (const auto &g : r->groups(0))
+        labels << r->groupLabel(0, g);
+    EXPECT_EQ(labels, (QStringList{u"99"_s, u"100"_s, u"1000"_s, u"A7"_s}));
+    EXPECT_NEAR(r->groups(0)[1].totals[r->totalIndex(u"Valoare"_s)], 65, 1e-9);
+}
+
 TEST_F(Grouping, NoLevelsKeepsQueryOrderAndGrandTotal)
 {
     auto r = detailed({});
