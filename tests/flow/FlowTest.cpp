@@ -221,6 +221,26 @@ TEST_F(Flow, DetailedGroupsDatesByMonth)
     EXPECT_DOUBLE_EQ(byMonth[u"2026-06-01"_s], 40);
 }
 
+TEST_F(Flow, DetailedGroupsInTheOrderOfTheChosenList)
+{
+    chooseLevels({u"Grupa Produs"_s, u"Cod Client"_s});
+    w().cmbTipRaport->setCurrentIndex(0);
+    request();
+    const QList<QStringList> rows = exportCsv();
+    ASSERT_EQ(rows.size(), 5); // three outgoing lines and one internal line in May
+    EXPECT_EQ(rows[0].mid(0, 2), (QStringList{u"Grupa Produs"_s, u"Cod Client"_s}));
+    // The detailed labels join code and name with "; ".
+    EXPECT_EQ(rows[1].mid(0, 2), (QStringList{u"BAUT"_s, u"C2; Client Doi"_s}));
+    for (qsizetype i = 2; i < rows.size(); ++i)
+        EXPECT_EQ(rows[i].mid(0, 2), (QStringList{u"LACT"_s, u"C1; Client Unu"_s}));
+    // The group's lines keep their detail: two deliveries, a return and an internal document.
+    const int valueColumn = int(rows[0].indexOf(u"Valoare"_s));
+    double lact = 0;
+    for (qsizetype i = 2; i < rows.size(); ++i)
+        lact += number(rows[i][valueColumn]);
+    EXPECT_DOUBLE_EQ(lact, 110);
+}
+
 TEST_F(Flow, StaleFiltersAreNamedAndStopTheRequest)
 {
     w().txtTipProdus->setText(u"MARF"_s);

@@ -117,6 +117,40 @@ TEST_F(Batch, EveryFormatIsWrittenAndReadsBack)
     }
 }
 
+// The demo database is made when missing and serves the request like a host's database.
+TEST_F(Batch, DemoDatabaseInEveryFormat)
+{
+    const QString demo = fixture.dir() + u"/demo.db"_s;
+    const QString request = writeRequest(
+        R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "CmbValuta": "EUR", "lstSel": ["Grupa Produs"]})");
+    for (const QString &format : {u"csv"_s, u"pdf"_s, u"xlsx"_s, u"html"_s, u"txt"_s}) {
+        const QString out = fixture.dir() + u"/demo."_s + format;
+        const Result r = runExport(
+            {u"--request"_s, request, u"--out"_s, out, u"--format"_s, format, u"--demo"_s, demo});
+        ASSERT_EQ(r.exitCode, 0) << format.toStdString() << r.err.toStdString();
+        QString content;
+        if (format == u"pdf"_s || format == u"xlsx"_s) {
+            QProcess reader;
+            if (format == u"pdf"_s)
+                reader.start(u"pdftotext"_s, {out, u"-"_s});
+            else
+                reader.start(u"unzip"_s, {u"-p"_s, out});
+            ASSERT_TRUE(reader.waitForFinished(30000));
+            content = QString::fromUtf8(reader.readAllStandardOutput());
+        } else {
+            QFile file(out);
+            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+            content = QString::fromUtf8(file.readAll());
+        }
+        // The demo's dairy group sells every month.
+        EXPECT_TRUE(content.contains(u"LACT"_s)) << format.toStdString();
+        if (format == u"csv"_s) {
+            EXPECT_TRUE(content.startsWith(u"Grupa Produs,Cantitatea,Valoarea"_s));
+        }
+    }
+}
+
 TEST_F(Batch, RefusedRequestsSayWhyAndExitNonZero)
 {
     const Result rates = runExport(
