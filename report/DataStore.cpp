@@ -90,11 +90,28 @@ public:
         for (int i = 0; i < sqlite3_column_count(m_statement); ++i)
             m_names << QString::fromUtf8(sqlite3_column_name(m_statement, i));
     }
-    ~SqliteRowSource() override { sqlite3_finalize(m_statement); }
+    ~SqliteRowSource() override
+    {
+        if (m_poll)
+            sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+        sqlite3_finalize(m_statement);
+    }
     QStringList columnNames() const override { return m_names; }
+    void setPoll(std::function<bool()> poll) override
+    {
+        m_poll = std::move(poll);
+        // The handler stays on the connection while the rows are read; outside a step of this
+        // statement (a lookup on the same connection) it does nothing.
+        if (m_poll)
+            sqlite3_progress_handler(m_handle, kPollInstructions, &SqliteRowSource::progress, this);
+        else
+            sqlite3_progress_handler(m_handle, 0, nullptr, nullptr);
+    }
     bool next() override
     {
+        m_stepping = true;
         const int rc = sqlite3_step(m_statement);
+        m_stepping = false;
         if (rc == SQLITE_ROW)
             return true;
         if (rc != SQLITE_DONE)
@@ -122,6 +139,15 @@ public:
     }
 
 private:
+    // Virtual machine instructions between two calls of the progress handler: a few microseconds.
+    static constexpr int kPollInstructions = 1000;
+
+    static int progress(void *self)
+    {
+        auto *source = static_cast<SqliteRowSource *>(self);
+        return source->m_stepping && source->m_poll && source->m_poll() ? 1 : 0;
+    }
+
     [[noreturn]] void fail()
     {
         const int code = sqlite3_errcode(m_handle);
@@ -131,6 +157,8 @@ private:
     sqlite3 *m_handle;
     sqlite3_stmt *m_statement = nullptr;
     QStringList m_names;
+    std::function<bool()> m_poll;
+    bool m_stepping = false;
 };
 
 } // namespace

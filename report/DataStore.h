@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +35,10 @@ public:
     virtual QStringList columnNames() const = 0;
     virtual bool next() = 0;
     virtual Cell cell(int column) = 0;
+    // A source that can be interrupted calls poll now and then while one row takes long to come
+    // (a large GROUP BY computes everything before its first row); poll returning true ends the
+    // read at once with an error. Sources that cannot be interrupted ignore it.
+    virtual void setPoll(std::function<bool()> poll) { (void)poll; }
 };
 
 // Rows from a Qt SQL query (any driver).

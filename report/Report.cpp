@@ -6,6 +6,8 @@
 #include "report/Format.h"
 #include "report/Layout.h"
 
+#include <QPointer>
+#include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
 
@@ -27,6 +29,9 @@ struct Report::Shared
     bool done = false;
     bool stopped = false;
     bool failed = false;
+    bool fetching = false;
+    bool stopRequested = false;
+    std::function<void()> hook;
 };
 
 class Report::RowScope : public FormulaScope
@@ -337,9 +342,17 @@ bool Report::fetch(std::size_t maxRows)
 {
     if (m_parentReport)
         return m_parentReport->fetch(maxRows);
-    Shared &s = *m_shared;
+    // The progress hook runs the event loop, which may delete this report: the shared rows live
+    // on until the fetch unwinds, and nothing of the report is touched once it is gone.
+    const std::shared_ptr<Shared> keep = m_shared;
+    const QPointer<Report> self(this);
+    Shared &s = *keep;
     if (s.done)
         return true;
+    if (s.fetching)
+        return false; // called again from inside the progress hook
+    s.fetching = true;
+    const auto leave = qScopeGuard([&s] { s.fetching = false; });
     if (!s.started) {
         s.started = true;
         if (!s.factory) {
@@ -350,6 +363,14 @@ bool Report::fetch(std::size_t maxRows)
         }
         try {
             s.source = s.factory();
+            s.source->setPoll([shared = keep.get()] {
+                if (shared->hook) {
+                    // A copy: the hook may be replaced while it runs.
+                    const std::function<void()> hook = shared->hook;
+                    hook();
+                }
+                return shared->stopRequested;
+            });
             QHash<QString, ColumnKind> byName;
             collectKinds(*this, byName);
             const QStringList names = s.source->columnNames();
@@ -369,11 +390,26 @@ bool Report::fetch(std::size_t maxRows)
     try {
         more = s.store.append(*s.source, maxRows);
     } catch (const db::Error &e) {
+        if (!self)
+            return true;
+        if (s.stopRequested) {
+            // The command was interrupted because the user stopped: the rows read so far stay.
+            s.stopped = true;
+            finishLoading();
+            emit rowsRead(qulonglong(s.store.rowCount()));
+            return true;
+        }
         s.done = s.failed = true;
         s.source.reset();
         groupRows();
         raiseReportError(e.description(), e.number());
         throw;
+    }
+    if (!self)
+        return true;
+    if (s.stopRequested) {
+        s.stopped = true;
+        more = false;
     }
     emit rowsRead(qulonglong(s.store.rowCount()));
     if (more)
@@ -384,6 +420,8 @@ bool Report::fetch(std::size_t maxRows)
 
 void Report::run()
 {
+    if (m_shared->fetching)
+        throw db::Error(db::kErrClosed, u"Raportul isi citeste inca randurile."_s);
     while (!fetch(65536)) {
     }
 }
@@ -394,8 +432,57 @@ void Report::stop()
         return m_parentReport->stop();
     if (m_shared->done)
         return;
+    if (m_shared->fetching) {
+        m_shared->stopRequested = true;
+        return;
+    }
     m_shared->stopped = true;
     finishLoading();
+}
+
+void Report::reload()
+{
+    if (m_parentReport)
+        return m_parentReport->reload();
+    Shared &s = *m_shared;
+    if (s.fetching)
+        throw db::Error(db::kErrClosed, u"Raportul isi citeste inca randurile."_s);
+    s.source.reset();
+    s.store.clear();
+    s.started = s.done = s.stopped = s.failed = s.stopRequested = false;
+    m_layout.reset();
+    m_grouped = false;
+    m_order.clear();
+    m_groups.assign(m_levels.size(), {});
+    m_grandTotals.assign(m_grandTotals.size(), 0.0);
+    // A new run tells its own errors, even those the last one told.
+    m_raisedErrors.clear();
+    std::vector<Report *> reports{this};
+    while (!reports.empty()) {
+        Report *r = reports.back();
+        reports.pop_back();
+        r->m_evolutionPeriod = -1;
+        for (auto &sub : r->m_subreports)
+            reports.push_back(sub->m_report.get());
+    }
+}
+
+void Report::setProgressHook(std::function<void()> hook)
+{
+    m_shared->hook = std::move(hook);
+}
+
+bool Report::isFetching() const
+{
+    return m_shared->fetching;
+}
+
+void Report::poll()
+{
+    if (m_shared->hook) {
+        const std::function<void()> hook = m_shared->hook;
+        hook();
+    }
 }
 
 void Report::finishLoading()
@@ -597,6 +684,13 @@ void Report::groupRows()
     const DataStore &store = m_shared->store;
     const std::size_t n = store.rowCount();
     const int levels = int(m_levels.size());
+    m_grouped = false;
+    // Sorting and summing a million rows takes a while: the hook is given its turn now and then.
+    std::uint32_t ticks = 0;
+    auto tick = [&] {
+        if ((++ticks & 0xFFFF) == 0)
+            poll();
+    };
 
     // One 32-bit key per row and level: text by rank, dates by period, numbers by rank.
     std::vector<std::vector<std::uint32_t>> keys(levels);
@@ -617,11 +711,13 @@ void Report::groupRows()
             std::iota(ids.begin(), ids.end(), 0u);
             std::vector<double> numeric(ids.size());
             for (std::uint32_t id : ids) {
+                tick();
                 bool ok = false;
                 const double v = store.textOf(id).trimmed().toDouble(&ok);
                 numeric[id] = ok ? v : std::nan("");
             }
             std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
+                tick();
                 const double x = numeric[a], y = numeric[b];
                 if (!std::isnan(x) && !std::isnan(y) && x != y)
                     return x < y;
@@ -632,8 +728,10 @@ void Report::groupRows()
             std::vector<std::uint32_t> rank(ids.size());
             for (std::uint32_t i = 0; i < ids.size(); ++i)
                 rank[ids[i]] = i;
-            for (std::size_t r = 0; r < n; ++r)
+            for (std::size_t r = 0; r < n; ++r) {
                 k[r] = rank[store.textId(c, r)];
+                tick();
+            }
             break;
         }
         case ColumnKind::Date: {
@@ -677,6 +775,7 @@ void Report::groupRows()
     std::iota(m_order.begin(), m_order.end(), 0u);
     if (levels > 0)
         std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
+            tick();
             for (int l = 0; l < levels; ++l) {
                 const auto ka = keys[l][a], kb = keys[l][b];
                 if (ka != kb)
@@ -691,6 +790,7 @@ void Report::groupRows()
     m_grandTotals.assign(totals, 0.0);
     std::vector<double> rowValues(totals);
     for (std::size_t p = 0; p < n; ++p) {
+        tick();
         const std::uint32_t row = m_order[p];
         int changed = levels;
         if (p == 0) {

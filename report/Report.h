@@ -203,8 +203,17 @@ public:
     bool fetch(std::size_t maxRows);
     // Reads everything; the same errors as fetch.
     void run();
-    // Stops reading: the rows read so far are grouped and the report stays usable.
+    // Stops reading: the rows read so far are grouped and the report stays usable. Called from
+    // the progress hook while a fetch runs, it ends that fetch as soon as the hook returns.
     void stop();
+    // Drops the rows and everything computed from them; the next fetch runs the same command
+    // with the same bindings again. Throws db::Error while a fetch runs.
+    void reload();
+    // Called now and then while a single step takes long (the command computing its first row,
+    // grouping the rows), so the caller can let its window repaint and take a stop.
+    void setProgressHook(std::function<void()> hook);
+    // True while fetch runs (the progress hook is called only then).
+    bool isFetching() const;
     bool isReady() const;
     bool wasStopped() const;
     std::size_t rowCount() const;
@@ -265,6 +274,7 @@ private:
     void groupRows();
     void prepareSources();
     void finishLoading();
+    void poll();
 
     std::shared_ptr<const ReportDef> m_def;
     Report *m_parentReport = nullptr;

@@ -135,7 +135,14 @@ Crw::Crw(QWidget *parent)
     updateControls();
 }
 
-Crw::~Crw() = default;
+Crw::~Crw()
+{
+    if (m_report) {
+        m_report->setProgressHook({});
+        if (m_inEngine)
+            m_report->stop();
+    }
+}
 
 void Crw::buildToolbar()
 {
@@ -291,6 +298,12 @@ void Crw::setReport(Report *report)
     if (m_loading) {
         m_loadTimer.stop();
         m_loading = false;
+        // A read under way is left to end at once; its report is the caller's again.
+        if (m_report) {
+            m_report->setProgressHook({});
+            if (m_inEngine)
+                m_report->stop();
+        }
     }
     m_searchTimer.stop();
     m_searching = false;
@@ -328,6 +341,7 @@ void Crw::view()
         return;
     m_loading = true;
     m_started = false;
+    m_report->setProgressHook([this] { breathe(); });
     m_progress->setRange(0, 0);
     m_status->setText(u"Se citesc randurile raportului ..."_s);
     applyOptions();
@@ -347,16 +361,26 @@ void Crw::loadSlice()
         if (!m_report || !m_loading)
             return;
     }
-    QElapsedTimer clock;
-    clock.start();
+    const QPointer<Report> report = m_report;
+    const QPointer<Crw> self(this);
+    m_breath.start();
+    m_inEngine = true;
     bool done = false;
     try {
-        while (!(done = m_report->fetch(kSliceRows)) && clock.elapsed() < kSliceMs) {
+        // The breath clock is restarted whenever the hook lets the event loop run.
+        while (report && report == m_report && m_loading && !(done = report->fetch(kSliceRows)) &&
+               m_breath.elapsed() < kSliceMs) {
         }
     } catch (const db::Error &) {
         // The engine has raised the report error; the rows read so far stay shown.
         done = true;
     }
+    if (!self)
+        return;
+    m_inEngine = false;
+    // The report was replaced or deleted while the event loop ran inside the fetch.
+    if (!report || report != m_report || !m_loading)
+        return;
     if (!done) {
         m_status->setText(u"Randuri citite: %1"_s.arg(
             QLocale(QLocale::Romanian).toString(qulonglong(m_report->rowCount()))));
@@ -366,8 +390,20 @@ void Crw::loadSlice()
     finishLoad();
 }
 
+void Crw::breathe()
+{
+    if (m_breath.elapsed() < kBreathMs)
+        return;
+    const QPointer<Crw> self(this);
+    QCoreApplication::processEvents();
+    if (self)
+        m_breath.start();
+}
+
 void Crw::finishLoad()
 {
+    if (m_report)
+        m_report->setProgressHook({});
     m_loading = false;
     m_progress->hide();
     if (m_report && m_report->isReady()) {
@@ -394,24 +430,40 @@ void Crw::stop()
     }
     if (!m_loading || !m_report)
         return;
+    if (m_inEngine) {
+        // The fetch under way ends as soon as the event loop returns to it, and the slice
+        // that called it finishes the load.
+        m_report->stop();
+        m_status->setText(u"Se opreste citirea ..."_s);
+        return;
+    }
     m_loadTimer.stop();
     if (!m_started) {
         m_started = true;
         emit loadingStarted(kLoadingReport);
     }
-    m_report->stop();
-    finishLoad();
+    const QPointer<Crw> self(this);
+    const QPointer<Report> report = m_report;
+    // Grouping the rows read so far lets the event loop run too.
+    m_breath.start();
+    m_inEngine = true;
+    report->stop();
+    if (!self)
+        return;
+    m_inEngine = false;
+    if (report == m_report && m_loading)
+        finishLoad();
 }
 
 void Crw::refresh()
 {
     if (!m_report || busy())
         return;
-    if (!m_report->isReady()) {
-        view();
-        return;
-    }
-    renderCurrent();
+    m_report->reload();
+    m_treeModel->setReport(nullptr);
+    m_pageView->clearPage();
+    m_hit = {};
+    view();
 }
 
 void Crw::engineError(const QString &text, long code)

@@ -68,6 +68,8 @@ public:
     static constexpr std::size_t kSliceRows = 2048;
     // Time the viewer keeps the event loop waiting while it reads rows.
     static constexpr int kSliceMs = 25;
+    // Longest wait for the event loop while the engine is inside one long step.
+    static constexpr int kBreathMs = 20;
 
     explicit Crw(QWidget *parent = nullptr);
     ~Crw() override;
@@ -114,6 +116,7 @@ public:
     // Shows the page of a group (level 0 outermost) with its header outlined.
     void jumpToGroup(int level, std::uint32_t group);
     void stop();
+    // Reads the report's rows again (the same command) and shows them.
     void refresh();
     // Clicks the value under a point of the current page, in page points.
     void clickAt(QPointF pagePoint);
@@ -147,6 +150,8 @@ private:
     void updateControls();
     void loadSlice();
     void finishLoad();
+    // Lets the event loop run while the engine is inside a long step.
+    void breathe();
     void engineError(const QString &text, long code);
     void deliverErrors();
     void renderCurrent();
@@ -185,6 +190,8 @@ private:
     QTimer m_renderTimer;
     bool m_loading = false;
     bool m_started = false;
+    bool m_inEngine = false; // inside a fetch or a stop, where the event loop may run
+    QElapsedTimer m_breath;
     bool m_printing = false;
     struct PendingError
     {

@@ -1,3 +1,4 @@
+#include "Csv.h"
 #include "Fixture.h"
 
 #include "db/Error.h"
@@ -37,41 +38,12 @@ QString readFile(const QString &path)
     return QString::fromUtf8(f.readAll());
 }
 
-// Splits RFC 4180 text into records of fields.
+// Reads CSV text back and checks that every record ends with CRLF.
 std::vector<QStringList> parseCsv(const QString &text)
 {
-    std::vector<QStringList> records;
-    QStringList record;
-    QString field;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
-                field += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                field += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            record << field;
-            field.clear();
-        } else if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') {
-            record << field;
-            field.clear();
-            records.push_back(record);
-            record.clear();
-            ++i;
-        } else {
-            field += c;
-        }
-    }
-    EXPECT_TRUE(field.isEmpty() && record.isEmpty()) << "last record not ended by CRLF";
-    return records;
+    CsvText csv = CsvText::parse(text);
+    EXPECT_TRUE(csv.wellFormed) << "a record not ended by CRLF";
+    return std::move(csv.records);
 }
 
 class Exports : public ::testing::Test

@@ -442,6 +442,72 @@ TEST_F(Grouping, SlicesAndStopLeaveAUsableReport)
     EXPECT_GE(r->layout().pageCount(), 1);
 }
 
+// Counts to n before the first line comes: SQLite works a while without a row to give.
+QString slowCommand(long long n)
+{
+    return u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+           "SELECT * FROM R WHERE (SELECT COUNT(*) FROM n) > 0"_s.arg(n);
+}
+
+TEST_F(Grouping, ProgressHookRunsInsideTheFirstStepAndItsStopKeepsTheReportUsable)
+{
+    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    QStringList errors;
+    QObject::connect(r.get(), &report::Report::reportError,
+                     [&](const QString &text, long) { errors << text; });
+    // Long enough to outlast any test timeout when the interrupt does not work.
+    fixture::bindDetailed(*r, *connection, {u"CodClientG"_s}, 4, slowCommand(4000000000LL));
+    int calls = 0;
+    bool nested = true;
+    r->setProgressHook([&] {
+        if (++calls == 3) {
+            // A fetch asked for from inside the hook does nothing, and the stop ends the step.
+            nested = r->fetch(10);
+            r->stop();
+        }
+    });
+    EXPECT_TRUE(r->fetch(100));
+    EXPECT_GE(calls, 3);
+    EXPECT_FALSE(nested);
+    EXPECT_TRUE(errors.isEmpty()) << errors.join(u'|').toStdString();
+    EXPECT_TRUE(r->wasStopped());
+    EXPECT_TRUE(r->isReady());
+    EXPECT_EQ(r->rowCount(), 0u);
+    EXPECT_EQ(r->grandTotals()[r->totalIndex(u"Valoare"_s)], 0.0);
+    EXPECT_EQ(r->layout().find(u"TOTAL GENERAL"_s).size(), 1u);
+}
+
+TEST_F(Grouping, ReloadRunsTheCommandAgainWithItsBindings)
+{
+    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    QStringList errors;
+    QObject::connect(r.get(), &report::Report::reportError,
+                     [&](const QString &text, long) { errors << text; });
+    fixture::bindDetailed(*r, *connection, {u"CodClientG"_s});
+    r->run();
+    ASSERT_EQ(r->groups(0).size(), 2u);
+    EXPECT_GE(r->layout().pageCount(), 1);
+    // A new client with 3 x 4 / 1 = 12, and a line with rate 0 that divides by zero.
+    db.exec(u"INSERT INTO R VALUES ('D5','2003-05-31','2003-06-15',3,4,0,19,1,'C9',1,'P1',"
+            "'C0; Zeta','Grupa A'), ('D6','2003-05-31','2003-06-15',1,1,0,19,0,'C9',1,'P1',"
+            "'C0; Zeta','Grupa A')"_s);
+    r->reload();
+    EXPECT_FALSE(r->isReady());
+    r->run();
+    EXPECT_EQ(r->rowCount(), 7u);
+    const auto &clients = r->groups(0);
+    ASSERT_EQ(clients.size(), 3u);
+    EXPECT_EQ(r->groupLabel(0, clients[0]), u"C0; Zeta"_s);
+    EXPECT_NEAR(clients[0].totals[r->totalIndex(u"Valoare"_s)], 12, 1e-9);
+    EXPECT_NEAR(r->grandTotals()[r->totalIndex(u"Valoare"_s)], 95, 1e-9);
+    EXPECT_EQ(errors, QStringList{u"Division by zero."_s});
+    // The new run tells its errors again.
+    r->reload();
+    r->run();
+    EXPECT_EQ(errors.size(), 2);
+    EXPECT_FALSE(r->layout().find(u"C0; Zeta"_s).empty());
+}
+
 TEST(Summary, UnionHalvesFallIntoOneGroup)
 {
     fixture::Database db;

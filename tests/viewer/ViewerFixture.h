@@ -3,10 +3,10 @@
 // Sales lines in a real SQLite file, fitted into the engine's two reports the way the module
 // fits them, with figures a reader can check by hand.
 
+#include "ScriptedOutputDialogs.h"
 #include "SqliteFixture.h"
 #include "db/Connection.h"
 #include "report/Report.h"
-#include "report/viewer/OutputDialogs.h"
 
 #include <QPrinter>
 #include <QStringList>
@@ -127,41 +127,8 @@ inline std::unique_ptr<report::Report> summary(db::Connection &connection)
     return r;
 }
 
-// Answers the print and export dialogs from the test and counts them.
-class ScriptedDialogs : public report::OutputDialogs
-{
-public:
-    int printerAsked = 0;
-    int setupAsked = 0;
-    int exportAsked = 0;
-    bool accept = true;
-    // What the dialog does to the printer when accepted (none: the printer stays as it is).
-    std::function<void(QPrinter &)> choosePrinter;
-    report::ExportChoice exportAnswer;
-
-    bool askPrinter(QPrinter &printer, QWidget *) override
-    {
-        ++printerAsked;
-        if (accept && choosePrinter)
-            choosePrinter(printer);
-        return accept;
-    }
-    bool printerSetup(QPrinter &printer, QWidget *) override
-    {
-        ++setupAsked;
-        if (accept && choosePrinter)
-            choosePrinter(printer);
-        return accept;
-    }
-    std::optional<report::ExportChoice> askExport(const std::vector<report::ExportFormatInfo> &,
-                                                  const report::ExportChoice &, QWidget *) override
-    {
-        ++exportAsked;
-        if (!accept)
-            return std::nullopt;
-        return exportAnswer;
-    }
-};
+// The print and export dialogs, answered from the test.
+using ScriptedDialogs = ::ScriptedOutputDialogs;
 
 // A printer dialog answered with "print to this PDF file".
 inline std::function<void(QPrinter &)> toPdf(const QString &path)

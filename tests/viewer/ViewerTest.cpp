@@ -19,6 +19,7 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 #include <QTreeView>
 
@@ -464,6 +465,95 @@ TEST_F(Viewer, StopDuringALoadOfManyRowsLeavesAUsableViewer)
     crw.find(u"C1; Alfa"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !crw.busy(); }, 30000));
     EXPECT_TRUE(found);
+}
+
+// Counts to n before the first line comes: SQLite works a while without a row to give.
+QString slowCommand(long long n)
+{
+    return u"WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE x < %1) "
+           "SELECT * FROM R WHERE (SELECT COUNT(*) FROM n) > 0"_s.arg(n);
+}
+
+TEST_F(Viewer, EventLoopRunsWhileTheCommandWorksOnItsFirstRow)
+{
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s}, slowCommand(3000000));
+    crw.show();
+    int ticks = 0;
+    int ticksBeforeRows = -1;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] { ++ticks; });
+    QObject::connect(&crw, &report::Crw::loadingStarted, [&] { ticks = 0; });
+    QObject::connect(r.get(), &report::Report::rowsRead, [&] {
+        if (ticksBeforeRows < 0)
+            ticksBeforeRows = ticks;
+    });
+    ticker.start();
+    show(*r);
+    EXPECT_EQ(events, (QStringList{u"started 1"_s, u"finished 1"_s}));
+    EXPECT_EQ(r->rowCount(), 5u);
+    // The count alone takes hundreds of milliseconds; the timer ticked all along.
+    EXPECT_GE(ticksBeforeRows, 3);
+    EXPECT_TRUE(messages.calls.isEmpty());
+}
+
+TEST_F(Viewer, StopWhileTheCommandWorksOnItsFirstRowIsAStopNotAnError)
+{
+    // Hours of counting: only an interrupted statement lets this test end.
+    auto r =
+        viewerfixture::detailed(sales.connection(), {u"CodClientG"_s}, slowCommand(4000000000LL));
+    crw.show();
+    QTimer ticker;
+    ticker.setInterval(50);
+    bool insideFetch = false;
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        if (!r->isFetching())
+            return;
+        insideFetch = true;
+        ticker.stop();
+        // Refresh and view while rows load do nothing; stop ends the load.
+        crw.refresh();
+        crw.view();
+        EXPECT_TRUE(crw.action(u"cmdStop"_s)->isEnabled());
+        crw.action(u"cmdStop"_s)->trigger();
+    });
+    crw.setReport(r.get());
+    crw.view();
+    ticker.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !crw.busy(); }, 30000));
+    EXPECT_TRUE(insideFetch);
+    EXPECT_EQ(events, (QStringList{u"started 1"_s, u"finished 1"_s}));
+    EXPECT_TRUE(messages.calls.isEmpty());
+    EXPECT_TRUE(r->wasStopped());
+    EXPECT_TRUE(r->isReady());
+    EXPECT_EQ(r->rowCount(), 0u);
+    EXPECT_TRUE(crw.pageView()->hasPage());
+    EXPECT_TRUE(crw.action(u"cmdRefresh"_s)->isEnabled());
+}
+
+TEST_F(Viewer, RefreshReadsTheRowsAgainWithItsLoadingEvents)
+{
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    crw.show();
+    show(*r);
+    EXPECT_TRUE(r->layout().find(u"C0; Zeta"_s).empty());
+    // A new client, 3 x 4 / 1 = 12, written while the report is shown.
+    sales.file.exec("INSERT INTO R VALUES ('D5','2003-05-31','2003-06-15',3,4,0,19,1,'C9',1,'P1',"
+                    "'C0; Zeta','Grupa A');");
+    crw.nextPage();
+    crw.action(u"cmdRefresh"_s)->trigger();
+    EXPECT_TRUE(crw.busy());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !crw.busy(); }, 10000));
+    EXPECT_EQ(events,
+              (QStringList{u"started 1"_s, u"finished 1"_s, u"started 1"_s, u"finished 1"_s}));
+    EXPECT_EQ(r->rowCount(), 6u);
+    EXPECT_NEAR(r->grandTotals()[r->totalIndex(u"Valoare"_s)], 95, 1e-9);
+    ASSERT_EQ(crw.groupTree()->model()->rowCount(), 3);
+    EXPECT_EQ(crw.groupTree()->model()->index(0, 0).data().toString(), u"C0; Zeta"_s);
+    EXPECT_EQ(crw.currentPage(), 0);
+    EXPECT_TRUE(crw.pageView()->hasPage());
+    EXPECT_FALSE(r->layout().find(u"C0; Zeta"_s).empty());
+    EXPECT_TRUE(messages.calls.isEmpty());
 }
 
 // Printing on the report instance: through the printer dialog to a PDF file, error 5 otherwise.
