@@ -6,6 +6,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <limits>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -294,7 +295,31 @@ int Layout::pageOfPosition(std::uint32_t position)
     return page;
 }
 
+void Layout::prepareCharts()
+{
+    const SectionCollection &sections = m_report.sections();
+    SubreportObject *whole = levelSubreport(m_report, -1);
+    if (whole && !whole->suppressed() && sections.contains(u"EvolutieTotala"_s))
+        for (int i = 0; i < int(whole->openReport().definition().charts.size()) && i < 2; ++i)
+            chartData(1000 + i, -1, 0);
+    const auto &charts = m_report.definition().charts;
+    for (int i = 0; i < int(charts.size()); ++i)
+        if (sections.contains(charts[i].section))
+            chartData(i, -1, 0);
+}
+
 std::shared_ptr<ChartData> Layout::chartData(int chart, int level, std::uint32_t group)
+{
+    const auto key = std::make_tuple(chart, level, group);
+    if (const auto it = m_charts.find(key); it != m_charts.end())
+        return it->second;
+    // Stored once complete: the progress hook may ask for the same chart while it is summed.
+    auto data = computeChartData(chart, level, group);
+    m_charts[key] = data;
+    return data;
+}
+
+std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::uint32_t group)
 {
     auto data = std::make_shared<ChartData>();
     Report *source = &m_report;
@@ -358,14 +383,23 @@ std::shared_ptr<ChartData> Layout::chartData(int chart, int level, std::uint32_t
         }
     std::map<qint64, double> buckets;
     const auto &order = m_report.order();
+    // Neighbouring rows mostly share a day: the period and its bucket are looked up on a change.
+    qint64 lastDay = std::numeric_limits<qint64>::min();
+    double *bucket = nullptr;
     for (std::uint32_t p = begin; p < end; ++p) {
+        if (((p - begin) & 0xFFFF) == 0xFFFF)
+            m_report.callProgressHook();
         const std::uint32_t row = order[p];
         const Value d = source->value(dateSource, row);
         if (d.isNull())
             continue;
+        const auto day = qint64(d.number);
+        if (day != lastDay) {
+            lastDay = day;
+            bucket = &buckets[periodStartDay(day, period)];
+        }
         const Value v = source->value(valueSource, row);
-        buckets[periodStartDay(qint64(d.number), period)] +=
-            v.kind == Value::Kind::Number ? v.number : 0.0;
+        *bucket += v.kind == Value::Kind::Number ? v.number : 0.0;
     }
     for (const auto &[day, sum] : buckets) {
         const QDate start = QDate::fromJulianDay(day);

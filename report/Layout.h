@@ -7,7 +7,9 @@
 
 #include <cstdint>
 #include <deque>
+#include <map>
 #include <memory>
+#include <tuple>
 #include <vector>
 
 namespace report {
@@ -91,6 +93,9 @@ public:
     std::vector<Hit> find(const QString &text, int fromPage = 0, int maxHits = 1000);
     // The page that shows a row position (for jumping to a group).
     int pageOfPosition(std::uint32_t position);
+    // Computes ahead the charts that run over every row (by month, the whole report's
+    // evolution), so the pages that show them draw at once.
+    void prepareCharts();
 
     struct Cursor
     {
@@ -108,6 +113,7 @@ private:
     double bandHeight(Band::Type type) const;
     void addBandItems(const Band &band, int pageIndex, std::vector<Item> &items);
     std::shared_ptr<ChartData> chartData(int chart, int level, std::uint32_t group);
+    std::shared_ptr<ChartData> computeChartData(int chart, int level, std::uint32_t group);
 
     Report &m_report;
     QSizeF m_pageSize;
@@ -115,6 +121,8 @@ private:
     std::vector<Cursor> m_starts; // the cursor at the start of each page
     bool m_complete = false;
     std::vector<double> m_columnX;
+    // Chart data by chart, level and group: a chart over many rows is summed once.
+    std::map<std::tuple<int, int, std::uint32_t>, std::shared_ptr<ChartData>> m_charts;
 };
 
 } // namespace report

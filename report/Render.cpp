@@ -66,6 +66,9 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
     chart->setTitle(data.title);
     QFont labelFont(kFontFamily);
     labelFont.setPixelSize(11);
+    // Figures on charts read as in the rest of the report: decimal comma, dot between thousands.
+    chart->setLocale(QLocale(QLocale::Romanian, QLocale::Romania));
+    chart->setLocalizeNumbers(true);
     if (data.type == u"pie") {
         auto *series = new QPieSeries();
         double sum = 0;
@@ -97,7 +100,6 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
             axisX->setLabelsAngle(-60);
         auto *axisY = new QValueAxis();
         axisY->setLabelsFont(labelFont);
-        axisY->setLabelFormat(u"%.0f"_s);
         double lo = 0, hi = 0;
         for (double v : data.values) {
             lo = std::min(lo, v / unit);
@@ -107,6 +109,9 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
             hi = lo + 1;
         axisY->setRange(lo, hi + (hi - lo) * 0.08);
         axisY->applyNiceNumbers();
+        // Steps below one need their decimals, or 0,5 and 1 both read "1" on the axis.
+        const double step = (axisY->max() - axisY->min()) / std::max(1, axisY->tickCount() - 1);
+        axisY->setLabelFormat(u"%.%1f"_s.arg(step >= 1 - 1e-9 ? 0 : step >= 0.1 - 1e-9 ? 1 : 2));
         chart->addAxis(axisX, Qt::AlignBottom);
         chart->addAxis(axisY, Qt::AlignLeft);
         if (data.type == u"bar") {

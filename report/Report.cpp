@@ -477,7 +477,7 @@ bool Report::isFetching() const
     return m_shared->fetching;
 }
 
-void Report::poll()
+void Report::callProgressHook()
 {
     if (m_shared->hook) {
         const std::function<void()> hook = m_shared->hook;
@@ -689,7 +689,7 @@ void Report::groupRows()
     std::uint32_t ticks = 0;
     auto tick = [&] {
         if ((++ticks & 0xFFFF) == 0)
-            poll();
+            callProgressHook();
     };
 
     // One 32-bit key per row and level: text by rank, dates by period, numbers by rank.

@@ -212,8 +212,10 @@ public:
     // Called now and then while a single step takes long (the command computing its first row,
     // grouping the rows), so the caller can let its window repaint and take a stop.
     void setProgressHook(std::function<void()> hook);
-    // True while fetch runs (the progress hook is called only then).
+    // True while fetch runs.
     bool isFetching() const;
+    // Gives the progress hook its turn, when one is set (long computations call it now and then).
+    void callProgressHook();
     bool isReady() const;
     bool wasStopped() const;
     std::size_t rowCount() const;
@@ -274,7 +276,6 @@ private:
     void groupRows();
     void prepareSources();
     void finishLoading();
-    void poll();
 
     std::shared_ptr<const ReportDef> m_def;
     Report *m_parentReport = nullptr;

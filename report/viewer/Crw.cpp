@@ -307,8 +307,11 @@ void Crw::setReport(Report *report)
     }
     m_searchTimer.stop();
     m_searching = false;
-    if (m_report)
+    if (m_report) {
+        // Charts still being summed on the old report go on without the viewer's hook.
+        m_report->setProgressHook({});
         disconnect(m_report, nullptr, this, nullptr);
+    }
     m_report = report;
     m_pendingErrors.clear();
     m_treeModel->setReport(nullptr);
@@ -417,6 +420,24 @@ void Crw::finishLoad()
     updateControls();
     deliverErrors();
     emit loadingFinished(kLoadingReport);
+    QTimer::singleShot(0, this, &Crw::prepareCharts);
+}
+
+void Crw::prepareCharts()
+{
+    if (!m_report || !m_report->isReady() || m_loading || m_inEngine)
+        return;
+    const QPointer<Crw> self(this);
+    const QPointer<Report> report = m_report;
+    report->setProgressHook([this] { breathe(); });
+    m_breath.start();
+    m_inEngine = true;
+    report->layout().prepareCharts();
+    if (!self)
+        return;
+    m_inEngine = false;
+    if (report)
+        report->setProgressHook({});
 }
 
 void Crw::stop()
@@ -457,7 +478,8 @@ void Crw::stop()
 
 void Crw::refresh()
 {
-    if (!m_report || busy())
+    // Charts being summed ahead hold the layout that reading again would drop.
+    if (!m_report || busy() || m_inEngine)
         return;
     m_report->reload();
     m_treeModel->setReport(nullptr);

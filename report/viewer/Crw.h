@@ -152,6 +152,8 @@ private:
     void finishLoad();
     // Lets the event loop run while the engine is inside a long step.
     void breathe();
+    // Sums ahead the charts over every row, letting the event loop run meanwhile.
+    void prepareCharts();
     void engineError(const QString &text, long code);
     void deliverErrors();
     void renderCurrent();

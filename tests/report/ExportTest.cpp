@@ -158,6 +158,28 @@ TEST_F(Exports, PdfReadsBackWithTitlesTotalsAndPageNumbers)
     EXPECT_TRUE(text.contains(u"Valoare pe luni"_s));
 }
 
+TEST_F(Exports, ChartFiguresReadWithADecimalCommaAndAxisStepsAreDistinct)
+{
+    // One line worth 1,5: the month chart's axis goes 0 to 2 in steps of 0,5.
+    db.exec(u"DELETE FROM R"_s);
+    db.exec(u"INSERT INTO R VALUES ('D1','2003-05-30','2003-06-15',1.5,1,0,19,1,'C1',1,'P1',"
+            "'C1; Alfa','Grupa A')"_s);
+    auto r = detailed({});
+    report::exportReport(*r, report::kFormatPdf, file(u"c.pdf"_s));
+    const QString text = run(u"pdftotext"_s, {file(u"c.pdf"_s), u"-"_s});
+    const qsizetype chart = text.indexOf(u"Valoare pe luni"_s);
+    ASSERT_GE(chart, 0);
+    const QString page = text.mid(chart).section(u'\f', 0, 0);
+    auto figure = [](const QString &f) {
+        return QRegularExpression(u"(?<![\\d.,])"_s + QRegularExpression::escape(f) +
+                                  u"(?![\\d])"_s);
+    };
+    for (const char *tick : {"0,5", "1,5", "2,0"})
+        EXPECT_TRUE(page.contains(figure(QString::fromLatin1(tick)))) << tick << "\n"
+                                                                      << page.toStdString();
+    EXPECT_FALSE(page.contains(figure(u"1.5"_s))) << page.toStdString();
+}
+
 TEST_F(Exports, HtmlAndTextCarryTheFormattedReport)
 {
     auto r = detailed({u"CodClientG"_s});
