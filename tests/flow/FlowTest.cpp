@@ -1,5 +1,6 @@
 // Whole report requests through the real window, on a small database with hand-worked figures.
 
+#include "Csv.h"
 #include "FlowFixture.h"
 #include "ScriptedMesaje.h"
 #include "ScriptedOutputDialogs.h"
@@ -39,44 +40,9 @@ namespace {
 
 QList<QStringList> readCsv(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return {};
-    QList<QStringList> rows;
-    const QString text = QString::fromUtf8(file.readAll());
-    QStringList row;
-    QString cell;
-    bool quoted = false;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (quoted) {
-            if (c == u'"' && i + 1 < text.size() && text[i + 1] == u'"') {
-                cell += u'"';
-                ++i;
-            } else if (c == u'"') {
-                quoted = false;
-            } else {
-                cell += c;
-            }
-        } else if (c == u'"') {
-            quoted = true;
-        } else if (c == u',') {
-            row << cell;
-            cell.clear();
-        } else if (c == u'\n' || c == u'\r') {
-            if (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n')
-                ++i;
-            row << cell;
-            rows << row;
-            row.clear();
-            cell.clear();
-        } else {
-            cell += c;
-        }
-    }
-    if (!cell.isEmpty() || !row.isEmpty())
-        rows << (row << cell);
-    return rows;
+    const CsvText csv = CsvText::read(path);
+    EXPECT_TRUE(csv.wellFormed) << path.toStdString();
+    return QList<QStringList>(csv.records.begin(), csv.records.end());
 }
 
 class Flow : public ::testing::Test
