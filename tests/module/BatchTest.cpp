@@ -51,6 +51,22 @@ Result runExport(const QStringList &arguments, const QByteArray &input = {})
             QString::fromUtf8(process.readAllStandardError())};
 }
 
+// An export's text as a reader sees it: PDF through pdftotext, XLSX unzipped, the rest as it is.
+QString readBack(const QString &path, const QString &format)
+{
+    if (format == u"pdf"_s || format == u"xlsx"_s) {
+        QProcess reader;
+        if (format == u"pdf"_s)
+            reader.start(u"pdftotext"_s, {path, u"-"_s});
+        else
+            reader.start(u"unzip"_s, {u"-p"_s, path});
+        reader.waitForFinished(30000);
+        return QString::fromUtf8(reader.readAllStandardOutput());
+    }
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+}
+
 class Batch : public ::testing::Test
 {
 protected:
@@ -96,20 +112,7 @@ TEST_F(Batch, EveryFormatIsWrittenAndReadsBack)
         const Result r = runExport(
             {u"--request"_s, request, u"--out"_s, out, u"--format"_s, format}, connectionLine());
         ASSERT_EQ(r.exitCode, 0) << format.toStdString() << r.err.toStdString();
-        QString content;
-        if (format == u"pdf"_s || format == u"xlsx"_s) {
-            QProcess reader;
-            if (format == u"pdf"_s)
-                reader.start(u"pdftotext"_s, {out, u"-"_s});
-            else
-                reader.start(u"unzip"_s, {u"-p"_s, out});
-            ASSERT_TRUE(reader.waitForFinished(30000));
-            content = QString::fromUtf8(reader.readAllStandardOutput());
-        } else {
-            QFile file(out);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            content = QString::fromUtf8(file.readAll());
-        }
+        const QString content = readBack(out, format);
         EXPECT_TRUE(content.contains(u"LACT"_s)) << format.toStdString();
         EXPECT_TRUE(content.contains(u"BAUT"_s)) << format.toStdString();
         // 110 lei for the dairy group, written the way each format writes numbers.
@@ -129,20 +132,7 @@ TEST_F(Batch, DemoDatabaseInEveryFormat)
         const Result r = runExport(
             {u"--request"_s, request, u"--out"_s, out, u"--format"_s, format, u"--demo"_s, demo});
         ASSERT_EQ(r.exitCode, 0) << format.toStdString() << r.err.toStdString();
-        QString content;
-        if (format == u"pdf"_s || format == u"xlsx"_s) {
-            QProcess reader;
-            if (format == u"pdf"_s)
-                reader.start(u"pdftotext"_s, {out, u"-"_s});
-            else
-                reader.start(u"unzip"_s, {u"-p"_s, out});
-            ASSERT_TRUE(reader.waitForFinished(30000));
-            content = QString::fromUtf8(reader.readAllStandardOutput());
-        } else {
-            QFile file(out);
-            ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-            content = QString::fromUtf8(file.readAll());
-        }
+        const QString content = readBack(out, format);
         // The demo's dairy group sells every month.
         EXPECT_TRUE(content.contains(u"LACT"_s)) << format.toStdString();
         if (format == u"csv"_s) {
