@@ -267,8 +267,12 @@ bool Layout::layoutUntil(int pageIndex)
 
 void Layout::layoutAll()
 {
-    while (!m_complete)
-        layoutUntil(int(m_starts.size()));
+    // Counting the pages of a million lines takes a while: the hook gets its turn between
+    // small runs of pages.
+    while (!m_complete) {
+        layoutUntil(int(m_starts.size()) + 63);
+        m_report.callProgressHook();
+    }
 }
 
 int Layout::pageCount()
@@ -387,7 +391,7 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
     qint64 lastDay = std::numeric_limits<qint64>::min();
     double *bucket = nullptr;
     for (std::uint32_t p = begin; p < end; ++p) {
-        if (((p - begin) & 0xFFFF) == 0xFFFF)
+        if (((p - begin) & 0x3FFF) == 0x3FFF)
             m_report.callProgressHook();
         const std::uint32_t row = order[p];
         const Value d = source->value(dateSource, row);

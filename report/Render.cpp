@@ -249,6 +249,8 @@ void paintPage(QPainter &painter, Report &report, int pageIndex)
             if (it.chart)
                 paintChart(painter, it.rect, *it.chart);
             painter.setPen(Qt::black);
+            // A chart takes a while to draw: a window waiting for the page may repaint meanwhile.
+            report.callProgressHook();
             break;
         case Item::Kind::Text: {
             // Only texts that may not fit are measured, so a page of figures stays cheap to draw.

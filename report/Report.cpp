@@ -685,10 +685,11 @@ void Report::groupRows()
     const std::size_t n = store.rowCount();
     const int levels = int(m_levels.size());
     m_grouped = false;
-    // Sorting and summing a million rows takes a while: the hook is given its turn now and then.
+    // Sorting and summing a million rows takes a while: the hook gets its turn every few thousand
+    // steps.
     std::uint32_t ticks = 0;
     auto tick = [&] {
-        if ((++ticks & 0xFFFF) == 0)
+        if ((++ticks & 0x3FFF) == 0)
             callProgressHook();
     };
 

@@ -405,18 +405,29 @@ void Crw::breathe()
 
 void Crw::finishLoad()
 {
+    const QPointer<Crw> self(this);
+    const QPointer<Report> report = m_report;
+    if (report && report->isReady()) {
+        m_treeModel->setReport(report);
+        m_tree->setVisible(displayOption(kOptionTreeShown) && report->groupLevelCount() > 0);
+        if (displayOption(kOptionTreeExpanded))
+            m_tree->expandToDepth(0);
+        m_page = 0;
+        // The load ends once the first page is drawn; its charts let the event loop run between
+        // them.
+        m_breath.start();
+        m_inEngine = true;
+        renderCurrent();
+        if (!self)
+            return;
+        m_inEngine = false;
+        if (report != m_report || !m_loading)
+            return;
+    }
     if (m_report)
         m_report->setProgressHook({});
     m_loading = false;
     m_progress->hide();
-    if (m_report && m_report->isReady()) {
-        m_treeModel->setReport(m_report);
-        m_tree->setVisible(displayOption(kOptionTreeShown) && m_report->groupLevelCount() > 0);
-        if (displayOption(kOptionTreeExpanded))
-            m_tree->expandToDepth(0);
-        m_page = 0;
-        renderCurrent();
-    }
     updateControls();
     deliverErrors();
     emit loadingFinished(kLoadingReport);
