@@ -21,6 +21,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QToolBar>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -59,6 +60,12 @@ RaportFlow::RaportFlow(RptStoc &window, report::OutputDialogs *dialogs)
     mesajPlatforma = [this](const QString &text) { QMessageBox::information(&w, QString(), text); };
     m_crw = new report::Crw();
     w.setViewer(m_crw);
+    // Command1 and cmdViz stand on the viewer's top strip, at its right end: its toolbar keeps
+    // clear of them.
+    if (auto *toolbar = m_crw->findChild<QToolBar *>()) {
+        const int reserve = w.cmdViz->width() + w.Command1->width() + 500 / 15;
+        toolbar->setContentsMargins(0, 0, reserve, 0);
+    }
     m_crw->setMessages(&w.mesaje());
     connect(&w, &RptStoc::cerereRaport, this, &RaportFlow::Raport);
     connect(&w, &RptStoc::cerereSetareImprimanta, this, &RaportFlow::Command1Click);
