@@ -23,6 +23,7 @@
 #include <QLineEdit>
 #include <QProcess>
 #include <QScreen>
+#include <QTimer>
 #include <QTreeView>
 #include <QWindow>
 
@@ -261,9 +262,28 @@ int bench(const QString &file)
         if (kind != u"Detaliat")
             continue;
 
+        // Right after the first page the viewer sums the charts over every row, letting the
+        // event loop run meanwhile; paging is timed once that is done.
+        // Nothing repaints meanwhile, so a timer's ticks show how long the event loop waits.
         QElapsedTimer t;
-        double worst = 0;
         t.start();
+        qint64 lastTick = 0, tickGap = 0;
+        QTimer ticker;
+        ticker.setInterval(5);
+        QObject::connect(&ticker, &QTimer::timeout, [&] {
+            const qint64 now = t.nsecsElapsed();
+            tickGap = std::max(tickGap, now - lastTick);
+            lastTick = now;
+        });
+        ticker.start();
+        settle();
+        ticker.stop();
+        tickGap = std::max(tickGap, t.nsecsElapsed() - lastTick);
+        std::printf("charts summed ahead after the first page: %.0f ms, longest wait of a 5 ms "
+                    "timer %.0f ms\n",
+                    double(t.nsecsElapsed()) / 1e6, double(tickGap) / 1e6);
+        double worst = 0;
+        t.restart();
         const int steps = 30;
         for (int i = 0; i < steps; ++i) {
             QElapsedTimer one;
