@@ -115,9 +115,12 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         chart->addAxis(axisX, Qt::AlignBottom);
         chart->addAxis(axisY, Qt::AlignLeft);
         if (data.type == u"bar") {
+            // Bar labels show what the report's figures would: millions with two decimals,
+            // thousands with one, plain values with two.
+            const double places = unit == 1e3 ? 10 : 100;
             auto *set = new QBarSet(data.title);
             for (double v : data.values)
-                set->append(v / unit);
+                set->append(std::round(v / unit * places) / places);
             set->setColor(QColor(47, 94, 150));
             auto *series = new QBarSeries();
             series->append(set);
@@ -126,7 +129,7 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
             set->setLabelColor(Qt::black);
             set->setLabelFont(labelFont);
             series->setLabelsFormat(u"@value"_s);
-            series->setLabelsPrecision(4);
+            series->setLabelsPrecision(12);
             chart->addSeries(series);
             series->attachAxis(axisX);
             series->attachAxis(axisY);

@@ -160,10 +160,12 @@ TEST_F(Exports, PdfReadsBackWithTitlesTotalsAndPageNumbers)
 
 TEST_F(Exports, ChartFiguresReadWithADecimalCommaAndAxisStepsAreDistinct)
 {
-    // One line worth 1,5: the month chart's axis goes 0 to 2 in steps of 0,5.
+    // May worth 1,5 and June 0,99371: the month chart's axis goes 0 to 2 in steps of 0,5, and
+    // a bar's label has the two decimals of a value in the report.
     db.exec(u"DELETE FROM R"_s);
     db.exec(u"INSERT INTO R VALUES ('D1','2003-05-30','2003-06-15',1.5,1,0,19,1,'C1',1,'P1',"
-            "'C1; Alfa','Grupa A')"_s);
+            "'C1; Alfa','Grupa A'), ('D2','2003-06-02','2003-06-15',0.99371,1,0,19,1,'C1',1,"
+            "'P1','C1; Alfa','Grupa A')"_s);
     auto r = detailed({});
     report::exportReport(*r, report::kFormatPdf, file(u"c.pdf"_s));
     const QString text = run(u"pdftotext"_s, {file(u"c.pdf"_s), u"-"_s});
@@ -178,6 +180,7 @@ TEST_F(Exports, ChartFiguresReadWithADecimalCommaAndAxisStepsAreDistinct)
         EXPECT_TRUE(page.contains(figure(QString::fromLatin1(tick)))) << tick << "\n"
                                                                       << page.toStdString();
     EXPECT_FALSE(page.contains(figure(u"1.5"_s))) << page.toStdString();
+    EXPECT_FALSE(page.contains(u"0,9937"_s)) << page.toStdString();
 }
 
 TEST_F(Exports, HtmlAndTextCarryTheFormattedReport)
