@@ -346,7 +346,7 @@ void RptStoc::buildControls()
     cmdExit = mainButton(u"  &Iesire"_s, "cmdExit", twipsRect(8070, 8820, 2145, 480));
 
     // The label array Label1(n), named Label1_<n>.
-    struct LabelSpec
+    struct LabelRow
     {
         int n;
         QWidget *container;
@@ -355,7 +355,7 @@ void RptStoc::buildControls()
         bool autoSize;
         double points;
     };
-    const LabelSpec labels[] = {
+    const LabelRow labels[] = {
         {16, frmProduse, twipsRect(120, 350, 1935, 315), u"Producator:"_s, false, 9},
         {14, frmProduse, twipsRect(120, 800, 1935, 315), u"Categorie de Produse:"_s, false, 9},
         {15, frmProduse, twipsRect(150, 1250, 1695, 315), u"Tip de Produse:"_s, false, 9},
@@ -375,15 +375,15 @@ void RptStoc::buildControls()
         {5, frmEnable, twipsRect(5820, 510, 60, 225), u"-"_s, true, 9},
         {11, frmEnable, twipsRect(8100, 495, 1350, 225), u"Grupare Interval:"_s, true, 9},
     };
-    for (const LabelSpec &spec : labels) {
-        auto *label = new QLabel(spec.caption, spec.container);
-        label->setObjectName(u"Label1_%1"_s.arg(spec.n));
-        label->setFont(arial(spec.points));
+    for (const LabelRow &row : labels) {
+        auto *label = new QLabel(row.caption, row.container);
+        label->setObjectName(u"Label1_%1"_s.arg(row.n));
+        label->setFont(arial(row.points));
         setColours(label, QColor(), kLabelGreen, false);
-        label->setGeometry(spec.rect);
-        label->setWordWrap(!spec.autoSize);
+        label->setGeometry(row.rect);
+        label->setWordWrap(!row.autoSize);
         label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        if (spec.autoSize)
+        if (row.autoSize)
             label->adjustSize();
         label->lower();
     }
