@@ -207,6 +207,31 @@ TEST_F(Flow, DetailedGroupsInTheOrderOfTheChosenList)
     EXPECT_DOUBLE_EQ(lact, 110);
 }
 
+// The user's path: a pattern typed into a filter field, Enter, a row chosen in the lookup grid,
+// then the report narrowed to it.
+TEST_F(Flow, AValueChosenFromALookupNarrowsTheReport)
+{
+    chooseLevels({u"Cod Client"_s});
+    w().cmbTipRaport->setCurrentIndex(1);
+    w().txtCodClient->setFocus();
+    QTest::keyClicks(w().txtCodClient, u"Client/"_s);
+    QTest::keyClick(w().windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(w().fraGrid->isVisible());
+    // The clients come ordered by name: "Client Doi" first, the row the grid starts on.
+    QTest::keyClick(w().windowHandle(), Qt::Key_Return);
+    EXPECT_FALSE(w().fraGrid->isVisible());
+    EXPECT_EQ(w().txtCodClient->text(), u"Client Doi"_s);
+    EXPECT_EQ(w().filtre().CodClientSel(), u"C2"_s);
+
+    request();
+    ASSERT_TRUE(mesaje.calls.isEmpty()) << mesaje.calls[0].text.toStdString();
+    const QList<QStringList> rows = exportCsv();
+    ASSERT_EQ(rows.size(), 2);
+    EXPECT_EQ(rows[1][0], u"C2  Client Doi"_s);
+    EXPECT_DOUBLE_EQ(number(rows[1][1]), 4);
+    EXPECT_DOUBLE_EQ(number(rows[1][2]), 40);
+}
+
 TEST_F(Flow, StaleFiltersAreNamedAndStopTheRequest)
 {
     w().txtTipProdus->setText(u"MARF"_s);
