@@ -13,6 +13,7 @@
 #include "report/Export.h"
 #include "report/Report.h"
 #include "window/Mesaje.h"
+#include "window/RptStoc.h"
 
 #include <QDir>
 #include <QFile>
@@ -115,6 +116,8 @@ std::pair<QString, QString> chosen(const QJsonObject &object, const QString &key
     return {pair.value(u"text"_s).toString(), pair.value(u"code"_s).toString()};
 }
 
+} // namespace
+
 QString defaultDemoFile()
 {
     QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
@@ -123,7 +126,16 @@ QString defaultDemoFile()
     return folder + u"/demo.db"_s;
 }
 
-} // namespace
+QString ensureDemoDatabase(const QString &file)
+{
+    const QString path = file.isEmpty() ? defaultDemoFile() : QFileInfo(file).absoluteFilePath();
+    if (!QFileInfo::exists(path)) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        std::fprintf(stderr, "raport-vanzari: making the demo database %s ...\n", qPrintable(path));
+        demo::generate(path);
+    }
+    return path;
+}
 
 int exportCodeOf(const QString &format)
 {
@@ -181,13 +193,9 @@ DatabaseChoices readDatabaseChoices(db::Connection &connection)
     choices.currencies << u"Lei"_s;
     db::Recordset rates;
     rates.open(u"[Curs Valutar]"_s, connection);
-    for (int i = 2; i < rates.fieldCount(); ++i)
-        if (rates.fieldName(i) != u"Validat"_s)
-            choices.currencies << rates.fieldName(i);
+    choices.currencies << window::currencyColumns(rates);
     db::Recordset warehouses;
-    warehouses.open(u" SELECT str(Depozite.Depozit,len(Depozite.Depozit),0) + ' - ' + "
-                    u"Depozite.[Denumire Depozit] FROM Depozite"_s,
-                    connection);
+    warehouses.open(window::depoziteStatement(), connection);
     for (; !warehouses.eof(); warehouses.moveNext()) {
         const QString item = warehouses.value(0).toString();
         choices.warehouses.push_back({item.section(u" - "_s, 0, 0).trimmed().toInt(), item});
@@ -310,14 +318,7 @@ int runBatch(const QStringList &arguments)
 
         QString connectionString;
         if (options.demo) {
-            const QString path = options.demoFile.isEmpty()
-                                     ? defaultDemoFile()
-                                     : QFileInfo(options.demoFile).absoluteFilePath();
-            if (!QFileInfo::exists(path)) {
-                QDir().mkpath(QFileInfo(path).absolutePath());
-                demo::generate(path);
-            }
-            connectionString = u"Driver=SQLite3;Database="_s + path;
+            connectionString = u"Driver=SQLite3;Database="_s + ensureDemoDatabase(options.demoFile);
         } else {
             std::string line;
             std::getline(std::cin, line);

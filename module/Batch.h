@@ -57,6 +57,12 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
 // Reads the year, the currencies and the warehouses the way start-up does.
 DatabaseChoices readDatabaseChoices(db::Connection &connection);
 
+// Where --demo keeps the demo database when no file is named: the user's data folder.
+QString defaultDemoFile();
+// The demo database at file (or the default place), made when missing; returns its absolute path.
+// Throws std::exception when it cannot be made.
+QString ensureDemoDatabase(const QString &file);
+
 // Runs the export; messages go to standard error. Returns the process exit code: 0 done,
 // 1 refused or failed, 2 a malformed call or request.
 int runBatch(const QStringList &arguments);

@@ -1,15 +1,11 @@
 // raport-vanzari: started by the host with its call on standard input, or on the demo database.
 
 #include "db/Error.h"
-#include "demo/DemoDatabase.h"
 #include "module/Batch.h"
 #include "module/HostProtocol.h"
 #include "module/RaportKorvane.h"
 
 #include <QApplication>
-#include <QDir>
-#include <QFileInfo>
-#include <QStandardPaths>
 
 #include <cstdio>
 #include <exception>
@@ -33,14 +29,6 @@ void answer(const QByteArray &line)
     std::fflush(stdout);
 }
 
-QString defaultDemoFile()
-{
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
-    if (folder.isEmpty())
-        folder = QDir::homePath() + QStringLiteral("/.local/share/raport-vanzari");
-    return folder + QStringLiteral("/demo.db");
-}
-
 int usage()
 {
     std::fputs("usage: raport-vanzari               (the host's call as one JSON line on stdin)\n"
@@ -62,15 +50,9 @@ int runDemo(int argc, char **argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
     const QStringList args = QApplication::arguments();
-    const QString file =
-        args.size() > 2 ? QFileInfo(args.at(2)).absoluteFilePath() : defaultDemoFile();
+    QString file;
     try {
-        if (!QFileInfo::exists(file)) {
-            QDir().mkpath(QFileInfo(file).absolutePath());
-            std::fprintf(stderr, "raport-vanzari: making the demo database %s ...\n",
-                         qPrintable(file));
-            demo::generate(file);
-        }
+        file = module::ensureDemoDatabase(args.size() > 2 ? args.at(2) : QString());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "raport-vanzari: the demo database could not be made: %s\n", e.what());
         return 1;

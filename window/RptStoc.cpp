@@ -547,6 +547,23 @@ void RptStoc::setViewer(QWidget *viewer)
     CRW->show();
 }
 
+QString depoziteStatement()
+{
+    return u" SELECT str(Depozite.Depozit,len(Depozite.Depozit),0) + ' - ' + "
+           u"Depozite.[Denumire Depozit] FROM Depozite"_s;
+}
+
+QStringList currencyColumns(const db::Recordset &rates)
+{
+    QStringList currencies;
+    for (int i = 2; i <= rates.fieldCount() - 1; ++i) {
+        const QString field = rates.fieldName(i);
+        if (field != u"Validat"_s)
+            currencies << field;
+    }
+    return currencies;
+}
+
 void RptStoc::Incarca(const QDateTime &DataProgram, const QString &soc)
 {
     show();
@@ -568,11 +585,7 @@ void RptStoc::Incarca(const QDateTime &DataProgram, const QString &soc)
     CmbValuta->addItem(u"Lei"_s);
     PregatesteRs();
     RsLucru->open(u"[Curs Valutar]"_s, *Priza);
-    for (int i = 2; i <= RsLucru->fieldCount() - 1; ++i) {
-        const QString field = RsLucru->fieldName(i);
-        if (field != u"Validat"_s)
-            CmbValuta->addItem(field);
-    }
+    CmbValuta->addItems(currencyColumns(*RsLucru));
     RsLucru->close();
     RsLucru.reset();
     CmbValuta->setCurrentIndex(0);
@@ -586,9 +599,7 @@ void RptStoc::Incarca(const QDateTime &DataProgram, const QString &soc)
 
     clearList(cmbDepozit);
     PregatesteRs();
-    RsLucru->open(u" SELECT str(Depozite.Depozit,len(Depozite.Depozit),0) + ' - ' + "
-                  u"Depozite.[Denumire Depozit] FROM Depozite"_s,
-                  *Priza);
+    RsLucru->open(depoziteStatement(), *Priza);
     for (; !RsLucru->eof(); RsLucru->moveNext()) {
         auto *item = new QListWidgetItem(RsLucru->value(0).toString(), cmbDepozit);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);

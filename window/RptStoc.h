@@ -218,6 +218,12 @@ private:
     bool m_inDoubleClick = false;
 };
 
+// The statement start-up fills cmbDepozit from: each warehouse's code, " - ", its name.
+QString depoziteStatement();
+// The currencies CmbValuta offers after "Lei": the columns of [Curs Valutar] from the third on,
+// except one named exactly "Validat".
+QStringList currencyColumns(const db::Recordset &rates);
+
 // The key codes the window's key tables speak of, from a Qt key event (0 for any other key).
 int keyCode(int qtKey);
 
