@@ -3,6 +3,6 @@
 # 1,000,000-line demo database, against the sqlite3 shell running the same statement.
 set -euo pipefail
 build="${RV_BENCH_BUILD:?RV_BENCH_BUILD names the bench build folder}"
-db="$build/demo-1m.db"
-[ -e "$db" ] || "$build/demo/rv-demo-gen" "$db" --lines 1000000
+source "$(dirname "$0")/../support/demo-db.sh"
+db=$(demo_db)
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/flow/rv-bench-flow" "$db"

@@ -2,13 +2,6 @@
 # Times the report statements on the 1,000,000-line demo database against the sqlite3 shell.
 set -euo pipefail
 build="${RV_BENCH_BUILD:?RV_BENCH_BUILD names the bench build folder}"
-db="$build/demo-1m.db"
-if [ ! -e "$db" ]; then
-    gen="$build/demo/rv-demo-gen"
-    if [ ! -x "$gen" ]; then
-        echo "query bench skipped: neither $db nor $gen exists" >&2
-        exit 0
-    fi
-    "$gen" "$db" --lines 1000000
-fi
+source "$(dirname "$0")/../support/demo-db.sh"
+db=$(demo_db)
 "$build/bench/query/rv-bench-query" "$db" "$@"

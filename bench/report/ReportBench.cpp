@@ -4,6 +4,7 @@
 // memory a row takes, CSV against `sqlite3 -csv`, PDF pages a second and the XLSX of every line.
 // With --look it also writes pages of both reports as PNG images to look at.
 
+#include "BenchReport.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "query/Clauses.h"
@@ -27,118 +28,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kAliases{u"DocumentG"_s,        u"DataG"_s,       u"CodAgentG"_s,
-                           u"CodClientG"_s,       u"CodDepozitG"_s, u"TipClientG"_s,
-                           u"CategorieClientG"_s, u"CodProdusG"_s,  u"SubgrupaProdusG"_s,
-                           u"GrupaProdusG"_s};
-const QStringList kCriteria{u"Document Client"_s,  u"Data Documentului"_s, u"Cod Agent"_s,
-                            u"Cod Client"_s,       u"Depozit"_s,           u"Tip Client"_s,
-                            u"Categorie Client"_s, u"Cod Produs"_s,        u"Subgrupa Produs"_s,
-                            u"Grupa Produs"_s};
-
-query::Request request(const QString &kind, const QStringList &levels, QDate from, QDate to)
-{
-    query::Request r;
-    r.reportKind = kind;
-    r.fromDate = from;
-    r.toDate = to;
-    r.currency = u"Lei"_s;
-    r.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s, u"GBP"_s};
-    r.documentSelection = u"Avize si Facturi"_s;
-    r.temporaryExports = true;
-    r.levels = levels;
-    return r;
-}
-
-QString design(const QString &column)
-{
-    return u"Camp"_s + (column == u"Cantitatea" ? u"Cantitate"_s : column);
-}
-
-// The binding steps of the module, in their order, for the levels of the request.
-std::unique_ptr<report::Report> fit(const query::Request &req, db::Connection &connection,
-                                    long period)
-{
-    const bool detailed = req.reportKind == u"Detaliat";
-    const QString interval =
-        req.fromDate.toString(u"dd/MM/yyyy"_s) + u" - "_s + req.toDate.toString(u"dd/MM/yyyy"_s);
-    QStringList aliases;
-    for (const QString &l : req.levels)
-        aliases << kAliases[kCriteria.indexOf(l)];
-    const QString sql = detailed ? query::SelectDetaliat(req, query::buildClauses(req))
-                                 : query::SelectSumar(req, query::buildClauses(req));
-    const int k = int(aliases.size());
-    if (!detailed) {
-        auto r = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
-        r->field(u"CampData"_s).setName(u"DataF"_s);
-        r->formulaField(u"FormulaInterval"_s).setText(u"'"_s + interval + u"'"_s);
-        r->field(u"CampCantitate"_s).setName(u"Cantitatea"_s);
-        r->field(u"CampValoare"_s).setName(u"Valoarea"_s);
-        r->formulaField(u"FormulaValuta"_s).setText(u"'Lei'"_s);
-        for (int i = k; i < 10; ++i)
-            r->removeGroupLevel(k + 1);
-        r->setSetting(171, true);
-        r->setSetting(346, true);
-        r->attachCommand(&connection, sql);
-        for (int i = 0; i < k; ++i) {
-            if (aliases[i] == u"DataG")
-                r->area(i + 3).setGroupConditionField(r->field(u"CampData"_s).definition());
-            else
-                r->groupField(i + 1).setName(aliases[i]);
-        }
-        r->bindByName(0);
-        if (aliases.contains(u"DataG"_s))
-            r->area(int(aliases.indexOf(u"DataG"_s)) + 3).setGroupCondition(period);
-        return r;
-    }
-    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
-    for (int i = 0; i < k; ++i)
-        r->subreport(u"Subreport%1"_s.arg(i + 1)).setName(u"Evolutie%1"_s.arg(i));
-    report::Report &whole = r->subreport(u"Subreport11"_s).openReport();
-    r->formulaField(u"FormulaValuta"_s).setText(u"'Lei'"_s);
-    for (const QString &n :
-         {u"CodProdus"_s, u"CodClient"_s, u"Document"_s, u"DataF"_s, u"DataPlatii"_s})
-        r->field(design(n)).setName(n);
-    r->formulaField(u"FormulaInterval"_s).setText(u"'"_s + interval + u"'"_s);
-    for (const QString &n :
-         {u"Cantitatea"_s, u"Pret"_s, u"Discount"_s, u"TVA"_s, u"ValoareCurs"_s, u"BucBax"_s})
-        r->field(design(n)).setName(n);
-    const QStringList subFields{u"DataF"_s,    u"Cantitatea"_s,  u"Pret"_s,
-                                u"Discount"_s, u"ValoareCurs"_s, u"BucBax"_s};
-    for (const QString &n : subFields)
-        whole.field(design(n)).setName(n);
-    for (int j = 0; j < k; ++j) {
-        report::SubreportObject &sub = r->subreport(u"Evolutie%1"_s.arg(j));
-        for (const QString &n : subFields)
-            sub.openReport().field(design(n)).setName(n);
-        if (aliases[j] != u"DataG") {
-            r->groupField(j + 1).setName(aliases[j]);
-            sub.openReport().field(u"CampGrupEvolutie"_s).setName(aliases[j]);
-        } else {
-            r->area(j + 3).setGroupConditionField(r->field(u"CampDataF"_s).definition());
-            sub.setSuppressed(true);
-        }
-    }
-    if (k == 0)
-        for (int i = 1; i <= r->sections().count(); ++i)
-            r->sections().item(i).keepTogether = true;
-    if (k <= 1)
-        r->sections().deleteSection(2);
-    for (int i = k; i < 10; ++i)
-        r->removeGroupLevel(k + 1);
-    r->setSetting(171, true);
-    r->setSetting(346, true);
-    r->attachCommand(&connection, sql);
-    whole.attachCommand(&connection, sql);
-    r->bindByName(0);
-    r->field(u"CampDataF"_s).setDisplaySetting(0, 1);
-    r->field(u"CampDataF"_s).setDisplaySetting(1, 1);
-    r->field(u"CampDataF"_s).setDisplaySetting(2, 3);
-    if (aliases.contains(u"DataG"_s))
-        r->area(int(aliases.indexOf(u"DataG"_s)) + 3).setGroupCondition(period);
-    r->textObject(u"TextValuta"_s).setText(u"- Lei -"_s);
-    return r;
-}
+using bench::fit;
+using bench::request;
 
 double seconds(const QElapsedTimer &t)
 {

@@ -5,6 +5,7 @@
 // repaints of the viewer while rows load. With --look it takes screenshots of a short request
 // instead: first page, a group jump, a search hit and the export dialog.
 
+#include "BenchReport.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "query/Clauses.h"
@@ -35,107 +36,8 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-const QStringList kAliases{u"DocumentG"_s,        u"DataG"_s,       u"CodAgentG"_s,
-                           u"CodClientG"_s,       u"CodDepozitG"_s, u"TipClientG"_s,
-                           u"CategorieClientG"_s, u"CodProdusG"_s,  u"SubgrupaProdusG"_s,
-                           u"GrupaProdusG"_s};
-const QStringList kCriteria{u"Document Client"_s,  u"Data Documentului"_s, u"Cod Agent"_s,
-                            u"Cod Client"_s,       u"Depozit"_s,           u"Tip Client"_s,
-                            u"Categorie Client"_s, u"Cod Produs"_s,        u"Subgrupa Produs"_s,
-                            u"Grupa Produs"_s};
-
-query::Request request(const QString &kind, const QStringList &levels, QDate from, QDate to)
-{
-    query::Request r;
-    r.reportKind = kind;
-    r.fromDate = from;
-    r.toDate = to;
-    r.currency = u"Lei"_s;
-    r.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s, u"GBP"_s};
-    r.documentSelection = u"Avize si Facturi"_s;
-    r.temporaryExports = true;
-    r.levels = levels;
-    return r;
-}
-
-QString design(const QString &column)
-{
-    return u"Camp"_s + (column == u"Cantitatea" ? u"Cantitate"_s : column);
-}
-
-// The module's binding steps for the request's levels, in their order.
-std::unique_ptr<report::Report> fit(const query::Request &req, db::Connection &connection,
-                                    long period, QString *sql)
-{
-    const bool detailed = req.reportKind == u"Detaliat";
-    const QString interval = u"'"_s + req.fromDate.toString(u"dd/MM/yyyy"_s) + u" - "_s +
-                             req.toDate.toString(u"dd/MM/yyyy"_s) + u"'"_s;
-    QStringList aliases;
-    for (const QString &l : req.levels)
-        aliases << kAliases[kCriteria.indexOf(l)];
-    *sql = detailed ? query::SelectDetaliat(req, query::buildClauses(req))
-                    : query::SelectSumar(req, query::buildClauses(req));
-    const int k = int(aliases.size());
-    const int date = int(aliases.indexOf(u"DataG"_s));
-    if (!detailed) {
-        auto r = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
-        r->field(u"CampData"_s).setName(u"DataF"_s);
-        r->formulaField(u"FormulaInterval"_s).setText(interval);
-        r->field(u"CampCantitate"_s).setName(u"Cantitatea"_s);
-        r->field(u"CampValoare"_s).setName(u"Valoarea"_s);
-        r->formulaField(u"FormulaValuta"_s).setText(u"'Lei'"_s);
-        for (int i = k; i < 10; ++i)
-            r->removeGroupLevel(k + 1);
-        r->attachCommand(&connection, *sql);
-        for (int i = 0; i < k; ++i) {
-            if (i == date)
-                r->area(i + 3).setGroupConditionField(r->field(u"CampData"_s).definition());
-            else
-                r->groupField(i + 1).setName(aliases[i]);
-        }
-        r->bindByName(0);
-        if (date >= 0)
-            r->area(date + 3).setGroupCondition(period);
-        return r;
-    }
-    auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
-    const QStringList subFields{u"DataF"_s,    u"Cantitatea"_s,  u"Pret"_s,
-                                u"Discount"_s, u"ValoareCurs"_s, u"BucBax"_s};
-    r->formulaField(u"FormulaValuta"_s).setText(u"'Lei'"_s);
-    r->formulaField(u"FormulaInterval"_s).setText(interval);
-    for (const QString &n :
-         {u"CodProdus"_s, u"CodClient"_s, u"Document"_s, u"DataF"_s, u"DataPlatii"_s,
-          u"Cantitatea"_s, u"Pret"_s, u"Discount"_s, u"TVA"_s, u"ValoareCurs"_s, u"BucBax"_s})
-        r->field(design(n)).setName(n);
-    for (const QString &n : subFields)
-        r->subreport(u"Subreport11"_s).openReport().field(design(n)).setName(n);
-    for (int j = 0; j < k; ++j) {
-        report::SubreportObject &sub = r->subreport(u"Subreport%1"_s.arg(j + 1));
-        sub.setName(u"Evolutie%1"_s.arg(j));
-        for (const QString &n : subFields)
-            sub.openReport().field(design(n)).setName(n);
-        if (j == date) {
-            r->area(j + 3).setGroupConditionField(r->field(u"CampDataF"_s).definition());
-            sub.setSuppressed(true);
-        } else {
-            r->groupField(j + 1).setName(aliases[j]);
-            sub.openReport().field(u"CampGrupEvolutie"_s).setName(aliases[j]);
-        }
-    }
-    for (int i = k; i < 10; ++i)
-        r->removeGroupLevel(k + 1);
-    r->setSetting(171, true);
-    r->setSetting(346, true);
-    r->attachCommand(&connection, *sql);
-    r->bindByName(0);
-    r->field(u"CampDataF"_s).setDisplaySetting(0, 1);
-    r->field(u"CampDataF"_s).setDisplaySetting(1, 1);
-    r->field(u"CampDataF"_s).setDisplaySetting(2, 3);
-    if (date >= 0)
-        r->area(date + 3).setGroupCondition(period);
-    r->textObject(u"TextValuta"_s).setText(u"- Lei -"_s);
-    return r;
-}
+using bench::fit;
+using bench::request;
 
 double shellSeconds(const QString &file, const QString &sql)
 {
@@ -233,7 +135,7 @@ Shown viewAndWait(report::Crw &crw, report::Report &r, PaintClock &clock)
             double(painted - lastRows) / 1e6};
 }
 
-int bench(const QString &file)
+int measure(const QString &file)
 {
     db::Connection connection;
     connection.setConnectionString(u"Driver=SQLite3;Database="_s + file);
@@ -420,7 +322,7 @@ int main(int argc, char **argv)
     try {
         if (args.contains(u"--look"_s))
             return look(args.at(1), args.value(args.indexOf(u"--look"_s) + 1));
-        return bench(args.at(1));
+        return measure(args.at(1));
     } catch (const db::Error &e) {
         std::fprintf(stderr, "error %ld: %s\n", e.number(), e.description().toUtf8().constData());
         return 1;
