@@ -2,6 +2,7 @@
 // refused requests and malformed request files.
 
 #include "FlowFixture.h"
+#include "ReadBack.h"
 #include "ScriptedMesaje.h"
 #include "ScriptedOutputDialogs.h"
 #include "SqliteFixture.h"
@@ -54,17 +55,11 @@ Result runExport(const QStringList &arguments, const QByteArray &input = {})
 // An export's text as a reader sees it: PDF through pdftotext, XLSX unzipped, the rest as it is.
 QString readBack(const QString &path, const QString &format)
 {
-    if (format == u"pdf"_s || format == u"xlsx"_s) {
-        QProcess reader;
-        if (format == u"pdf"_s)
-            reader.start(u"pdftotext"_s, {path, u"-"_s});
-        else
-            reader.start(u"unzip"_s, {u"-p"_s, path});
-        reader.waitForFinished(30000);
-        return QString::fromUtf8(reader.readAllStandardOutput());
-    }
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+    if (format == u"pdf"_s)
+        return run(u"pdftotext"_s, {path, u"-"_s});
+    if (format == u"xlsx"_s)
+        return run(u"unzip"_s, {u"-p"_s, path});
+    return readFile(path);
 }
 
 class Batch : public ::testing::Test

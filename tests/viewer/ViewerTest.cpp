@@ -23,6 +23,8 @@
 #include <QToolBar>
 #include <QTreeView>
 
+#include "ReadBack.h"
+
 #include <gtest/gtest.h>
 
 using namespace Qt::StringLiterals;
@@ -34,22 +36,6 @@ inline void PrintTo(const QString &text, std::ostream *out)
 }
 
 namespace {
-
-QString run(const QString &program, const QStringList &args)
-{
-    QProcess p;
-    p.start(program, args);
-    EXPECT_TRUE(p.waitForFinished(60000));
-    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-QString readFile(const QString &path)
-{
-    QFile f(path);
-    EXPECT_TRUE(f.open(QIODevice::ReadOnly)) << path.toStdString();
-    return QString::fromUtf8(f.readAll());
-}
 
 // The viewer with its events recorded in the order they come.
 class Viewer : public ::testing::Test
