@@ -21,10 +21,12 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QSet>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <string>
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,7 +37,60 @@ namespace {
 
 [[noreturn]] void refuse(const QString &text)
 {
-    throw db::Error(kErrBadCall, text);
+    throw db::Error(kErrBadRequest, text);
+}
+
+// A NUL ends the statement's text early on the database side, so no value may hold one.
+QString withoutNul(const QString &key, const QString &value)
+{
+    if (value.contains(QChar(u'\0')))
+        refuse(u"Cheia \"%1\" contine caracterul nul (\\u0000), care nu este acceptat."_s.arg(key));
+    return value;
+}
+
+// QJsonDocument keeps the last of two equal keys without a word, so the text is walked for them:
+// returns the first key an object holds twice, with the key of the object around it.
+std::optional<QString> repeatedKey(const QByteArray &json)
+{
+    struct Level
+    {
+        bool object;
+        QString name;
+        QSet<QString> keys;
+        bool keyNext;
+        QString lastKey;
+    };
+    std::vector<Level> open;
+    for (qsizetype i = 0; i < json.size(); ++i) {
+        const char c = json.at(i);
+        if (c == '{' || c == '[') {
+            const QString name = open.empty() ? QString() : open.back().lastKey;
+            open.push_back({c == '{', name, {}, c == '{', {}});
+        } else if ((c == '}' || c == ']') && !open.empty()) {
+            open.pop_back();
+        } else if (c == ',' && !open.empty()) {
+            open.back().keyNext = open.back().object;
+        } else if (c == '"') {
+            qsizetype end = i + 1;
+            while (end < json.size() && json.at(end) != '"')
+                end += json.at(end) == '\\' ? 2 : 1;
+            if (!open.empty() && open.back().keyNext) {
+                Level &level = open.back();
+                // The key's text with its escapes read, as the document reads it.
+                const QString key = QJsonDocument::fromJson('[' + json.mid(i, end - i + 1) + ']')
+                                        .array()
+                                        .at(0)
+                                        .toString();
+                if (level.keys.contains(key))
+                    return level.name.isEmpty() ? key : level.name + u'.' + key;
+                level.keys.insert(key);
+                level.lastKey = key;
+                level.keyNext = false;
+            }
+            i = end;
+        }
+    }
+    return std::nullopt;
 }
 
 const QStringList kKinds = {u"Detaliat"_s, u"Sumar"_s};
@@ -65,7 +120,7 @@ QString text(const QJsonObject &object, const QString &key, const QString &fallb
         return fallback;
     if (!object.value(key).isString())
         refuse(u"Cheia \"%1\" trebuie sa fie un text."_s.arg(key));
-    return object.value(key).toString();
+    return withoutNul(key, object.value(key).toString());
 }
 
 QString oneOf(const QJsonObject &object, const QString &key, const QStringList &allowed,
@@ -113,7 +168,8 @@ std::pair<QString, QString> chosen(const QJsonObject &object, const QString &key
     if (!value.isObject() || !pair.value(u"text"_s).isString() ||
         !pair.value(u"code"_s).isString() || pair.size() != 2)
         refuse(u"Cheia \"%1\" trebuie sa fie {\"text\": \"...\", \"code\": \"...\"}."_s.arg(key));
-    return {pair.value(u"text"_s).toString(), pair.value(u"code"_s).toString()};
+    return {withoutNul(key, pair.value(u"text"_s).toString()),
+            withoutNul(key, pair.value(u"code"_s).toString())};
 }
 
 } // namespace
@@ -150,42 +206,6 @@ int exportCodeOf(const QString &format)
     return 0;
 }
 
-BatchOptions parseBatchArguments(const QStringList &arguments)
-{
-    BatchOptions options;
-    for (qsizetype i = 0; i < arguments.size(); ++i) {
-        const QString &a = arguments[i];
-        auto next = [&] {
-            if (i + 1 >= arguments.size())
-                refuse(u"Argumentul %1 cere o valoare."_s.arg(a));
-            return arguments[++i];
-        };
-        if (a == u"--request"_s)
-            options.requestFile = next();
-        else if (a == u"--out"_s)
-            options.out = next();
-        else if (a == u"--format"_s)
-            options.format = next();
-        else if (a == u"--sql"_s)
-            options.sql = true;
-        else if (a == u"--demo"_s) {
-            options.demo = true;
-            if (i + 1 < arguments.size() && !arguments[i + 1].startsWith(u"--"_s))
-                options.demoFile = arguments[++i];
-        } else
-            refuse(u"Argument necunoscut: %1"_s.arg(a));
-    }
-    if (options.requestFile.isEmpty())
-        refuse(u"Lipseste --request FISIER.json."_s);
-    if (!options.sql) {
-        if (options.out.isEmpty() || options.format.isEmpty())
-            refuse(u"Exportul cere --out FISIER si --format pdf|xlsx|csv|html|txt, sau --sql."_s);
-        if (exportCodeOf(options.format) == 0)
-            refuse(u"Format necunoscut: %1 (pdf, xlsx, csv, html sau txt)."_s.arg(options.format));
-    }
-    return options;
-}
-
 DatabaseChoices readDatabaseChoices(db::Connection &connection)
 {
     DatabaseChoices choices;
@@ -207,8 +227,14 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
-    if (error.error != QJsonParseError::NoError || !document.isObject())
-        refuse(u"Fisierul cererii nu este un obiect JSON valid: %1."_s.arg(error.errorString()));
+    if (error.error != QJsonParseError::NoError)
+        refuse(u"Fisierul cererii nu este JSON valid: %1 (la caracterul %2)."_s.arg(
+            error.errorString(), QString::number(error.offset)));
+    if (!document.isObject())
+        refuse(u"Fisierul cererii trebuie sa fie un obiect JSON, {\"cmbTipRaport\": ...}, nu o "
+               u"lista."_s);
+    if (const std::optional<QString> key = repeatedKey(json))
+        refuse(u"Cheia \"%1\" apare de doua ori in cerere."_s.arg(*key));
     const QJsonObject o = document.object();
 
     static const QStringList kKeys = {
@@ -306,10 +332,9 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     return batch;
 }
 
-int runBatch(const QStringList &arguments)
+int runBatch(const BatchOptions &options)
 {
     try {
-        const BatchOptions options = parseBatchArguments(arguments);
         QFile file(options.requestFile);
         if (!file.open(QIODevice::ReadOnly))
             refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(options.requestFile,
@@ -324,7 +349,8 @@ int runBatch(const QStringList &arguments)
             std::getline(std::cin, line);
             connectionString = QString::fromStdString(line).trimmed();
             if (connectionString.isEmpty())
-                refuse(u"Sirul de conectare lipseste de pe intrarea standard."_s);
+                throw db::Error(kErrBadCall,
+                                u"Sirul de conectare lipseste de pe intrarea standard."_s);
         }
         db::Connection connection;
         connection.setConnectionString(connectionString);
@@ -366,7 +392,7 @@ int runBatch(const QStringList &arguments)
         return 0;
     } catch (const db::Error &e) {
         std::fprintf(stderr, "raport-vanzari: %ld %s\n", e.number(), qPrintable(e.description()));
-        return e.number() == kErrBadCall ? 2 : 1;
+        return exitCodeOf(e.number());
     } catch (const std::exception &e) {
         std::fprintf(stderr, "raport-vanzari: %s\n", e.what());
         return 1;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "module/CommandLine.h"
 #include "query/Request.h"
 
 #include <QByteArray>
@@ -14,21 +15,6 @@ class Connection;
 }
 
 namespace module {
-
-// raport-vanzari export --request FILE.json (--out FILE --format pdf|xlsx|csv|html|txt | --sql)
-//                       [--demo [DBFILE]]
-struct BatchOptions
-{
-    QString requestFile;
-    QString out;
-    QString format;
-    bool sql = false;
-    bool demo = false;
-    QString demoFile;
-};
-
-// Throws db::Error (number 5) with a clear text when the arguments do not make a request.
-BatchOptions parseBatchArguments(const QStringList &arguments);
 
 // The engine's export code of a format name, 0 when the name is unknown.
 int exportCodeOf(const QString &format);
@@ -51,7 +37,8 @@ struct BatchRequest
 
 // Reads the request file: the window's choices under the controls' names, every filter as if it
 // had been chosen from its lookup. Keys left out take the window's start-up state. Throws db::Error
-// (number 5) naming the key for an unknown key, a wrong type or a value the window cannot hold.
+// (kErrBadRequest) naming the key for an unknown or repeated key, a wrong type or a value the
+// window cannot hold.
 BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &choices);
 
 // Reads the year, the currencies and the warehouses the way start-up does.
@@ -65,6 +52,6 @@ QString ensureDemoDatabase(const QString &file);
 
 // Runs the export; messages go to standard error. Returns the process exit code: 0 done,
 // 1 refused or failed, 2 a malformed call or request.
-int runBatch(const QStringList &arguments);
+int runBatch(const BatchOptions &options);
 
 } // namespace module

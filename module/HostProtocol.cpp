@@ -60,6 +60,19 @@ HostCall parseHostCall(const QByteArray &line)
     return call;
 }
 
+int exitCodeOf(long number)
+{
+    switch (number) {
+    case kErrBadCall:
+    case kErrBadRequest:
+    case kErrBadDate:
+    case kErrBadCompany:
+        return 2;
+    default:
+        return 1;
+    }
+}
+
 QByteArray answerOk()
 {
     return QByteArrayLiteral("{\"ok\": true}\n");

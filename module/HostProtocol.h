@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/ModuleErrors.h"
+
 #include <QDateTime>
 #include <QString>
 
@@ -15,10 +17,16 @@ struct HostCall
     QString Nsoc;
 };
 
-// Error numbers of the host protocol itself.
-inline constexpr long kErrBadCall = 5;       // not JSON, a field missing or of the wrong type
-inline constexpr long kErrBadDate = 13;      // DataProgram does not parse as a date
-inline constexpr long kErrBadCompany = 3001; // company code that could change a statement
+// The module's own error numbers for the way it is called; a wrong call exits with code 2, any
+// other failure with code 1.
+inline constexpr long kErrBadCall = db::moduleError(0x01);    // malformed host line or command line
+inline constexpr long kErrBadRequest = db::moduleError(0x02); // request file unreadable or refused
+inline constexpr long kErrBadDate = db::moduleError(0x03); // DataProgram does not parse as a date
+inline constexpr long kErrBadCompany = db::moduleError(0x04); // code that could change a statement
+inline constexpr long kErrNoDisplay = db::moduleError(0x10);  // no screen to open the window on
+
+// The process exit code of a failure: 2 for a wrong call or request file, 1 for a failed run.
+int exitCodeOf(long number);
 
 // Parses one line from the host; throws db::Error with a number above and a clear description.
 HostCall parseHostCall(const QByteArray &line);

@@ -1,7 +1,9 @@
-// raport-vanzari: started by the host with its call on standard input, or on the demo database.
+// raport-vanzari: started by the host with its call on standard input, on the demo database, or for
+// a scheduled export; raport-vanzari --help lists the ways.
 
 #include "db/Error.h"
 #include "module/Batch.h"
+#include "module/CommandLine.h"
 #include "module/HostProtocol.h"
 #include "module/RaportKorvane.h"
 
@@ -29,18 +31,13 @@ void answer(const QByteArray &line)
     std::fflush(stdout);
 }
 
-int usage()
+void print(std::FILE *stream, const QString &text)
 {
-    std::fputs("usage: raport-vanzari               (the host's call as one JSON line on stdin)\n"
-               "       raport-vanzari --demo [FILE] (the demo database, made when missing)\n"
-               "       raport-vanzari export --request FILE.json\n"
-               "           (--out FILE --format pdf|xlsx|csv|html|txt | --sql) [--demo [DBFILE]]\n"
-               "           (the connection string is read as one line on stdin unless --demo)\n",
-               stderr);
-    return 2;
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-int runDemo(int argc, char **argv)
+int runDemo(int argc, char **argv, const QString &demoFile)
 {
     if (!hasDisplay()) {
         std::fputs("raport-vanzari: no display to open the window on (DISPLAY is not set).\n",
@@ -49,10 +46,9 @@ int runDemo(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
-    const QStringList args = QApplication::arguments();
     QString file;
     try {
-        file = module::ensureDemoDatabase(args.size() > 2 ? args.at(2) : QString());
+        file = module::ensureDemoDatabase(demoFile);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "raport-vanzari: the demo database could not be made: %s\n", e.what());
         return 1;
@@ -63,19 +59,19 @@ int runDemo(int argc, char **argv)
                        QDateTime::currentDateTime(), QString());
     } catch (const db::Error &e) {
         std::fprintf(stderr, "raport-vanzari: %ld %s\n", e.number(), qPrintable(e.description()));
-        return 1;
+        return module::exitCodeOf(e.number());
     }
     return app.exec();
 }
 
-int runExport(int argc, char **argv)
+int runExport(int argc, char **argv, const module::BatchOptions &options)
 {
     // Scheduled exports run without a screen: the reports are drawn offscreen.
     if (!hasDisplay())
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
-    return module::runBatch(QApplication::arguments().mid(2));
+    return module::runBatch(options);
 }
 
 int runForHost(int argc, char **argv)
@@ -87,13 +83,13 @@ int runForHost(int argc, char **argv)
         call = module::parseHostCall(QByteArray::fromStdString(line));
     } catch (const db::Error &e) {
         answer(module::answerError(e.number(), e.description()));
-        return 1;
+        return module::exitCodeOf(e.number());
     }
     if (!hasDisplay()) {
-        answer(module::answerError(module::kErrBadCall,
+        answer(module::answerError(module::kErrNoDisplay,
                                    QStringLiteral("Nu exista un ecran pe care sa se deschida "
                                                   "fereastra (DISPLAY nu este setat).")));
-        return 1;
+        return module::exitCodeOf(module::kErrNoDisplay);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
@@ -102,7 +98,7 @@ int runForHost(int argc, char **argv)
         module.Incarca(call.Bconn, call.DataProgram, call.Nsoc);
     } catch (const db::Error &e) {
         answer(module::answerError(e.number(), e.description()));
-        return 1;
+        return module::exitCodeOf(e.number());
     }
     answer(module::answerOk());
     return app.exec();
@@ -112,12 +108,29 @@ int runForHost(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
-    const std::string first = argc > 1 ? argv[1] : "";
-    if (first == "--demo")
-        return runDemo(argc, argv);
-    if (first == "export")
-        return runExport(argc, argv);
-    if (first == "--help" || first == "-h" || !first.empty())
-        return usage();
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const module::CommandLine call = module::parseCommandLine(arguments);
+    switch (call.action) {
+    case module::Action::Help:
+        print(stdout, module::helpText(call.command));
+        return 0;
+    case module::Action::Version:
+        print(stdout, module::versionText() + u'\n');
+        return 0;
+    case module::Action::Wrong:
+        print(stderr, QStringLiteral("raport-vanzari: ") + call.error + u'\n' +
+                          module::usageText(call.command) +
+                          QStringLiteral("Ajutor: raport-vanzari %1--help\n")
+                              .arg(call.command.isEmpty() ? QString() : call.command + u' '));
+        return module::exitCodeOf(module::kErrBadCall);
+    case module::Action::Demo:
+        return runDemo(argc, argv, call.demoFile);
+    case module::Action::Export:
+        return runExport(argc, argv, call.batch);
+    case module::Action::Host:
+        break;
+    }
     return runForHost(argc, argv);
 }

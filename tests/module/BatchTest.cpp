@@ -164,6 +164,7 @@ TEST_F(Batch, MalformedRequestFilesAreClearErrors)
     {
         const char *json;
         const char *named;
+        const char *absent = "no error occurred";
     };
     const Case cases[] = {
         {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31", "Culoare": 1})",
@@ -182,13 +183,42 @@ TEST_F(Batch, MalformedRequestFilesAreClearErrors)
         {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31", "cmbDepozit": [99]})",
          "99"},
         {R"([1, 2])", "JSON"},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01")", "JSON"},
+        // The first of two equal keys would be dropped without a word.
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31", "cmbTipRaport": "Detaliat"})",
+         "cmbTipRaport"},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+             "txtCodAgent": {"text": "Ion", "code": "7", "\u0074ext": "Ana"}})",
+         "txtCodAgent.text"},
+        // A NUL would cut the statement short on the database side.
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31", "txtTipProdus": "A\u0000B"})",
+         "txtTipProdus", "unrecognized token"},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+             "txtCodClient": {"text": "Ion", "code": "M\u00001"}})",
+         "txtCodClient"},
     };
     for (const Case &c : cases) {
         const Result r =
             runExport({u"--request"_s, writeRequest(c.json), u"--sql"_s}, connectionLine());
         EXPECT_EQ(r.exitCode, 2) << c.json;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << r.err.toStdString();
+        EXPECT_FALSE(r.err.contains(QString::fromUtf8(c.absent))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
+}
+
+// SQLite's "database is locked" is number 5 as it always was; a failed run, not a malformed call.
+TEST_F(Batch, ALockedDatabaseIsAFailedRunNotAWrongCall)
+{
+    sqlite3 *writer = nullptr;
+    ASSERT_EQ(sqlite3_open(fixture.path().toUtf8().constData(), &writer), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(writer, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
+    const Result r =
+        runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--sql"_s}, connectionLine());
+    sqlite3_exec(writer, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(writer);
+    EXPECT_EQ(r.exitCode, 1) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"raport-vanzari: 5 "_s)) << r.err.toStdString();
 }
 
 // The statement printed for review is the one the window's request hands to the report.

@@ -83,7 +83,7 @@ TEST(Executable, ABadConnectionAnswersTheErrorWithoutThePassword)
                      .toString()
                      .contains(QStringLiteral("Parola#77")));
     EXPECT_FALSE(run.stillRunning);
-    EXPECT_NE(run.exitCode, 0);
+    EXPECT_EQ(run.exitCode, 1);
 }
 
 TEST(Executable, StartUpErrorsReachTheHost)
@@ -95,14 +95,15 @@ TEST(Executable, StartUpErrorsReachTheHost)
     EXPECT_TRUE(missingTable.answer.value(QLatin1String("description"))
                     .toString()
                     .contains(QStringLiteral("An")));
-    EXPECT_NE(missingTable.exitCode, 0);
+    EXPECT_EQ(missingTable.exitCode, 1);
 
     SqliteFixture fixture;
     makeStartupTables(fixture);
     const ModuleRun badCompany = callModule(hostLine(
         fixture.connectionString(), QStringLiteral("2026-05-20"), QStringLiteral("x;DELETE")));
-    EXPECT_EQ(badCompany.answer.value(QLatin1String("number")).toInt(), 3001);
-    EXPECT_NE(badCompany.exitCode, 0);
+    // The module's own number for a refused company code, 0x80040204 as a signed 32-bit number.
+    EXPECT_EQ(badCompany.answer.value(QLatin1String("number")).toInteger(), -2147220988);
+    EXPECT_EQ(badCompany.exitCode, 2);
 }
 
 TEST(Executable, MalformedInputIsAnsweredNotCrashed)
@@ -113,7 +114,8 @@ TEST(Executable, MalformedInputIsAnsweredNotCrashed)
         const ModuleRun run = callModule(line);
         EXPECT_FALSE(run.answer.value(QLatin1String("ok")).toBool(true)) << line.constData();
         EXPECT_FALSE(run.answer.value(QLatin1String("description")).toString().isEmpty());
-        EXPECT_EQ(run.exitCode, 1) << line.constData();
+        // A malformed call, not a failed run.
+        EXPECT_EQ(run.exitCode, 2) << line.constData();
     }
 }
 

@@ -1,0 +1,118 @@
+// The executable's command line: help and version for the program and each command, and wrong
+// calls that name the argument, show the usage and exit with code 2.
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QProcess>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Case
+{
+    const char *name;
+    QStringList arguments;
+    int exitCode;
+    bool onStdout; // the text goes to standard output (help, version), else to standard error
+    QStringList expected; // every one of these appears in that text
+};
+
+const QString kVersion = u"raport-vanzari " RV_VERSION "\n"_s;
+
+const Case kCases[] = {
+    {"help", {u"--help"_s}, 0, true, {u"Utilizare: raport-vanzari"_s, u"export"_s, u"--demo"_s}},
+    {"short help", {u"-h"_s}, 0, true, {u"Utilizare: raport-vanzari"_s, u"--version"_s}},
+    {"export help",
+     {u"export"_s, u"--help"_s},
+     0,
+     true,
+     {u"raport-vanzari export --request"_s, u"--out FISIER"_s, u"--format FORMAT"_s, u"--sql"_s}},
+    {"help wins over a wrong export",
+     {u"export"_s, u"--format"_s, u"doc"_s, u"--help"_s},
+     0,
+     true,
+     {u"--request"_s}},
+    {"version", {u"--version"_s}, 0, true, {kVersion}},
+    {"short version", {u"-v"_s}, 0, true, {kVersion}},
+    {"export version", {u"export"_s, u"--version"_s}, 0, true, {kVersion}},
+    {"unknown option", {u"--culoare"_s}, 2, false, {u"--culoare"_s, u"Utilizare:"_s}},
+    {"unknown short option", {u"-x"_s}, 2, false, {u"-x"_s, u"Utilizare:"_s}},
+    {"unknown command", {u"raport"_s}, 2, false, {u"raport"_s, u"Utilizare:"_s}},
+    {"stray argument", {u"--demo"_s, u"a.db"_s, u"b.db"_s}, 2, false, {u"b.db"_s}},
+    {"unknown export option",
+     {u"export"_s, u"--request"_s, u"r.json"_s, u"--sql"_s, u"--culoare"_s},
+     2,
+     false,
+     {u"--culoare"_s, u"raport-vanzari export --request"_s, u"export --help"_s}},
+    {"value missing", {u"export"_s, u"--sql"_s, u"--request"_s}, 2, false, {u"--request"_s}},
+    {"value given to a switch",
+     {u"export"_s, u"--request"_s, u"r.json"_s, u"--sql=da"_s},
+     2,
+     false,
+     {u"--sql"_s}},
+    {"request missing", {u"export"_s, u"--sql"_s}, 2, false, {u"--request"_s}},
+    {"neither out nor sql",
+     {u"export"_s, u"--request"_s, u"r.json"_s},
+     2,
+     false,
+     {u"--out"_s, u"--sql"_s}},
+    {"unknown format",
+     {u"export"_s, u"--request"_s, u"r.json"_s, u"--out"_s, u"x.doc"_s, u"--format"_s, u"doc"_s},
+     2,
+     false,
+     {u"doc"_s}},
+    {"option given twice",
+     {u"export"_s, u"--request"_s, u"a.json"_s, u"--request"_s, u"b.json"_s, u"--sql"_s},
+     2,
+     false,
+     {u"--request"_s}},
+    {"stray export argument",
+     {u"export"_s, u"--request"_s, u"r.json"_s, u"--sql"_s, u"ramas"_s},
+     2,
+     false,
+     {u"ramas"_s}},
+};
+
+class CommandLine : public ::testing::TestWithParam<Case>
+{};
+
+TEST_P(CommandLine, AnswersAsACommandLineTool)
+{
+    const Case &c = GetParam();
+    QProcess process;
+    process.start(QStringLiteral(RV_EXECUTABLE), c.arguments);
+    ASSERT_TRUE(process.waitForStarted());
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(30000));
+    const QString out = QString::fromUtf8(process.readAllStandardOutput());
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), c.exitCode) << err.toStdString();
+    const QString &text = c.onStdout ? out : err;
+    EXPECT_TRUE((c.onStdout ? err : out).isEmpty()) << (c.onStdout ? err : out).toStdString();
+    for (const QString &expected : c.expected)
+        EXPECT_TRUE(text.contains(expected)) << "missing \"" << expected.toStdString() << "\" in:\n"
+                                             << text.toStdString();
+    if (c.arguments.contains(u"--version"_s) || c.arguments.contains(u"-v"_s)) {
+        EXPECT_EQ(out, kVersion);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case> &row) {
+                             std::string name = row.param.name;
+                             for (char &ch : name)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return name;
+                         });
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
