@@ -6,8 +6,10 @@
 #include "module/CommandLine.h"
 #include "module/HostProtocol.h"
 #include "module/RaportKorvane.h"
+#include "report/Definition.h"
 
 #include <QApplication>
+#include <QDir>
 
 #include <cstdio>
 #include <exception>
@@ -37,6 +39,14 @@ void print(std::FILE *stream, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
+// An installed program reads its report definitions from its share folder, which an installation
+// may adjust; elsewhere the copies built into it serve.
+void useInstalledDefinitions()
+{
+    report::setDefinitionFolders({QDir::cleanPath(
+        QCoreApplication::applicationDirPath() + QStringLiteral("/" RV_DATA_FROM_BIN "/reports"))});
+}
+
 int runDemo(int argc, char **argv, const QString &demoFile)
 {
     if (!hasDisplay()) {
@@ -46,6 +56,7 @@ int runDemo(int argc, char **argv, const QString &demoFile)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
+    useInstalledDefinitions();
     QString file;
     try {
         file = module::ensureDemoDatabase(demoFile);
@@ -71,6 +82,7 @@ int runExport(int argc, char **argv, const module::BatchOptions &options)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
+    useInstalledDefinitions();
     return module::runBatch(options);
 }
 
@@ -93,6 +105,7 @@ int runForHost(int argc, char **argv)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
+    useInstalledDefinitions();
     module::RaportKorvane module;
     try {
         module.Incarca(call.Bconn, call.DataProgram, call.Nsoc);

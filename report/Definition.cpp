@@ -134,10 +134,30 @@ std::shared_ptr<ReportDef> parseDefinition(const QByteArray &json, const QString
     return parseReport(doc.object(), origin);
 }
 
+namespace {
+QStringList &definitionFolders()
+{
+    static QStringList folders;
+    return folders;
+}
+} // namespace
+
+void setDefinitionFolders(const QStringList &folders)
+{
+    definitionFolders() = folders;
+}
+
 std::shared_ptr<ReportDef> loadDefinition(const QString &nameOrPath)
 {
     const bool isPath = nameOrPath.contains(u'/') || nameOrPath.endsWith(u".json"_s);
-    const QString path = isPath ? nameOrPath : u":/reports/%1.json"_s.arg(nameOrPath);
+    QString path = isPath ? nameOrPath : u":/reports/%1.json"_s.arg(nameOrPath);
+    for (const QString &folder : isPath ? QStringList() : definitionFolders()) {
+        const QString file = folder + u'/' + nameOrPath + u".json"_s;
+        if (QFileInfo::exists(file)) {
+            path = file;
+            break;
+        }
+    }
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw db::Error(db::kErrInvalidArgument,

@@ -93,6 +93,9 @@ struct ReportDef
 // Reads a definition: a name ("CRRaportVanzariUnbound") from the compiled-in resources, or a file
 // path. Throws db::Error naming the file and the fault.
 std::shared_ptr<ReportDef> loadDefinition(const QString &nameOrPath);
+// Folders where a definition named without a path is looked for (as NAME.json) before the copy
+// built into the program; an installed program names its share folder here.
+void setDefinitionFolders(const QStringList &folders);
 std::shared_ptr<ReportDef> parseDefinition(const QByteArray &json, const QString &origin);
 
 } // namespace report
