@@ -2,7 +2,7 @@
 set(CPACK_PACKAGE_NAME raport-vanzari)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Rapoarte de vanzari pentru aplicatia de contabilitate")
-set(CPACK_PACKAGE_DESCRIPTION
+string(CONCAT CPACK_PACKAGE_DESCRIPTION
     "Modulul de rapoarte de vanzari pe care aplicatia de contabilitate il porneste: o fereastra "
     "in care se descrie raportul, rapoartele detaliat si sumar peste SQL Server sau SQLite, "
     "tiparite si exportate in PDF, XLSX, CSV, HTML si text, si exporturi programate fara fereastra.")
@@ -16,6 +16,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION misc)
 # named here: Qt's SQL drivers and screen plugins, the SQL Server ODBC driver and the report fonts.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-odbc, qt6-qpa-plugins, unixodbc, tdsodbc, fonts-dejavu-core, fonts-liberation")
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "libsqliteodbc")
+    "libqt6sql6-sqlite, libqt6sql6-odbc, qt6-qpa-plugins, tdsodbc, fonts-dejavu-core, fonts-liberation")
+# Only a SQLite file reached through ODBC instead of directly needs the SQLite ODBC driver.
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "libsqliteodbc")
 include(CPack)

@@ -139,9 +139,21 @@ QString roff(const QString &text)
     return lines.join(u'\n');
 }
 
+// Paragraphs become .PP paragraphs, and an indented "  name  text" line a tagged item.
 QString roffParagraphs(const QString &text)
 {
-    return roff(text).replace(u"\n\n"_s, u"\n.PP\n"_s) + u'\n';
+    QString out;
+    for (const QString &line : text.split(u'\n')) {
+        const qsizetype gap = line.indexOf(u"  "_s, 2);
+        if (line.isEmpty())
+            out += u".PP\n"_s;
+        else if (line.startsWith(u"  "_s) && gap > 2)
+            out += u".TP\n.B "_s + roff(line.mid(2, gap - 2)) + u'\n' +
+                   roff(line.mid(gap).trimmed()) + u'\n';
+        else
+            out += roff(line) + u'\n';
+    }
+    return out;
 }
 
 QString roffOptions(const QList<OptionText> &options)
