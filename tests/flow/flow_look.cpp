@@ -1,6 +1,6 @@
 // Not a test: drives the real window through a whole request on a demo database and saves a
 // picture at each step (filter view, lookup grid, wait banner, report view), for looking at it.
-// flow_look DEMO.db OUTPUT_FOLDER
+// flow_look DEMO.db OUTPUT_FOLDER [--design-size]
 
 #include "demo/DemoDatabase.h"
 #include "lookup/FilterPanel.h"
@@ -36,7 +36,11 @@ int main(int argc, char **argv)
                    QDateTime(QDate(2026, 5, 20), QTime(10, 0)), QString());
     window::RptStoc &w = *module.RptStoc();
     w.setUnloadAction([] {});
-    w.showMaximized();
+    // At its design size the window shows what a user with a small screen meets.
+    if (args.contains(u"--design-size"_s))
+        w.showNormal();
+    else
+        w.showMaximized();
     w.activateWindow();
     QTest::qWait(300);
     auto save = [&](const char *name) {
