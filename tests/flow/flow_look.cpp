@@ -54,6 +54,11 @@ int main(int argc, char **argv)
     QTest::keyClick(w.windowHandle(), Qt::Key_Return);
     save("2-grila");
     QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+    // Every product of the group, a long list, then left with Escape.
+    w.txtCodProdus->setFocus();
+    QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+    save("2-grila-produse");
+    QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
 
     w.lstSel->clear();
     w.lstSel->addItems({u"Grupa Produs"_s, u"Data Documentului"_s});
