@@ -12,16 +12,20 @@
 #include "report/Layout.h"
 #include "report/Report.h"
 #include "report/viewer/Crw.h"
+#include "report/viewer/OutputDialogs.h"
+#include "window/Mesaje.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -32,6 +36,7 @@
 #include <QPushButton>
 #include <QStyle>
 #include <QTest>
+#include <QTimer>
 #include <QToolBar>
 
 #include <cmath>
@@ -479,6 +484,44 @@ TEST_F(Flow, EveryViewerToolShowsAtTheDesignSizeAndWide)
         EXPECT_GE(search->width() - frame - search->fontMetrics().height(),
                   15 * search->fontMetrics().averageCharWidth());
     }
+}
+
+// The dialogs behind the message and print seams speak Romanian once the module has started:
+// each real dialog is answered from the event loop after its buttons are read.
+TEST_F(Flow, StandardDialogsSpeakRomanian)
+{
+    QStringList seen;
+    auto answer = [&seen](QDialogButtonBox::StandardButton press) {
+        QTimer::singleShot(0, [&seen, press] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            auto *buttons = modal->findChild<QDialogButtonBox *>();
+            ASSERT_NE(buttons, nullptr);
+            for (QAbstractButton *b : buttons->buttons())
+                seen << b->text();
+            buttons->button(press)->click();
+        });
+    };
+
+    window::MesajeBox box(&w());
+    answer(QDialogButtonBox::No);
+    EXPECT_EQ(box.AfiseazaMesaj(u"Doriti sa parasiti modulul ?"_s, window::kIconQuestion,
+                                window::kButtonsYesNo, u"Rapoart Vanzari"_s, 0, 0),
+              window::kAnswerNo);
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({u"&Da"_s, u"&Nu"_s}));
+
+    QPrinter printer;
+    printer.setOutputFileName(fixture.dir() + u"/dialog.pdf"_s);
+    seen.clear();
+    answer(QDialogButtonBox::Cancel);
+    EXPECT_FALSE(report::StandardOutputDialogs().printerSetup(printer, &w()));
+    EXPECT_TRUE(seen.contains(u"&Aplica"_s)) << seen.join(u'|').toStdString();
+    EXPECT_TRUE(seen.contains(u"Renunta"_s)) << seen.join(u'|').toStdString();
+    seen.clear();
+    answer(QDialogButtonBox::Cancel);
+    EXPECT_FALSE(report::StandardOutputDialogs().askPrinter(printer, &w()));
+    EXPECT_TRUE(seen.contains(u"&Tipareste"_s)) << seen.join(u'|').toStdString();
 }
 
 } // namespace
