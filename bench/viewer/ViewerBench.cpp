@@ -234,6 +234,43 @@ int measure(const QString &file)
                     needle.toUtf8().constData(), found ? "found" : "NOT FOUND",
                     crw.currentHit().page + 1, double(end - start) / 1e9,
                     clock.longestGapMs(start, end));
+
+        // A line's own text on the last page (its last cell that is no figure), sought from page
+        // 1 with a fresh search, then find next from that hit.
+        QString lineText;
+        for (const report::Item &it : r->layout().pageItems(pages - 1))
+            if (it.kind == report::Item::Kind::Text && it.text.size() >= 4 &&
+                std::any_of(it.text.begin(), it.text.end(), [](QChar ch) { return ch.isLetter(); }))
+                lineText = it.text;
+        auto timedFind = [&](const QString &text) {
+            bool finished = false, hit = false;
+            auto conn = QObject::connect(&crw, &report::Crw::searchFinished, [&](bool f) {
+                finished = true;
+                hit = f;
+            });
+            const qint64 begin = clock.now();
+            crw.find(text);
+            waitFor([&] { return finished; });
+            const qint64 stop = clock.now();
+            QObject::disconnect(conn);
+            std::printf("  \"%s\": %s on page %d in %.3f s, longest gap between repaints %.0f "
+                        "ms\n",
+                        text.toUtf8().constData(), hit ? "found" : "NOT FOUND",
+                        crw.currentHit().page + 1, double(stop - begin) / 1e9,
+                        clock.longestGapMs(begin, stop));
+        };
+        if (!lineText.isEmpty()) {
+            std::printf("search for a line's text on the last page, from page 1, then find next "
+                        "twice:\n");
+            crw.firstPage();
+            settle();
+            crw.find(u"~"_s); // a different text, so the next search starts afresh
+            waitFor([&] { return !crw.busy(); });
+            crw.firstPage();
+            settle();
+            for (int i = 0; i < 3; ++i)
+                timedFind(lineText);
+        }
         crw.setReport(nullptr);
     }
     qApp->removeEventFilter(&clock);

@@ -212,6 +212,13 @@ private:
     int m_percent = 100;
     double m_scale = 1;
 
+    // What the search knows of the report ahead of reading pages, for the text sought.
+    struct SearchIndex;
+    std::unique_ptr<SearchIndex> m_searchIndex;
+    SearchIndex &searchIndex();
+    // False only when the page cannot hold the text sought, so its items need not be made.
+    bool pageMayHold(int page);
+
     bool m_searching = false;
     QString m_searchText;
     int m_searchPage = 0;
