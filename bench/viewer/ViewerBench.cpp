@@ -235,13 +235,22 @@ int measure(const QString &file)
                     crw.currentHit().page + 1, double(end - start) / 1e9,
                     clock.longestGapMs(start, end));
 
-        // A line's own text on the last page (its last cell that is no figure), sought from page
-        // 1 with a fresh search, then find next from that hit.
+        // The text of the last line (its last cell that is no figure), sought from page
+        // 1 with a fresh search, then find next from that hit; and a text found nowhere, which
+        // reads the whole report.
         QString lineText;
-        for (const report::Item &it : r->layout().pageItems(pages - 1))
-            if (it.kind == report::Item::Kind::Text && it.text.size() >= 4 &&
-                std::any_of(it.text.begin(), it.text.end(), [](QChar ch) { return ch.isLetter(); }))
-                lineText = it.text;
+        int linePage = pages - 1;
+        for (; lineText.isEmpty() && linePage >= 0; --linePage) {
+            const std::vector<report::Item> items = r->layout().pageItems(linePage);
+            for (const report::Band &b : r->layout().pageBands(linePage))
+                if (b.type == report::Band::Type::Detail)
+                    for (const report::Item &it : items)
+                        if (it.kind == report::Item::Kind::Text && it.rect.center().y() >= b.y &&
+                            it.rect.center().y() < b.y + b.height &&
+                            std::any_of(it.text.begin(), it.text.end(),
+                                        [](QChar ch) { return ch.isLetter(); }))
+                            lineText = it.text;
+        }
         auto timedFind = [&](const QString &text) {
             bool finished = false, hit = false;
             auto conn = QObject::connect(&crw, &report::Crw::searchFinished, [&](bool f) {
@@ -256,12 +265,13 @@ int measure(const QString &file)
             std::printf("  \"%s\": %s on page %d in %.3f s, longest gap between repaints %.0f "
                         "ms\n",
                         text.toUtf8().constData(), hit ? "found" : "NOT FOUND",
-                        crw.currentHit().page + 1, double(stop - begin) / 1e9,
+                        hit ? crw.currentHit().page + 1 : 0, double(stop - begin) / 1e9,
                         clock.longestGapMs(begin, stop));
         };
         if (!lineText.isEmpty()) {
-            std::printf("search for a line's text on the last page, from page 1, then find next "
-                        "twice:\n");
+            std::printf("search for the text of the last line (page %d), from page 1, then find "
+                        "next twice:\n",
+                        linePage + 2);
             crw.firstPage();
             settle();
             crw.find(u"~"_s); // a different text, so the next search starts afresh
@@ -271,6 +281,14 @@ int measure(const QString &file)
             for (int i = 0; i < 3; ++i)
                 timedFind(lineText);
         }
+        std::printf("search for a text found nowhere, from page 1:\n");
+        crw.firstPage();
+        settle();
+        timedFind(u"NuExistaNicaieri"_s);
+        // Digits alone may stand in any figure, so every column of every line is read.
+        crw.firstPage();
+        settle();
+        timedFind(u"987654321"_s);
         crw.setReport(nullptr);
     }
     qApp->removeEventFilter(&clock);

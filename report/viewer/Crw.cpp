@@ -32,6 +32,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -65,6 +69,32 @@ const QRegularExpression &figurePattern()
 {
     static const QRegularExpression pattern(u"^[0-9.,\\-/: ]*$"_s);
     return pattern;
+}
+
+// Whether digits may stand in a number shown with the given decimals: they must run unbroken
+// through its digits (signs and separators aside), rounded either way; formatting every figure
+// of a million lines would take seconds, this takes a fraction.
+bool digitsMayStand(double value, int decimals, const std::string &digits)
+{
+    if (digits.empty() || decimals > 9)
+        return true;
+    const double scaled = std::fabs(value) * std::pow(10.0, decimals);
+    if (!(scaled < 1e17))
+        return true;
+    for (const double whole : {std::floor(scaled), std::ceil(scaled)}) {
+        char buffer[32];
+        const auto [end, error] =
+            std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(whole));
+        if (error != std::errc())
+            return true;
+        std::string shown(buffer, end);
+        // A figure below one shows its leading zero, "0,05".
+        if (int(shown.size()) < decimals + 1)
+            shown.insert(0, std::size_t(decimals + 1) - shown.size(), '0');
+        if (shown.find(digits) != std::string::npos)
+            return true;
+    }
+    return false;
 }
 
 // The group of a level that holds a row position, by its place in the sorted rows.
@@ -213,6 +243,10 @@ struct Crw::SearchIndex
         int source;
         int decimals;
         bool figures; // shows digits and number signs alone (amounts, quantities, dates)
+        bool numbers; // shows its values as plain numbers with the column's decimals
+        // Whether the text stands in a figure shown otherwise (a date), by figure: a column of
+        // dates holds a few hundred days over a million lines.
+        std::unordered_map<double, bool> shownHolds;
     };
     std::vector<Column> columns;
 };
@@ -1024,12 +1058,15 @@ Crw::SearchIndex &Crw::searchIndex()
     for (const ColumnDef &c : def.columns) {
         const int source = m_report->sourceIndex(c.source);
         bool figures = source >= 0;
+        bool numbers = figures && c.decimals >= 0;
         for (std::size_t i = 0; figures && i < 64 && rows > 0; ++i) {
             const Value v = m_report->value(source, order[i * (rows - 1) / 63]);
-            figures = v.kind != Value::Kind::Text &&
-                      figure.match(m_report->displayText(source, v, c.decimals)).hasMatch();
+            const QString shown = m_report->displayText(source, v, c.decimals);
+            figures = v.kind != Value::Kind::Text && figure.match(shown).hasMatch();
+            numbers = numbers &&
+                      (v.kind == Value::Kind::Null || shown == formatNumber(v.number, c.decimals));
         }
-        index.columns.push_back({source, c.decimals, figures});
+        index.columns.push_back({source, c.decimals, figures, figures && numbers, {}});
     }
     return index;
 }
@@ -1041,18 +1078,25 @@ bool Crw::pageMayHold(int page)
         return true;
     // A text with anything but digits and number signs cannot stand in a figure.
     const bool figureLike = figurePattern().match(m_searchText).hasMatch();
+    std::string digits;
+    for (QChar ch : m_searchText)
+        if (ch.isDigit())
+            digits += char(ch.unicode());
     const std::vector<std::uint32_t> &order = m_report->order();
     // A page may finish the row the page before began.
     const std::uint32_t from = index.starts[std::size_t(page)];
     const std::size_t begin = from > 0 ? from - 1 : 0;
     const std::size_t end =
         std::min<std::size_t>(order.size(), index.starts[std::size_t(page) + 1] + 1);
-    for (const SearchIndex::Column &c : index.columns) {
+    for (SearchIndex::Column &c : index.columns) {
         if (c.source < 0 || (c.figures && !figureLike))
             continue;
         for (std::size_t position = begin; position < end; ++position) {
             const Value v = m_report->value(c.source, order[position]);
             if (v.kind == Value::Kind::Null)
+                continue;
+            if (c.numbers && v.kind == Value::Kind::Number &&
+                !digitsMayStand(v.number, c.decimals, digits))
                 continue;
             if (m_report->displayText(c.source, v, c.decimals)
                     .contains(m_searchText, Qt::CaseInsensitive))
