@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,6 +42,10 @@ int main(int argc, char **argv)
         w.showNormal();
     else
         w.showMaximized();
+    // Without a window manager nobody maximises the window: it takes the screen itself.
+    if (!args.contains(u"--design-size"_s) && w.screen() &&
+        w.frameGeometry().size() != w.screen()->availableGeometry().size())
+        w.setGeometry(w.screen()->availableGeometry());
     w.activateWindow();
     QTest::qWait(300);
     auto save = [&](const char *name) {
