@@ -463,7 +463,8 @@ TEST_F(LongViewer, FindNextVisitsEveryPlaceInPageOrderAndWraps)
     for (const QString &needle : needles) {
         SCOPED_TRACE(needle.toStdString());
         std::vector<std::pair<int, QString>> places;
-        for (int p = 0; p < pages; ++p)
+        const int laidOut = report->layout().pageCount();
+        for (int p = 0; p < laidOut; ++p)
             for (const report::Item &it : report->layout().pageItems(p))
                 if (it.kind != report::Item::Kind::Line &&
                     it.text.contains(needle, Qt::CaseInsensitive))
