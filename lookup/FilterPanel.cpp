@@ -115,6 +115,9 @@ FilterPanel::FilterPanel(QWidget *root, Host &host) : QObject(root), m_host(host
     m_grid->setTabKeyNavigation(false);
     m_grid->verticalHeader()->hide();
     m_grid->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    // Rows as high as their text, so that a long list shows many at once.
+    m_grid->verticalHeader()->setMinimumSectionSize(1);
+    m_grid->verticalHeader()->setDefaultSectionSize(m_grid->fontMetrics().height() + 4);
     m_grid->horizontalHeader()->setSectionsClickable(false);
     m_grid->horizontalHeader()->setMinimumSectionSize(1);
     m_grid->installEventFilter(this);
@@ -389,13 +392,27 @@ bool FilterPanel::UmpleGrid(const QString &statement)
     }
     m_frmEnable->setEnabled(false);
     m_fraGrid->move(twips(150), twips(100));
-    m_model->setRecordset(m_rsLookup.get());
+    m_model->setRecordset(m_rsLookup.get(), statementColumnNames(statement));
     const bool wideFirst = m_fraGrid->title() == u"Tipuri Produse"_s;
     m_grid->setColumnWidth(0, std::max(1, twips(10)));
     m_grid->setColumnWidth(1, twips(wideFirst ? 3900 : 1700));
     m_grid->setColumnWidth(2, twips(wideFirst ? 2500 : 4700));
+    fitGridHeight();
     setCurrentCell(1);
     return true;
+}
+
+void FilterPanel::fitGridHeight()
+{
+    // The frame grows downwards when its design height holds fewer rows; it never shrinks.
+    const int needed = m_grid->horizontalHeader()->sizeHint().height() +
+                       kVisibleGridRows * m_grid->verticalHeader()->defaultSectionSize() +
+                       2 * m_grid->frameWidth();
+    const int grow = needed - m_grid->height();
+    if (grow <= 0)
+        return;
+    m_grid->resize(m_grid->width(), needed);
+    m_fraGrid->resize(m_fraGrid->width(), m_fraGrid->height() + grow);
 }
 
 bool FilterPanel::isGridShown() const
@@ -536,9 +553,15 @@ void FilterPanel::typeAhead(QChar character)
         m_fraGrid->setTitle(m_fraGrid->title() + character);
 
     const int column = currentColumn();
-    // The search text is quoted like any value, so an apostrophe is searched for as itself.
-    const QString criteria =
-        u"["_s + m_model->textMatrix(0, column) + u"] Like '"_s + quoted(m_textCautare) + u"%'"_s;
+    // The search text is quoted like any value, so an apostrophe is searched for as itself. The
+    // filter names the column as the recordset knows it, which may differ from its title.
+    QString name;
+    try {
+        name = m_rsLookup->fieldName(column - 1);
+    } catch (const std::exception &) {
+        return;
+    }
+    const QString criteria = u"["_s + name + u"] Like '"_s + quoted(m_textCautare) + u"%'"_s;
     try {
         m_rsLookup->setFilter(criteria);
     } catch (const std::exception &) {

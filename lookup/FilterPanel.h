@@ -82,6 +82,9 @@ public:
     // Runs the statement into the grid; false (after the message) when it fails or finds nothing.
     bool UmpleGrid(const QString &statement);
 
+    // Rows the grid shows at once, at the least.
+    static constexpr int kVisibleGridRows = 15;
+
     bool isGridShown() const;
     const db::Recordset *rsLookup() const { return m_rsLookup.get(); }
     const LookupGridModel &gridModel() const { return *m_model; }
@@ -104,6 +107,7 @@ private:
     void setFocusColour(QWidget *widget, bool focused);
 
     void closeGrid();
+    void fitGridHeight();
     void choose();
     void typeAhead(QChar character);
     int currentRow() const;

@@ -6,10 +6,11 @@ namespace lookup {
 
 LookupGridModel::LookupGridModel(QObject *parent) : QAbstractTableModel(parent) {}
 
-void LookupGridModel::setRecordset(const db::Recordset *recordset)
+void LookupGridModel::setRecordset(const db::Recordset *recordset, const QStringList &titles)
 {
     beginResetModel();
     m_recordset = recordset;
+    m_titles = titles;
     endResetModel();
 }
 
@@ -23,8 +24,10 @@ QString LookupGridModel::textMatrix(int row, int column) const
 {
     if (!m_recordset || column <= 0 || column > m_recordset->fieldCount())
         return {};
-    if (row == 0)
-        return m_recordset->fieldName(column - 1);
+    if (row == 0) {
+        const QString title = m_titles.value(column - 1);
+        return title.isEmpty() ? m_recordset->fieldName(column - 1) : title;
+    }
     return m_recordset->visibleValue(row - 1, column - 1).toString();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractTableModel>
+#include <QStringList>
 
 namespace db {
 class Recordset;
@@ -9,14 +10,16 @@ class Recordset;
 namespace lookup {
 
 // The lookup grid's rows: a narrow fixed column 0, then the recordset's fields from column 1 on;
-// the header row carries the fields' names.
+// the header row carries the column names the statement gives (the database may report others,
+// such as a numbered name for the second of two equal names).
 class LookupGridModel : public QAbstractTableModel
 {
     Q_OBJECT
 public:
     explicit LookupGridModel(QObject *parent = nullptr);
 
-    void setRecordset(const db::Recordset *recordset);
+    // Titles name the columns in order; a missing or empty one takes the recordset's field name.
+    void setRecordset(const db::Recordset *recordset, const QStringList &titles = {});
     // Call after the recordset's filter changed.
     void refresh();
 
@@ -33,6 +36,7 @@ public:
 
 private:
     const db::Recordset *m_recordset = nullptr;
+    QStringList m_titles;
 };
 
 } // namespace lookup

@@ -1,5 +1,8 @@
 #include "lookup/LookupSql.h"
 
+#include <algorithm>
+#include <vector>
+
 #include <array>
 
 using namespace Qt::StringLiterals;
@@ -329,6 +332,183 @@ QString lookupStatement(Field field, const FilterValues &values)
         break;
     }
     return selectAgenti(values);
+}
+
+} // namespace lookup
+
+namespace lookup {
+
+namespace {
+
+// The statement's top-level pieces: brackets, quotes and parentheses keep what is inside them
+// whole, so a comma or a keyword there does not count.
+struct Token
+{
+    QString text;
+    bool word = false; // a name or a keyword, bracketed or not
+};
+
+std::vector<Token> topLevelTokens(const QString &sql, int *selectListEnd)
+{
+    std::vector<Token> tokens;
+    *selectListEnd = -1;
+    int depth = 0;
+    qsizetype i = 0;
+    QString current;
+    bool currentWord = false;
+    auto flush = [&] {
+        if (!current.isEmpty())
+            tokens.push_back({current, currentWord});
+        current.clear();
+        currentWord = false;
+    };
+    while (i < sql.size()) {
+        const QChar c = sql[i];
+        if (c == u'[' || c == u'\'' || c == u'"') {
+            const QChar close = c == u'[' ? u']' : c;
+            qsizetype end = i + 1;
+            while (end < sql.size()) {
+                if (sql[end] == close) {
+                    // A doubled closing mark stands for itself.
+                    if (end + 1 < sql.size() && sql[end + 1] == close) {
+                        end += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++end;
+            }
+            if (depth == 0) {
+                current += sql.mid(i, end + 1 - i);
+                currentWord = currentWord || c != u'\'';
+            }
+            i = end + 1;
+            continue;
+        }
+        if (c == u'(') {
+            if (depth == 0)
+                current += c;
+            ++depth;
+        } else if (c == u')') {
+            depth = std::max(0, depth - 1);
+            if (depth == 0)
+                current += c;
+        } else if (depth > 0) {
+            // inside parentheses: kept out of the top level
+        } else if (c.isSpace()) {
+            flush();
+        } else if (c == u',') {
+            flush();
+            tokens.push_back({u","_s, false});
+        } else {
+            if (current.isEmpty())
+                currentWord = c.isLetterOrNumber() || c == u'_' || c == u'@' || c == u'#';
+            current += c;
+        }
+        ++i;
+        if (depth == 0 && c.isSpace() && !tokens.empty() &&
+            tokens.back().text.compare(u"FROM"_s, Qt::CaseInsensitive) == 0 && *selectListEnd < 0) {
+            *selectListEnd = int(tokens.size()) - 1;
+            break;
+        }
+    }
+    flush();
+    if (*selectListEnd < 0)
+        *selectListEnd = int(tokens.size());
+    return tokens;
+}
+
+// The name a bracketed or plain identifier stands for.
+QString unbracketed(const QString &part)
+{
+    if (part.size() >= 2 && part.front() == u'[' && part.back() == u']')
+        return part.mid(1, part.size() - 2).replace(u"]]"_s, u"]"_s);
+    if (part.size() >= 2 && part.front() == u'"' && part.back() == u'"')
+        return part.mid(1, part.size() - 2).replace(u"\"\""_s, u"\""_s);
+    return part;
+}
+
+// The last part of a reference such as Table.[Column Name]; empty when the text is no reference.
+QString referenceName(const QString &text)
+{
+    QStringList parts;
+    qsizetype i = 0;
+    while (i < text.size()) {
+        qsizetype end = i;
+        if (text[i] == u'[') {
+            end = text.indexOf(u']', i);
+            while (end >= 0 && end + 1 < text.size() && text[end + 1] == u']')
+                end = text.indexOf(u']', end + 2);
+            if (end < 0)
+                return {};
+            ++end;
+        } else {
+            while (end < text.size() &&
+                   (text[end].isLetterOrNumber() || text[end] == u'_' || text[end] == u'@' ||
+                    text[end] == u'#' || text[end] == u'$'))
+                ++end;
+            if (end == i)
+                return {};
+        }
+        parts << text.mid(i, end - i);
+        if (end == text.size())
+            break;
+        if (text[end] != u'.')
+            return {};
+        i = end + 1;
+    }
+    if (parts.isEmpty() || parts.back() == u"*"_s)
+        return {};
+    return unbracketed(parts.back());
+}
+
+bool isKeyword(const Token &t, const char *word)
+{
+    return t.text.compare(QString::fromLatin1(word), Qt::CaseInsensitive) == 0;
+}
+
+} // namespace
+
+QStringList statementColumnNames(const QString &statement)
+{
+    int end = 0;
+    const std::vector<Token> tokens = topLevelTokens(statement, &end);
+    int start = 0;
+    while (start < end && !isKeyword(tokens[std::size_t(start)], "SELECT"))
+        ++start;
+    if (start == end)
+        return {};
+    ++start;
+    if (start < end && (isKeyword(tokens[std::size_t(start)], "DISTINCT") ||
+                        isKeyword(tokens[std::size_t(start)], "ALL")))
+        ++start;
+    if (start + 1 < end && isKeyword(tokens[std::size_t(start)], "TOP"))
+        start += 2;
+    QStringList names;
+    std::vector<Token> item;
+    auto nameOf = [](const std::vector<Token> &parts) -> QString {
+        if (parts.empty())
+            return {};
+        const std::size_t n = parts.size();
+        if (n >= 3 && isKeyword(parts[n - 2], "AS") && parts[n - 1].word)
+            return unbracketed(parts[n - 1].text);
+        if (n == 1)
+            return referenceName(parts[0].text);
+        // T-SQL's alias without AS follows the expression after a blank.
+        if (n == 2 && parts[1].word && referenceName(parts[1].text) == unbracketed(parts[1].text))
+            return unbracketed(parts[1].text);
+        return {};
+    };
+    for (int i = start; i < end; ++i) {
+        if (tokens[std::size_t(i)].text == u","_s) {
+            names << nameOf(item);
+            item.clear();
+        } else {
+            item.push_back(tokens[std::size_t(i)]);
+        }
+    }
+    names << nameOf(item);
+    return names;
 }
 
 } // namespace lookup

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
 
 namespace lookup {
 
@@ -53,6 +54,11 @@ bool fieldForTitle(const QString &title, Field *field);
 QString openPattern(const QString &text);
 // The search pattern that matches the text itself; a slash stands for any run.
 QString exactPattern(const QString &text);
+// The names the statement gives its result columns, as the server names them: an alias, else the
+// last part of a column reference, brackets removed; an empty name where the statement gives none
+// (an expression without an alias). Two columns of the same name keep it both.
+QStringList statementColumnNames(const QString &statement);
+
 // A value made safe to stand between single quotes: every quote is doubled.
 QString quoted(const QString &value);
 

@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "module/HostProtocol.h"
+#include "window/QtRomanian.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 
@@ -25,6 +26,7 @@ void RaportKorvane::Incarca(const QString &Bconn, const QDateTime &DataProgram, 
     m_priza = std::make_unique<db::Connection>();
     m_priza->setConnectionString(Bconn);
     m_priza->open();
+    window::installQtRomanian();
     m_window = std::make_unique<window::RptStoc>(m_mesaje);
     m_window->setPriza(m_priza.get());
     m_flow = new window::RaportFlow(*m_window, m_dialogs);

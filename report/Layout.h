@@ -91,6 +91,12 @@ public:
     };
     // Every place the text occurs, case-insensitively, from the given page on.
     std::vector<Hit> find(const QString &text, int fromPage = 0, int maxHits = 1000);
+    // The row position the body of a laid-out page starts at (a row may spill over from the
+    // page before), so that a search can tell which rows a page shows without drawing it.
+    std::uint32_t pageStartPosition(int pageIndex) const
+    {
+        return m_starts[std::size_t(pageIndex)].pos;
+    }
     // The page that shows a row position (for jumping to a group).
     int pageOfPosition(std::uint32_t position);
     // Computes ahead the charts that run over every row (by month, the whole report's

@@ -1,5 +1,6 @@
 #include "window/FlatFieldStyle.h"
 
+#include <QAbstractItemView>
 #include <QPainter>
 #include <QStyleOption>
 
@@ -9,6 +10,8 @@ namespace {
 
 const QColor kBorder(0, 64, 0);
 const QColor kButtonFace(192, 192, 192);
+const QColor kFocusMark(0, 255, 0);
+const QColor kDisabledTick(128, 128, 128);
 
 void drawBorder(QPainter *painter, const QRect &rect)
 {
@@ -54,13 +57,15 @@ void FlatFieldStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
         return;
     case PE_IndicatorCheckBox:
     case PE_IndicatorItemViewItemCheck: {
-        // A white box with a black tick, whatever the colours of the panel behind it.
+        // A white box with a black tick, whatever the colours of the panel behind it; a box that
+        // takes no input is grey with a grey tick.
         auto whiteTick = [&](auto copy) {
             for (const auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
-                copy.palette.setColor(group, QPalette::Base, Qt::white);
+                const bool off = group == QPalette::Disabled;
+                copy.palette.setColor(group, QPalette::Base, off ? kButtonFace : Qt::white);
                 copy.palette.setColor(group, QPalette::Window, kButtonFace);
-                copy.palette.setColor(group, QPalette::Text, Qt::black);
-                copy.palette.setColor(group, QPalette::WindowText, Qt::black);
+                copy.palette.setColor(group, QPalette::Text, off ? kDisabledTick : Qt::black);
+                copy.palette.setColor(group, QPalette::WindowText, off ? kDisabledTick : Qt::black);
             }
             QProxyStyle::drawPrimitive(element, &copy, painter, widget);
         };
@@ -72,10 +77,37 @@ void FlatFieldStyle::drawPrimitive(PrimitiveElement element, const QStyleOption 
             whiteTick(*option);
         return;
     }
+    case PE_FrameFocusRect: {
+        // Drawn whether the focus came by key or by program, so the user always sees where it is.
+        painter->save();
+        painter->setPen(QPen(kFocusMark, 1, Qt::DotLine));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        painter->restore();
+        return;
+    }
     default:
         QProxyStyle::drawPrimitive(element, option, painter, widget);
         return;
     }
+}
+
+void FlatFieldStyle::drawControl(ControlElement element, const QStyleOption *option,
+                                 QPainter *painter, const QWidget *widget) const
+{
+    // A list on the panel shows its focus by a green border in place of the dark one.
+    if (element == CE_ShapedFrame && qobject_cast<const QAbstractItemView *>(widget)) {
+        painter->save();
+        const bool focus = option->state & State_HasFocus;
+        painter->setPen(QPen(focus ? kFocusMark : kBorder, 1));
+        painter->setBrush(Qt::NoBrush);
+        painter->drawRect(option->rect.adjusted(0, 0, -1, -1));
+        if (focus)
+            painter->drawRect(option->rect.adjusted(1, 1, -2, -2));
+        painter->restore();
+        return;
+    }
+    QProxyStyle::drawControl(element, option, painter, widget);
 }
 
 void FlatFieldStyle::drawComplexControl(ComplexControl control, const QStyleOptionComplex *option,

@@ -62,10 +62,7 @@ RaportFlow::RaportFlow(RptStoc &window, report::OutputDialogs *dialogs)
     w.setViewer(m_crw);
     // Command1 and cmdViz stand on the viewer's top strip, at its right end: its toolbar keeps
     // clear of them.
-    if (auto *toolbar = m_crw->findChild<QToolBar *>()) {
-        const int reserve = w.cmdViz->width() + w.Command1->width() + 500 / 15;
-        toolbar->setContentsMargins(0, 0, reserve, 0);
-    }
+    m_crw->setToolbarReserve(w.cmdViz->width() + w.Command1->width() + 500 / 15);
     m_crw->setMessages(&w.mesaje());
     connect(&w, &RptStoc::cerereRaport, this, &RaportFlow::Raport);
     connect(&w, &RptStoc::cerereSetareImprimanta, this, &RaportFlow::Command1Click);

@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QStyleOptionButton>
+#include <QStylePainter>
 #include <QTableView>
 
 #include <cfenv>
@@ -36,6 +38,9 @@ const QColor kFocusGrey(64, 64, 64);
 const QColor kFormGrey(192, 192, 192);
 const QColor kLabelGreen(0, 192, 0);
 const QColor kRed(255, 0, 0);
+// Captions of controls that take no input: the panel's dark green, dim beside the bright one.
+const QColor kDisabledGreen(0, 96, 0);
+const QColor kDisabledBorder(64, 64, 64);
 
 const QString kCaption = u"Rapoart Vanzari"_s;
 const QString kWaitText = u"Asteptati va rog ! Se interogheaza baza de date ..."_s;
@@ -92,14 +97,31 @@ void standardColours(QWidget *w)
     w->setPalette(p);
 }
 
+QString rgbText(const QColor &c)
+{
+    return u"%1,%2,%3"_s.arg(c.red()).arg(c.green()).arg(c.blue());
+}
+
+// Text of a control that takes no input is dimmed, so a busy or locked panel reads as such.
+void dimWhenDisabled(QWidget *w)
+{
+    QPalette p = w->palette();
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        p.setColor(QPalette::Disabled, role, kDisabledGreen);
+    w->setPalette(p);
+}
+
 void styleBlackButton(QPushButton *button)
 {
     setColours(button, kBlack, kGreen);
+    dimWhenDisabled(button);
     button->setStyleSheet(
         u"QPushButton#%1 { background-color: rgb(0,0,0); color: rgb(0,255,0);"
         u" border: 2px outset rgb(128,128,128); }"
         u" QPushButton#%1:pressed { border-style: inset; }"
-        u" QPushButton#%1:focus { border-color: rgb(0,160,0); }"_s.arg(button->objectName()));
+        u" QPushButton#%1:focus { border: 2px solid rgb(0,255,0); }"
+        u" QPushButton#%1:disabled { color: rgb(%2); border: 2px solid rgb(%3); }"_s.arg(
+            button->objectName(), rgbText(kDisabledGreen), rgbText(kDisabledBorder)));
 }
 
 QString name(const char *latin1)
@@ -149,6 +171,26 @@ qint16 toInteger16(const QVariant &value)
 CrwPlaceholder::CrwPlaceholder(QWidget *parent) : QWidget(parent)
 {
     setColours(this, QColor(128, 128, 128), kBlack);
+}
+
+void LockableCheckBox::setLocked(bool locked)
+{
+    if (m_locked == locked)
+        return;
+    m_locked = locked;
+    update();
+}
+
+void LockableCheckBox::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    if (m_locked) {
+        option.state &= ~QStyle::State_Enabled;
+        option.palette.setCurrentColorGroup(QPalette::Disabled);
+    }
+    painter.drawControl(QStyle::CE_CheckBox, option);
 }
 
 void LockableCheckBox::nextCheckState()
@@ -267,6 +309,7 @@ void RptStoc::buildControls()
         place(box, objectName, rect);
         box->setFont(arial(8.25));
         setColours(box, kBlack, kGreen);
+        dimWhenDisabled(box);
         box->setStyle(fieldStyle);
         return box;
     };
@@ -541,6 +584,8 @@ void RptStoc::setViewer(QWidget *viewer)
     viewer->setParent(this);
     viewer->setObjectName(u"CRW"_s);
     viewer->setGeometry(CRW->geometry());
+    // The viewer's tools grey out as the platform's do, not in the window's black ink.
+    standardColours(viewer);
     delete CRW;
     CRW = viewer;
     CRW->lower();

@@ -44,11 +44,13 @@ class LockableCheckBox : public QCheckBox
     Q_OBJECT
 public:
     using QCheckBox::QCheckBox;
-    void setLocked(bool locked) { m_locked = locked; }
+    void setLocked(bool locked);
     bool isLocked() const { return m_locked; }
 
 protected:
     void nextCheckState() override;
+    // A locked box is drawn as a disabled one, though it keeps the focus and its keys.
+    void paintEvent(QPaintEvent *event) override;
 
 private:
     bool m_locked = false;

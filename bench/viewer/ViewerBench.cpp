@@ -234,6 +234,61 @@ int measure(const QString &file)
                     needle.toUtf8().constData(), found ? "found" : "NOT FOUND",
                     crw.currentHit().page + 1, double(end - start) / 1e9,
                     clock.longestGapMs(start, end));
+
+        // The text of the last line (its last cell that is no figure), sought from page
+        // 1 with a fresh search, then find next from that hit; and a text found nowhere, which
+        // reads the whole report.
+        QString lineText;
+        int linePage = pages - 1;
+        for (; lineText.isEmpty() && linePage >= 0; --linePage) {
+            const std::vector<report::Item> items = r->layout().pageItems(linePage);
+            for (const report::Band &b : r->layout().pageBands(linePage))
+                if (b.type == report::Band::Type::Detail)
+                    for (const report::Item &it : items)
+                        if (it.kind == report::Item::Kind::Text && it.rect.center().y() >= b.y &&
+                            it.rect.center().y() < b.y + b.height &&
+                            std::any_of(it.text.begin(), it.text.end(),
+                                        [](QChar ch) { return ch.isLetter(); }))
+                            lineText = it.text;
+        }
+        auto timedFind = [&](const QString &text) {
+            bool finished = false, hit = false;
+            auto conn = QObject::connect(&crw, &report::Crw::searchFinished, [&](bool f) {
+                finished = true;
+                hit = f;
+            });
+            const qint64 begin = clock.now();
+            crw.find(text);
+            waitFor([&] { return finished; });
+            const qint64 stop = clock.now();
+            QObject::disconnect(conn);
+            std::printf("  \"%s\": %s on page %d in %.3f s, longest gap between repaints %.0f "
+                        "ms\n",
+                        text.toUtf8().constData(), hit ? "found" : "NOT FOUND",
+                        hit ? crw.currentHit().page + 1 : 0, double(stop - begin) / 1e9,
+                        clock.longestGapMs(begin, stop));
+        };
+        if (!lineText.isEmpty()) {
+            std::printf("search for the text of the last line (page %d), from page 1, then find "
+                        "next twice:\n",
+                        linePage + 2);
+            crw.firstPage();
+            settle();
+            crw.find(u"~"_s); // a different text, so the next search starts afresh
+            waitFor([&] { return !crw.busy(); });
+            crw.firstPage();
+            settle();
+            for (int i = 0; i < 3; ++i)
+                timedFind(lineText);
+        }
+        std::printf("search for a text found nowhere, from page 1:\n");
+        crw.firstPage();
+        settle();
+        timedFind(u"NuExistaNicaieri"_s);
+        // Digits alone may stand in any figure, so every column of every line is read.
+        crw.firstPage();
+        settle();
+        timedFind(u"987654321"_s);
         crw.setReport(nullptr);
     }
     qApp->removeEventFilter(&clock);

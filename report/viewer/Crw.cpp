@@ -1,6 +1,7 @@
 #include "report/viewer/Crw.h"
 
 #include "db/Error.h"
+#include "report/Format.h"
 #include "report/Layout.h"
 #include "report/Render.h"
 #include "report/Report.h"
@@ -17,7 +18,9 @@
 #include <QIntValidator>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPainter>
 #include <QProgressBar>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -29,6 +32,10 @@
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <string>
+#include <unordered_map>
 
 using namespace Qt::StringLiterals;
 
@@ -57,6 +64,39 @@ constexpr int kOptionStatus = 257;
 constexpr double kScreenPixelsPerPoint = 96.0 / 72.0;
 constexpr int kPageMargin = 12;
 
+// Digits, number signs and blanks: all a figure or a date is shown with.
+const QRegularExpression &figurePattern()
+{
+    static const QRegularExpression pattern(u"^[0-9.,\\-/: ]*$"_s);
+    return pattern;
+}
+
+// Whether digits may stand in a number shown with the given decimals: they must run unbroken
+// through its digits (signs and separators aside), rounded either way; formatting every figure
+// of a million lines would take seconds, this takes a fraction.
+bool digitsMayStand(double value, int decimals, const std::string &digits)
+{
+    if (digits.empty() || decimals > 9)
+        return true;
+    const double scaled = std::fabs(value) * std::pow(10.0, decimals);
+    if (!(scaled < 1e17))
+        return true;
+    for (const double whole : {std::floor(scaled), std::ceil(scaled)}) {
+        char buffer[32];
+        const auto [end, error] =
+            std::to_chars(buffer, buffer + sizeof buffer, static_cast<long long>(whole));
+        if (error != std::errc())
+            return true;
+        std::string shown(buffer, end);
+        // A figure below one shows its leading zero, "0,05".
+        if (int(shown.size()) < decimals + 1)
+            shown.insert(0, std::size_t(decimals + 1) - shown.size(), '0');
+        if (shown.find(digits) != std::string::npos)
+            return true;
+    }
+    return false;
+}
+
 // The group of a level that holds a row position, by its place in the sorted rows.
 int groupHolding(const std::vector<Group> &groups, std::uint32_t position)
 {
@@ -68,10 +108,152 @@ int groupHolding(const std::vector<Group> &groups, std::uint32_t position)
     return position < it->end ? int(it - groups.begin()) : -1;
 }
 
+// Pictures for the tools the style has none for, drawn in the style's dark ink.
+enum class DrawnIcon { Printer, Export, Tree };
+
+QIcon drawnIcon(DrawnIcon kind)
+{
+    QIcon icon;
+    for (const QColor ink : {QColor(40, 40, 40), QColor(150, 150, 150)}) {
+        QPixmap pixmap(16, 16);
+        pixmap.fill(Qt::transparent);
+        QPainter p(&pixmap);
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(QPen(ink, 1.2));
+        switch (kind) {
+        case DrawnIcon::Printer:
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(4.5, 1.5, 7, 5)); // paper going in
+            p.setBrush(ink.lighter(250));
+            p.drawRect(QRectF(1.5, 6.5, 13, 6)); // body
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(4.5, 10.5, 7, 4)); // paper coming out
+            break;
+        case DrawnIcon::Export:
+            p.setBrush(Qt::white);
+            p.drawRect(QRectF(1.5, 1.5, 9, 13)); // the page
+            p.drawLine(QPointF(6, 8), QPointF(14.5, 8));
+            p.drawLine(QPointF(11.5, 5), QPointF(14.5, 8));
+            p.drawLine(QPointF(11.5, 11), QPointF(14.5, 8));
+            break;
+        case DrawnIcon::Tree:
+            p.drawLine(QPointF(3.5, 3), QPointF(3.5, 12.5));
+            for (double y : {7.5, 12.5})
+                p.drawLine(QPointF(3.5, y), QPointF(7, y));
+            p.setBrush(ink);
+            for (const QRectF &r :
+                 {QRectF(1.5, 1.5, 4, 3), QRectF(8, 6, 6.5, 3), QRectF(8, 11, 6.5, 3)})
+                p.drawRect(r);
+            break;
+        }
+        p.end();
+        icon.addPixmap(pixmap, ink == QColor(40, 40, 40) ? QIcon::Normal : QIcon::Disabled);
+    }
+    return icon;
+}
+
 } // namespace
 
+// The viewer's two tool bars: print, export and view tools first, then pages and search. They
+// share one row when it holds both beside the window's reserve, else the second takes a row of
+// its own, so that no tool ever hides behind an overflow menu.
+class ToolStrip : public QWidget
+{
+public:
+    ToolStrip(QToolBar *first, QToolBar *second, QWidget *parent)
+        : QWidget(parent), m_first(first), m_second(second)
+    {
+        first->setParent(this);
+        second->setParent(this);
+        QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    void setReserve(int pixels)
+    {
+        m_reserve = std::max(0, pixels);
+        relayout();
+    }
+    void relayout()
+    {
+        updateGeometry();
+        place();
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        return oneRow(width) ? rowHeight() : 2 * rowHeight();
+    }
+    QSize sizeHint() const override
+    {
+        const int width = m_first->sizeHint().width() + m_second->sizeHint().width() + m_reserve;
+        return {width, rowHeight()};
+    }
+    QSize minimumSizeHint() const override { return {0, rowHeight()}; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QWidget::resizeEvent(event);
+        place();
+    }
+
+private:
+    int rowHeight() const
+    {
+        return std::max(m_first->sizeHint().height(), m_second->sizeHint().height());
+    }
+    bool oneRow(int width) const
+    {
+        return m_first->sizeHint().width() + m_second->sizeHint().width() + m_reserve <= width;
+    }
+    void place()
+    {
+        const int h = rowHeight();
+        const int firstWidth = m_first->sizeHint().width();
+        if (oneRow(width())) {
+            m_first->setGeometry(0, 0, firstWidth, h);
+            m_second->setGeometry(firstWidth, 0, width() - m_reserve - firstWidth, h);
+        } else {
+            m_first->setGeometry(0, 0, std::max(firstWidth, width() - m_reserve), h);
+            m_second->setGeometry(0, h, std::max(m_second->sizeHint().width(), width()), h);
+        }
+    }
+
+    QToolBar *m_first;
+    QToolBar *m_second;
+    int m_reserve = 0;
+};
+
+// What the search knows ahead for one text: pages it must read whatever their rows (the report's
+// ends, page numbers and groups whose headers, totals or charts hold the text), and how to test
+// the rows of any other page without laying its items out.
+struct Crw::SearchIndex
+{
+    QString text;
+    const Layout *layout = nullptr;
+    int pages = 0;
+    bool everyPage = false;
+    std::vector<char> flagged;
+    std::vector<std::uint32_t> starts; // body start of each page, and the row count at the end
+    struct Column
+    {
+        int source;
+        int decimals;
+        bool figures; // shows digits and number signs alone (amounts, quantities, dates)
+        bool numbers; // shows its values as plain numbers with the column's decimals
+        // Whether the text stands in a figure shown otherwise (a date), by figure: a column of
+        // dates holds a few hundred days over a million lines.
+        std::unordered_map<double, bool> shownHolds;
+    };
+    std::vector<Column> columns;
+};
+
 Crw::Crw(QWidget *parent)
-    : QWidget(parent), m_toolbar(new QToolBar(this)), m_pageEdit(new QLineEdit(this)),
+    : QWidget(parent), m_toolbar(new QToolBar(this)), m_navBar(new QToolBar(this)),
+      m_strip(new ToolStrip(m_toolbar, m_navBar, this)), m_pageEdit(new QLineEdit(this)),
       m_pageCountLabel(new QLabel(this)), m_zoomBox(new QComboBox(this)),
       m_searchEdit(new QLineEdit(this)), m_splitter(new QSplitter(this)),
       m_tree(new QTreeView(m_splitter)), m_treeModel(new GroupTreeModel(this)),
@@ -117,7 +299,7 @@ Crw::Crw(QWidget *parent)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    layout->addWidget(m_toolbar);
+    layout->addWidget(m_strip);
     layout->addWidget(m_splitter, 1);
     layout->addWidget(m_statusBar);
 
@@ -146,94 +328,129 @@ Crw::~Crw()
 
 void Crw::buildToolbar()
 {
-    m_toolbar->setObjectName(u"Toolbar"_s);
-    m_toolbar->setIconSize(QSize(18, 18));
-    m_toolbar->setToolButtonStyle(Qt::ToolButtonIconOnly);
     QStyle *s = style();
-    auto add = [&](const char *name, QStyle::StandardPixmap icon, const QString &text, auto slot) {
-        QAction *a = m_toolbar->addAction(s->standardIcon(icon), text);
+    for (QToolBar *bar : {m_toolbar, m_navBar}) {
+        bar->setIconSize(QSize(16, 16));
+        bar->setToolButtonStyle(Qt::ToolButtonIconOnly);
+        bar->setMovable(false);
+        bar->setFloatable(false);
+    }
+    m_toolbar->setObjectName(u"Toolbar"_s);
+    m_navBar->setObjectName(u"NavigationBar"_s);
+    auto add = [&](QToolBar *bar, const char *name, const QIcon &icon, const QString &text,
+                   auto slot) {
+        QAction *a = bar->addAction(icon, text);
         a->setObjectName(QString::fromLatin1(name));
-        a->setToolTip(text);
         connect(a, &QAction::triggered, this, slot);
         return a;
     };
-    add("cmdPrint", QStyle::SP_FileDialogDetailedView, u"Tipareste"_s, &Crw::pressPrint);
-    add("cmdExport", QStyle::SP_DialogSaveButton, u"Exporta"_s, &Crw::pressExport);
-    add("cmdRefresh", QStyle::SP_BrowserReload, u"Reimprospateaza"_s, &Crw::refresh);
+    add(m_toolbar, "cmdPrint", drawnIcon(DrawnIcon::Printer), u"Tipareste"_s, &Crw::pressPrint);
+    add(m_toolbar, "cmdExport", drawnIcon(DrawnIcon::Export), u"Exporta"_s, &Crw::pressExport);
+    add(m_toolbar, "cmdRefresh", s->standardIcon(QStyle::SP_BrowserReload), u"Reimprospateaza"_s,
+        &Crw::refresh);
     m_toolbar->addSeparator()->setObjectName(u"sepNavigation"_s);
-    add("cmdTree", QStyle::SP_FileDialogListView, u"Arborele grupurilor"_s,
+    add(m_toolbar, "cmdTree", drawnIcon(DrawnIcon::Tree), u"Arborele grupurilor"_s,
         [this] { m_tree->setVisible(!m_tree->isVisible()); });
-    add("cmdFirst", QStyle::SP_MediaSkipBackward, u"Prima pagina"_s, &Crw::firstPage);
-    add("cmdPrevious", QStyle::SP_MediaSeekBackward, u"Pagina anterioara"_s, &Crw::previousPage);
-    m_pageEdit->setObjectName(u"txtPagina"_s);
-    m_pageEdit->setValidator(new QIntValidator(1, 9999999, m_pageEdit));
-    m_pageEdit->setMaximumWidth(64);
-    m_pageEdit->setAlignment(Qt::AlignRight);
-    m_pageEdit->setToolTip(u"Mergi la pagina"_s);
-    connect(m_pageEdit, &QLineEdit::returnPressed, this,
-            [this] { showPage(m_pageEdit->text().toInt() - 1); });
-    m_toolbar->addWidget(m_pageEdit)->setObjectName(u"actPagina"_s);
-    m_toolbar->addWidget(m_pageCountLabel)->setObjectName(u"actDinPagini"_s);
-    add("cmdNext", QStyle::SP_MediaSeekForward, u"Pagina urmatoare"_s, &Crw::nextPage);
-    add("cmdLast", QStyle::SP_MediaSkipForward, u"Ultima pagina"_s, &Crw::lastPage);
     m_toolbar->addSeparator();
     m_zoomBox->setObjectName(u"cmbZoom"_s);
     m_zoomBox->addItem(u"Latimea paginii"_s, -1);
     m_zoomBox->addItem(u"Pagina intreaga"_s, -2);
     for (int p : {50, 75, 100, 125, 150, 200, 300})
         m_zoomBox->addItem(u"%1%"_s.arg(p), p);
-    m_zoomBox->setToolTip(u"Marime"_s);
+    m_zoomBox->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     connect(m_zoomBox, &QComboBox::activated, this, [this](int i) {
         const int p = m_zoomBox->itemData(i).toInt();
         setZoom(p == -1 ? Zoom::FitWidth : p == -2 ? Zoom::FitPage : Zoom::Percent, p);
     });
     m_toolbar->addWidget(m_zoomBox)->setObjectName(u"actZoom"_s);
     m_toolbar->addSeparator();
+    add(m_toolbar, "cmdStop", s->standardIcon(QStyle::SP_BrowserStop), u"Opreste"_s, &Crw::stop);
+
+    add(m_navBar, "cmdFirst", s->standardIcon(QStyle::SP_MediaSkipBackward), u"Prima pagina"_s,
+        &Crw::firstPage);
+    add(m_navBar, "cmdPrevious", s->standardIcon(QStyle::SP_MediaSeekBackward),
+        u"Pagina anterioara"_s, &Crw::previousPage);
+    m_pageEdit->setObjectName(u"txtPagina"_s);
+    m_pageEdit->setValidator(new QIntValidator(1, 9999999, m_pageEdit));
+    m_pageEdit->setAlignment(Qt::AlignRight);
+    // Room for six digits, so the last page of a million lines reads whole.
+    const int frame = 2 * m_pageEdit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth);
+    m_pageEdit->setFixedWidth(m_pageEdit->fontMetrics().horizontalAdvance(u"0000000"_s) + frame);
+    connect(m_pageEdit, &QLineEdit::returnPressed, this,
+            [this] { showPage(m_pageEdit->text().toInt() - 1); });
+    m_navBar->addWidget(m_pageEdit)->setObjectName(u"actPagina"_s);
+    m_pageCountLabel->setObjectName(u"lblDinPagini"_s);
+    m_pageCountLabel->setFixedWidth(
+        m_pageCountLabel->fontMetrics().horizontalAdvance(u" din 000000+ "_s));
+    m_navBar->addWidget(m_pageCountLabel)->setObjectName(u"actDinPagini"_s);
+    add(m_navBar, "cmdNext", s->standardIcon(QStyle::SP_MediaSeekForward), u"Pagina urmatoare"_s,
+        &Crw::nextPage);
+    add(m_navBar, "cmdLast", s->standardIcon(QStyle::SP_MediaSkipForward), u"Ultima pagina"_s,
+        &Crw::lastPage);
+    m_navBar->addSeparator();
     m_searchEdit->setObjectName(u"txtCauta"_s);
     m_searchEdit->setPlaceholderText(u"Cauta in raport"_s);
-    m_searchEdit->setMaximumWidth(200);
     m_searchEdit->setClearButtonEnabled(true);
+    // Fifteen characters of the text sought stay in sight beside the clear button.
+    m_searchEdit->setFixedWidth(m_searchEdit->fontMetrics().averageCharWidth() * 15 + frame +
+                                m_searchEdit->fontMetrics().height() + 12);
     connect(m_searchEdit, &QLineEdit::returnPressed, this, [this] { find(m_searchEdit->text()); });
-    m_toolbar->addWidget(m_searchEdit)->setObjectName(u"actCauta"_s);
-    add("cmdSearch", QStyle::SP_FileDialogContentsView, u"Cauta urmatorul"_s,
-        [this] { find(m_searchEdit->text()); });
-    m_toolbar->addSeparator();
-    add("cmdStop", QStyle::SP_BrowserStop, u"Opreste"_s, &Crw::stop);
-    // The style has no printer picture: the main actions carry their names beside the icon.
-    for (const char *n : {"cmdPrint", "cmdExport", "cmdTree", "cmdStop"})
-        if (auto *b = qobject_cast<QToolButton *>(
-                m_toolbar->widgetForAction(action(QString::fromLatin1(n)))))
-            b->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    action(u"cmdTree"_s)->setIconText(u"Grupuri"_s);
+    m_navBar->addWidget(m_searchEdit)->setObjectName(u"actCauta"_s);
+    add(m_navBar, "cmdSearch", s->standardIcon(QStyle::SP_FileDialogContentsView),
+        u"Cauta urmatorul"_s, [this] { find(m_searchEdit->text()); });
 
-    // Keys of a page viewer; they act only while the focus is inside the viewer.
-    const std::pair<const char *, QKeySequence> keys[] = {
-        {"cmdPrint", QKeySequence::Print},
-        {"cmdFirst", QKeySequence(Qt::CTRL | Qt::Key_Home)},
-        {"cmdPrevious", QKeySequence(Qt::CTRL | Qt::Key_PageUp)},
-        {"cmdNext", QKeySequence(Qt::CTRL | Qt::Key_PageDown)},
-        {"cmdLast", QKeySequence(Qt::CTRL | Qt::Key_End)},
-        {"cmdSearch", QKeySequence(Qt::Key_F3)}};
-    for (const auto &[name, key] : keys) {
+    // Keys of a page viewer; they act only while the focus is inside the viewer. Alt and a letter
+    // are the access keys of the tools that have no caption.
+    const auto alt = [](Qt::Key key) { return QKeySequence(Qt::ALT | key); };
+    const std::pair<const char *, QList<QKeySequence>> keys[] = {
+        {"cmdPrint", {alt(Qt::Key_T), QKeySequence::Print}},
+        {"cmdExport", {alt(Qt::Key_E)}},
+        {"cmdRefresh", {alt(Qt::Key_R), QKeySequence(Qt::Key_F5)}},
+        {"cmdTree", {alt(Qt::Key_G)}},
+        {"cmdStop", {alt(Qt::Key_O)}},
+        {"cmdFirst", {QKeySequence(Qt::CTRL | Qt::Key_Home)}},
+        {"cmdPrevious", {QKeySequence(Qt::CTRL | Qt::Key_PageUp)}},
+        {"cmdNext", {QKeySequence(Qt::CTRL | Qt::Key_PageDown)}},
+        {"cmdLast", {QKeySequence(Qt::CTRL | Qt::Key_End)}},
+        {"cmdSearch", {QKeySequence(Qt::Key_F3)}}};
+    for (const auto &[name, sequences] : keys) {
         QAction *a = action(QString::fromLatin1(name));
-        a->setShortcut(key);
+        a->setShortcuts(sequences);
         a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-        a->setToolTip(a->text() + u" ("_s + key.toString(QKeySequence::NativeText) + u')');
+        a->setToolTip(a->text() + u" ("_s + sequences.front().toString(QKeySequence::NativeText) +
+                      u')');
         addAction(a);
     }
-    auto *findKey = new QAction(this);
-    findKey->setShortcut(QKeySequence::Find);
-    findKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    connect(findKey, &QAction::triggered, this, [this] {
-        m_searchEdit->setFocus();
-        m_searchEdit->selectAll();
-    });
-    addAction(findKey);
+    // The boxes take the focus from their access keys.
+    const std::tuple<QWidget *, QString, QList<QKeySequence>> boxes[] = {
+        {m_pageEdit, u"Mergi la pagina"_s, {alt(Qt::Key_P)}},
+        {m_zoomBox, u"Marime"_s, {alt(Qt::Key_M)}},
+        {m_searchEdit, u"Cauta in raport"_s, {alt(Qt::Key_C), QKeySequence::Find}}};
+    for (const auto &[box, text, sequences] : boxes) {
+        box->setToolTip(text + u" ("_s + sequences.front().toString(QKeySequence::NativeText) +
+                        u')');
+        auto *focusKey = new QAction(this);
+        focusKey->setShortcuts(sequences);
+        focusKey->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        connect(focusKey, &QAction::triggered, this, [box = box] {
+            box->setFocus(Qt::ShortcutFocusReason);
+            if (auto *edit = qobject_cast<QLineEdit *>(box))
+                edit->selectAll();
+        });
+        addAction(focusKey);
+    }
+}
+
+void Crw::setToolbarReserve(int pixels)
+{
+    m_strip->setReserve(pixels);
 }
 
 QAction *Crw::action(const QString &objectName) const
 {
-    return m_toolbar->findChild<QAction *>(objectName);
+    if (QAction *a = m_toolbar->findChild<QAction *>(objectName))
+        return a;
+    return m_navBar->findChild<QAction *>(objectName);
 }
 
 void Crw::setDisplayOption(int number, bool value)
@@ -260,6 +477,7 @@ void Crw::applyOptions()
     m_progress->setVisible(m_loading && displayOption(kOptionProgress));
     m_statusBar->setVisible(displayOption(kOptionStatus) || displayOption(kOptionProgress));
     m_status->setVisible(displayOption(kOptionStatus));
+    m_strip->relayout();
 }
 
 void Crw::setOutput(ReportOutput *output)
@@ -320,6 +538,7 @@ void Crw::setReport(Report *report)
     m_hit = {};
     m_searchText.clear();
     m_searchEdit->clear();
+    m_searchIndex.reset();
     if (report) {
         connect(report, &Report::reportError, this, &Crw::engineError);
         connect(report, &QObject::destroyed, this, [this] {
@@ -493,6 +712,7 @@ void Crw::refresh()
     if (!m_report || busy() || m_inEngine)
         return;
     m_report->reload();
+    m_searchIndex.reset();
     m_treeModel->setReport(nullptr);
     m_pageView->clearPage();
     m_hit = {};
@@ -699,6 +919,11 @@ void Crw::searchSlice()
             m_searching = false;
             break;
         }
+        if (!pageMayHold(m_searchPage)) {
+            ++m_searchPage;
+            m_searchItem = -1;
+            continue;
+        }
         const std::vector<Item> items = layout.pageItems(m_searchPage);
         for (int i = m_searchItem + 1; i < int(items.size()); ++i) {
             const Item &it = items[std::size_t(i)];
@@ -734,6 +959,151 @@ void Crw::searchSlice()
     updateControls();
     m_status->setText(u"Textul \"%1\" nu a fost gasit."_s.arg(m_searchText));
     emit searchFinished(false);
+}
+
+Crw::SearchIndex &Crw::searchIndex()
+{
+    Layout &layout = m_report->layout();
+    if (m_searchIndex && m_searchIndex->layout == &layout &&
+        m_searchIndex->text.compare(m_searchText, Qt::CaseInsensitive) == 0 &&
+        m_searchIndex->pages == layout.pagesLaidOut())
+        return *m_searchIndex;
+    m_searchIndex = std::make_unique<SearchIndex>();
+    SearchIndex &index = *m_searchIndex;
+    index.text = m_searchText;
+    index.layout = &layout;
+    const ReportDef &def = m_report->definition();
+    // The page footer tells the page count, so every page is laid out once anyway.
+    index.pages = layout.pageCount();
+    const int pages = index.pages;
+    const std::size_t rows = m_report->order().size();
+    if (def.summary || pages <= 2 || !layout.isComplete()) {
+        index.everyPage = true;
+        return index;
+    }
+    const QString &text = m_searchText;
+    auto holds = [&text](const QString &t) { return t.contains(text, Qt::CaseInsensitive); };
+
+    // Page headers and footers are alike on every page but for the page number.
+    const QString pageNumber = u"Pagina %1 din %2"_s.arg(2).arg(pages);
+    const std::vector<Item> sample = layout.pageItems(1);
+    for (const Band &b : layout.pageBands(1)) {
+        if (b.type != Band::Type::PageHeader && b.type != Band::Type::PageFooter)
+            continue;
+        for (const Item &it : sample)
+            if (it.kind == Item::Kind::Text && it.rect.center().y() >= b.y &&
+                it.rect.center().y() < b.y + b.height && it.text != pageNumber && holds(it.text))
+                index.everyPage = true;
+    }
+    // Chart titles are their definition's, named after the first level, a group's label after.
+    const QString firstLevel =
+        m_report->groupLevelCount() > 0 ? m_report->groupCaption(0).toLower() : u"total"_s;
+    QStringList chartTitles;
+    auto addCharts = [&](const ReportDef &d) {
+        for (const ChartDef &c : d.charts)
+            chartTitles << QString(c.title).replace(u"{nivel1}"_s, firstLevel);
+    };
+    addCharts(def);
+    for (SubreportObject *sub : m_report->subreports())
+        addCharts(sub->openReport().definition());
+    for (const QString &title : chartTitles)
+        if (holds(title))
+            index.everyPage = true;
+    if (index.everyPage)
+        return index;
+
+    index.starts.resize(std::size_t(pages) + 1);
+    for (int p = 0; p < pages; ++p)
+        index.starts[std::size_t(p)] = layout.pageStartPosition(p);
+    index.starts[std::size_t(pages)] = std::uint32_t(rows);
+    auto pageOf = [&index, pages](std::uint32_t position) {
+        const auto it =
+            std::upper_bound(index.starts.begin(), index.starts.begin() + pages, position);
+        return std::max(0, int(it - index.starts.begin()) - 1);
+    };
+    index.flagged.assign(std::size_t(pages), 0);
+    auto flag = [&](int from, int to) {
+        for (int p = std::max(0, from); p <= std::min(pages - 1, to); ++p)
+            index.flagged[std::size_t(p)] = 1;
+    };
+    // The report's header, totals and charts stand before the first row and after the last.
+    flag(0, rows ? pageOf(0) : pages - 1);
+    flag(rows ? pageOf(std::uint32_t(rows - 1)) : 0, pages - 1);
+    for (int p = 0; p < pages; ++p)
+        if (holds(u"Pagina %1 din %2"_s.arg(p + 1).arg(pages)))
+            index.flagged[std::size_t(p)] = 1;
+    // A group shows its label on every page it spans (repeated headers), its totals and charts
+    // after its last row: all those pages, and one either side, are read.
+    std::vector<int> totalDecimals;
+    for (const ColumnDef &c : def.columns)
+        if (c.total)
+            totalDecimals.push_back(std::max(0, c.decimals));
+    for (int level = 0; level < m_report->groupLevelCount(); ++level) {
+        const QString caption = m_report->groupCaption(level) + u": "_s;
+        for (const Group &g : m_report->groups(level)) {
+            const QString label = m_report->groupLabel(level, g);
+            bool hit = holds(caption + label + u" (continuare)"_s);
+            for (std::size_t t = 0; !hit && t < g.totals.size() && t < totalDecimals.size(); ++t)
+                hit = holds(formatNumber(g.totals[t], totalDecimals[t]));
+            for (const QString &title : chartTitles)
+                hit = hit || holds(title + u" - "_s + label);
+            if (hit)
+                flag(pageOf(g.begin) - 1, pageOf(g.end) + 1);
+        }
+    }
+    // A column whose values, sampled across the report, all show as figures is skipped for a
+    // text that is no figure.
+    const QRegularExpression &figure = figurePattern();
+    const std::vector<std::uint32_t> &order = m_report->order();
+    for (const ColumnDef &c : def.columns) {
+        const int source = m_report->sourceIndex(c.source);
+        bool figures = source >= 0;
+        bool numbers = figures && c.decimals >= 0;
+        for (std::size_t i = 0; figures && i < 64 && rows > 0; ++i) {
+            const Value v = m_report->value(source, order[i * (rows - 1) / 63]);
+            const QString shown = m_report->displayText(source, v, c.decimals);
+            figures = v.kind != Value::Kind::Text && figure.match(shown).hasMatch();
+            numbers = numbers &&
+                      (v.kind == Value::Kind::Null || shown == formatNumber(v.number, c.decimals));
+        }
+        index.columns.push_back({source, c.decimals, figures, figures && numbers, {}});
+    }
+    return index;
+}
+
+bool Crw::pageMayHold(int page)
+{
+    SearchIndex &index = searchIndex();
+    if (index.everyPage || page < 0 || page >= index.pages || index.flagged[std::size_t(page)])
+        return true;
+    // A text with anything but digits and number signs cannot stand in a figure.
+    const bool figureLike = figurePattern().match(m_searchText).hasMatch();
+    std::string digits;
+    for (QChar ch : m_searchText)
+        if (ch.isDigit())
+            digits += char(ch.unicode());
+    const std::vector<std::uint32_t> &order = m_report->order();
+    // A page may finish the row the page before began.
+    const std::uint32_t from = index.starts[std::size_t(page)];
+    const std::size_t begin = from > 0 ? from - 1 : 0;
+    const std::size_t end =
+        std::min<std::size_t>(order.size(), index.starts[std::size_t(page) + 1] + 1);
+    for (SearchIndex::Column &c : index.columns) {
+        if (c.source < 0 || (c.figures && !figureLike))
+            continue;
+        for (std::size_t position = begin; position < end; ++position) {
+            const Value v = m_report->value(c.source, order[position]);
+            if (v.kind == Value::Kind::Null)
+                continue;
+            if (c.numbers && v.kind == Value::Kind::Number &&
+                !digitsMayStand(v.number, c.decimals, digits))
+                continue;
+            if (m_report->displayText(c.source, v, c.decimals)
+                    .contains(m_searchText, Qt::CaseInsensitive))
+                return true;
+        }
+    }
+    return false;
 }
 
 QRectF Crw::groupHeaderRect(int page, int level, std::uint32_t group)

@@ -32,6 +32,7 @@ class Report;
 class ReportOutput;
 class PageView;
 class GroupTreeModel;
+class ToolStrip;
 
 // The report viewer: a toolbar, a group tree and a page view over one report.
 //
@@ -125,6 +126,8 @@ public:
     void pressExport();
 
     QAction *action(const QString &objectName) const;
+    // Keeps the right end of the toolbar's first row clear for buttons the window puts there.
+    void setToolbarReserve(int pixels);
     QTreeView *groupTree() const { return m_tree; }
     PageView *pageView() const { return m_pageView; }
     QProgressBar *progress() const { return m_progress; }
@@ -174,6 +177,8 @@ private:
     std::unique_ptr<window::Mesaje> m_ownMessages;
 
     QToolBar *m_toolbar;
+    QToolBar *m_navBar;
+    ToolStrip *m_strip;
     QLineEdit *m_pageEdit;
     QLabel *m_pageCountLabel;
     QComboBox *m_zoomBox;
@@ -206,6 +211,13 @@ private:
     Zoom m_zoom = Zoom::FitWidth;
     int m_percent = 100;
     double m_scale = 1;
+
+    // What the search knows of the report ahead of reading pages, for the text sought.
+    struct SearchIndex;
+    std::unique_ptr<SearchIndex> m_searchIndex;
+    SearchIndex &searchIndex();
+    // False only when the page cannot hold the text sought, so its items need not be made.
+    bool pageMayHold(int page);
 
     bool m_searching = false;
     QString m_searchText;

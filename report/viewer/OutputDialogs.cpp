@@ -46,6 +46,10 @@ bool StandardOutputDialogs::printerSetup(QPrinter &printer, QWidget *parent)
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(u"Seteaza imprimanta"_s);
     dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // Setup only keeps the choice for the next print: its button must not promise a print.
+    if (auto *buttons = dialog.findChild<QDialogButtonBox *>())
+        if (QPushButton *ok = buttons->button(QDialogButtonBox::Ok))
+            ok->setText(u"&Aplica"_s);
     return dialog.exec() == QDialog::Accepted;
 }
 

@@ -12,15 +12,20 @@
 #include "report/Layout.h"
 #include "report/Report.h"
 #include "report/viewer/Crw.h"
+#include "report/viewer/OutputDialogs.h"
+#include "window/Mesaje.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDialogButtonBox>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
@@ -29,10 +34,14 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
+#include <QTimer>
+#include <QToolBar>
 
 #include <cmath>
 #include <map>
+#include <set>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -392,6 +401,127 @@ TEST_F(Flow, AClickShowsTheLastValueUnderIt)
     EXPECT_EQ(mesaje.calls[0].text, u"P2"_s);
     EXPECT_EQ(mesaje.calls[0].icon, 64);
     EXPECT_EQ(mesaje.calls[0].title, u"Rapoart Vanzari"_s);
+}
+
+// In the empty viewer printing and export do nothing, so their tools are shown disabled, in a
+// palette where disabled reads differently from enabled.
+TEST_F(Flow, EmptyViewerOffersNeitherPrintNorExport)
+{
+    for (const QString &name : {u"cmdPrint"_s, u"cmdExport"_s}) {
+        QAction *tool = crw().action(name);
+        ASSERT_NE(tool, nullptr);
+        EXPECT_FALSE(tool->isEnabled()) << name.toStdString();
+        tool->trigger();
+    }
+    EXPECT_EQ(dialogs.printerAsked, 0);
+    EXPECT_EQ(dialogs.exportAsked, 0);
+    const QPalette palette = crw().palette();
+    EXPECT_NE(palette.color(QPalette::Disabled, QPalette::ButtonText),
+              palette.color(QPalette::Active, QPalette::ButtonText));
+    request();
+    EXPECT_TRUE(crw().action(u"cmdPrint"_s)->isEnabled());
+    EXPECT_TRUE(crw().action(u"cmdExport"_s)->isEnabled());
+}
+
+// Every tool of the viewer is on screen, inside its tool bar, clear of the window's two buttons
+// on the top strip and never in an overflow menu: on two rows at the window's design size, on
+// one row on a wide screen. The window is saved as a picture at each size.
+TEST_F(Flow, EveryViewerToolShowsAtTheDesignSizeAndWide)
+{
+    chooseLevels({u"Cod Client"_s});
+    request();
+    struct Case
+    {
+        const char *name;
+        QSize size;
+        int rows;
+    };
+    const Case cases[] = {{"design", QSize(12060 / 15, 10215 / 15), 2},
+                          {"wide", QSize(1280, 1000), 1}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        w().showNormal();
+        w().resize(c.size);
+        QTest::qWait(50);
+        const QImage shot = w().grab().toImage();
+        shot.save(fixture.dir() + u"/viewer-"_s + QString::fromLatin1(c.name) + u".png"_s);
+        const QRect command1 = w().Command1->geometry();
+        const QRect cmdViz = w().cmdViz->geometry();
+        std::set<int> rowTops;
+        QStringList tools;
+        for (QToolBar *bar : crw().findChildren<QToolBar *>()) {
+            const auto *overflow = bar->findChild<QWidget *>(u"qt_toolbar_ext_button"_s);
+            EXPECT_TRUE(!overflow || !overflow->isVisible()) << bar->objectName().toStdString();
+            rowTops.insert(bar->mapTo(&w(), QPoint()).y());
+            for (QAction *a : bar->actions()) {
+                if (a->isSeparator() || !a->isVisible())
+                    continue;
+                QWidget *tool = bar->widgetForAction(a);
+                ASSERT_NE(tool, nullptr) << a->objectName().toStdString();
+                tools << a->objectName();
+                const QRect inWindow(tool->mapTo(&w(), QPoint()), tool->size());
+                EXPECT_TRUE(tool->isVisible()) << a->objectName().toStdString();
+                EXPECT_TRUE(bar->rect().contains(tool->geometry()))
+                    << a->objectName().toStdString();
+                EXPECT_TRUE(w().rect().contains(inWindow)) << a->objectName().toStdString();
+                EXPECT_FALSE(inWindow.intersects(command1) || inWindow.intersects(cmdViz))
+                    << a->objectName().toStdString();
+                // Nothing of the window lies over the tool.
+                QWidget *top = w().childAt(inWindow.center());
+                EXPECT_TRUE(top == tool || tool->isAncestorOf(top))
+                    << a->objectName().toStdString();
+            }
+        }
+        // print, export, refresh, tree, zoom, stop; first, previous, page, "din N", next,
+        // last, search box, find next
+        EXPECT_EQ(tools.size(), 14) << tools.join(u' ').toStdString();
+        EXPECT_EQ(int(rowTops.size()), c.rows);
+
+        const auto *page = crw().findChild<QLineEdit *>(u"txtPagina"_s);
+        const int frame = 2 * page->style()->pixelMetric(QStyle::PM_DefaultFrameWidth) + 4;
+        EXPECT_GE(page->width() - frame, page->fontMetrics().horizontalAdvance(u"000000"_s));
+        const auto *search = crw().findChild<QLineEdit *>(u"txtCauta"_s);
+        EXPECT_GE(search->width() - frame - search->fontMetrics().height(),
+                  15 * search->fontMetrics().averageCharWidth());
+    }
+}
+
+// The dialogs behind the message and print seams speak Romanian once the module has started:
+// each real dialog is answered from the event loop after its buttons are read.
+TEST_F(Flow, StandardDialogsSpeakRomanian)
+{
+    QStringList seen;
+    auto answer = [&seen](QDialogButtonBox::StandardButton press) {
+        QTimer::singleShot(0, [&seen, press] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            auto *buttons = modal->findChild<QDialogButtonBox *>();
+            ASSERT_NE(buttons, nullptr);
+            for (QAbstractButton *b : buttons->buttons())
+                seen << b->text();
+            buttons->button(press)->click();
+        });
+    };
+
+    window::MesajeBox box(&w());
+    answer(QDialogButtonBox::No);
+    EXPECT_EQ(box.AfiseazaMesaj(u"Doriti sa parasiti modulul ?"_s, window::kIconQuestion,
+                                window::kButtonsYesNo, u"Rapoart Vanzari"_s, 0, 0),
+              window::kAnswerNo);
+    seen.sort();
+    EXPECT_EQ(seen, QStringList({u"&Da"_s, u"&Nu"_s}));
+
+    QPrinter printer;
+    printer.setOutputFileName(fixture.dir() + u"/dialog.pdf"_s);
+    seen.clear();
+    answer(QDialogButtonBox::Cancel);
+    EXPECT_FALSE(report::StandardOutputDialogs().printerSetup(printer, &w()));
+    EXPECT_TRUE(seen.contains(u"&Aplica"_s)) << seen.join(u'|').toStdString();
+    EXPECT_TRUE(seen.contains(u"Renunta"_s)) << seen.join(u'|').toStdString();
+    seen.clear();
+    answer(QDialogButtonBox::Cancel);
+    EXPECT_FALSE(report::StandardOutputDialogs().askPrinter(printer, &w()));
+    EXPECT_TRUE(seen.contains(u"&Tipareste"_s)) << seen.join(u'|').toStdString();
 }
 
 } // namespace

@@ -1,6 +1,6 @@
 // Not a test: drives the real window through a whole request on a demo database and saves a
 // picture at each step (filter view, lookup grid, wait banner, report view), for looking at it.
-// flow_look DEMO.db OUTPUT_FOLDER
+// flow_look DEMO.db OUTPUT_FOLDER [--design-size]
 
 #include "demo/DemoDatabase.h"
 #include "lookup/FilterPanel.h"
@@ -16,6 +16,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QTest>
 
 using namespace Qt::Literals::StringLiterals;
@@ -36,7 +37,15 @@ int main(int argc, char **argv)
                    QDateTime(QDate(2026, 5, 20), QTime(10, 0)), QString());
     window::RptStoc &w = *module.RptStoc();
     w.setUnloadAction([] {});
-    w.showMaximized();
+    // At its design size the window shows what a user with a small screen meets.
+    if (args.contains(u"--design-size"_s))
+        w.showNormal();
+    else
+        w.showMaximized();
+    // Without a window manager nobody maximises the window: it takes the screen itself.
+    if (!args.contains(u"--design-size"_s) && w.screen() &&
+        w.frameGeometry().size() != w.screen()->availableGeometry().size())
+        w.setGeometry(w.screen()->availableGeometry());
     w.activateWindow();
     QTest::qWait(300);
     auto save = [&](const char *name) {
@@ -50,6 +59,11 @@ int main(int argc, char **argv)
     QTest::keyClick(w.windowHandle(), Qt::Key_Return);
     save("2-grila");
     QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+    // Every product of the group, a long list, then left with Escape.
+    w.txtCodProdus->setFocus();
+    QTest::keyClick(w.windowHandle(), Qt::Key_Return);
+    save("2-grila-produse");
+    QTest::keyClick(w.windowHandle(), Qt::Key_Escape);
 
     w.lstSel->clear();
     w.lstSel->addItems({u"Grupa Produs"_s, u"Data Documentului"_s});

@@ -714,6 +714,34 @@ private slots:
         QVERIFY(panel->textCautare().isEmpty());
     }
 
+    // The subgroup statement reads its description from inside a nested join, where SQLite names
+    // the column "Descriere:1": the grid titles it as the statement does, and the search by that
+    // column still runs. Rows are as high as their text and fifteen of them show at once.
+    void subgroupTitlesAndVisibleRows()
+    {
+        focusOn(edit(u"txtSubGrupaProdus"_s));
+        key(Qt::Key_Return);
+        QVERIFY(panel->isGridShown());
+        const lookup::LookupGridModel &model = panel->gridModel();
+        QCOMPARE(model.textMatrix(0, 1), u"SubGrupa Produs"_s);
+        QCOMPARE(model.textMatrix(0, 2), u"Descriere"_s);
+        QCOMPARE(w->grid->model()->headerData(2, Qt::Horizontal).toString(), u"Descriere"_s);
+        QCOMPARE(model.rowCount(), 6);
+        key(Qt::Key_Right);
+        type(u"sub a"_s);
+        QCOMPARE(model.rowCount(), 2); // Sub ab, Sub abx
+        QCOMPARE(w->fraGrid->title(), u"Subgrupa Produs - sub a"_s);
+
+        const int rowHeight = w->grid->rowHeight(0);
+        QVERIFY(rowHeight >= w->grid->fontMetrics().height());
+        QVERIFY(rowHeight < 2 * w->grid->fontMetrics().height());
+        QVERIFY2(w->grid->viewport()->height() >= 15 * rowHeight,
+                 qPrintable(
+                     u"%1 px for rows of %2"_s.arg(w->grid->viewport()->height()).arg(rowHeight)));
+        QVERIFY(w->fraGrid->rect().contains(w->grid->geometry()));
+        key(Qt::Key_Escape);
+    }
+
     void emptyOrFailingLookup_data()
     {
         QTest::addColumn<QString>("name");

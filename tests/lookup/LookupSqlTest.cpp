@@ -340,6 +340,39 @@ for sql in json.load(sys.stdin):
 
 } // namespace
 
+// The grid's column titles are the names the statement gives its columns.
+TEST(LookupStatements, ColumnNamesOfTheStatement)
+{
+    struct Case
+    {
+        const char *name;
+        QString statement;
+        QStringList names;
+    };
+    const FilterValues none;
+    const Case cases[] = {
+        {"subgroups, names as written",
+         lookup::selectSubgrupeProdus(none),
+         {u"SubGrupa Produs"_s, u"Descriere"_s}},
+        {"two columns of one name",
+         u"SELECT a.Descriere, b.[Descriere] FROM a INNER JOIN b ON a.x = b.x"_s,
+         {u"Descriere"_s, u"Descriere"_s}},
+        {"aliases, with and without AS",
+         u" select distinct top 10 x.[Cod] AS [Cod, Client], y.Nume Denumire FROM t"_s,
+         {u"Cod, Client"_s, u"Denumire"_s}},
+        {"expressions keep their commas inside",
+         u"SELECT str(D.Depozit,len(D.Depozit),0) + ' - ' + D.[Den] AS Depozit, "
+         u"count(*), 'a, FROM b' FROM Depozite D"_s,
+         {u"Depozit"_s, QString(), QString()}},
+        {"a bracket holding a closing bracket", u"SELECT [a]]b] FROM t"_s, {u"a]b"_s}},
+        {"no select list", u"Depozite"_s, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(lookup::statementColumnNames(c.statement).join(u'|').toStdString(),
+                  c.names.join(u'|').toStdString())
+            << c.name;
+}
+
 TEST(LookupStatements, EveryVariantParsesAsTsql)
 {
     QStringList statements;

@@ -453,6 +453,37 @@ TEST_F(Viewer, StopDuringALoadOfManyRowsLeavesAUsableViewer)
     EXPECT_TRUE(found);
 }
 
+// Whatever part of a page holds the text (a line, a group's header repeated on the pages it
+// spans, its chart, a group total, the page number, the grand total), find next visits every place in page
+// order and then wraps to the first: the places are read from the pages themselves.
+TEST_F(LongViewer, FindNextVisitsEveryPlaceInPageOrderAndWraps)
+{
+    const QString needles[] = {u"m599"_s, u"ultimul"_s,      u"mijloc"_s,       u"1.200"_s,
+                               u"1200"_s, u"Pagina 4 din"_s, u"TOTAL GENERAL"_s};
+    for (const QString &needle : needles) {
+        SCOPED_TRACE(needle.toStdString());
+        std::vector<std::pair<int, QString>> places;
+        const int laidOut = report->layout().pageCount();
+        for (int p = 0; p < laidOut; ++p)
+            for (const report::Item &it : report->layout().pageItems(p))
+                if (it.kind != report::Item::Kind::Line &&
+                    it.text.contains(needle, Qt::CaseInsensitive))
+                    places.emplace_back(p, it.text);
+        crw.firstPage();
+        for (std::size_t i = 0; i <= places.size(); ++i) {
+            const bool found = search(needle);
+            if (places.empty()) {
+                EXPECT_FALSE(found);
+                break;
+            }
+            ASSERT_TRUE(found) << i;
+            const auto &[page, text] = places[i % places.size()];
+            EXPECT_EQ(crw.currentHit().page, page) << i;
+            EXPECT_EQ(crw.currentHit().text, text) << i;
+        }
+    }
+}
+
 // Counts to n before the first line comes: SQLite works a while without a row to give.
 QString slowCommand(long long n)
 {

@@ -18,6 +18,7 @@
 #include <QTemporaryDir>
 
 #include <memory>
+#include <string>
 
 using namespace Qt::StringLiterals;
 using namespace windowtest;
@@ -282,6 +283,48 @@ private slots:
         // Nothing after reading the year was done.
         QCOMPARE(w.cmbTipRaport->count(), 0);
         QVERIFY(w.isVisible());
+    }
+
+    // A control must look different when it stops taking input, is locked or takes the focus:
+    // each is grabbed before and after the change.
+    void statesShowOnScreen_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("change");
+        for (const char *button : {"Raport", "cmbVizual", "cmdExit", "ckkExport", "chkLohn"})
+            QTest::newRow(button) << QString::fromLatin1(button) << u"busy"_s;
+        QTest::newRow("chkLohn locked") << u"chkLohn"_s << u"lock"_s;
+        for (const char *focused : {"chkLohn", "ckkExport", "cmbDepozit", "Raport", "cmdExit"})
+            QTest::newRow((focused + std::string(" focused")).c_str())
+                << QString::fromLatin1(focused) << u"focus"_s;
+    }
+
+    void statesShowOnScreen()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, change);
+        RptStoc &w = windowOn(startupTables());
+        w.Incarca(at(2026, 5, 15), u"01"_s);
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QWidget *target = control(w, name);
+        QVERIFY(focusControl(w, u"cmbTipRaport"_s));
+        const QImage before = target->grab().toImage();
+        if (change == u"busy"_s) {
+            w.ArataAsteptare();
+            QVERIFY(!target->isEnabled());
+        } else if (change == u"lock"_s) {
+            w.cmbSelectie->setCurrentIndex(1);
+            QVERIFY(w.chkLohn->isLocked());
+            QVERIFY(w.chkLohn->isEnabled());
+        } else {
+            QVERIFY(focusControl(w, name));
+        }
+        const QImage after = target->grab().toImage();
+        while (QApplication::overrideCursor())
+            QApplication::restoreOverrideCursor();
+        QCOMPARE(after.size(), before.size());
+        QVERIFY2(after != before, "the control looks the same as before");
     }
 
     void yearStoredAsTextConverts()
