@@ -53,6 +53,7 @@ Layout::Layout(Report &report) : m_report(report)
     m_columnX.push_back(x);
     Cursor start;
     start.groupAt.assign(report.groupLevelCount(), 0);
+    start.openGroup.assign(report.groupLevelCount(), 0);
     m_starts.push_back(std::move(start));
 }
 
@@ -179,18 +180,20 @@ std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
         placePageHeader();
         while (c.pending.empty() && c.phase != 3)
             refill(c);
-        const bool linesFollow =
-            !c.pending.empty() && (c.pending.front().type == Band::Type::Detail ||
-                                   c.pending.front().type == Band::Type::GroupHeader);
-        if (m_report.setting(346) && linesFollow) {
-            // A page that continues a group names it again above its lines.
+        const Band::Type next =
+            c.pending.empty() ? Band::Type::ReportTotal : c.pending.front().type;
+        const bool groupFollows = next == Band::Type::Detail || next == Band::Type::GroupHeader ||
+                                  next == Band::Type::GroupFooter || next == Band::Type::GroupChart;
+        if (m_report.setting(346) && groupFollows) {
+            // A page that continues a group's lines or totals names that group again; the
+            // queue may already hold the next group's header, so the placed one is named.
             for (int l = 0; l < m_report.groupLevelCount(); ++l)
                 if (c.open & (1u << l)) {
                     Band h;
                     h.type = Band::Type::GroupHeader;
                     h.height = bandHeight(h.type);
                     h.level = l;
-                    h.index = c.groupAt[l];
+                    h.index = c.openGroup[std::size_t(l)];
                     h.continued = true;
                     place(h);
                 }
@@ -231,8 +234,10 @@ std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
             break;
         Band b = next;
         c.pending.pop_front();
-        if (b.type == Band::Type::GroupHeader)
+        if (b.type == Band::Type::GroupHeader) {
             c.open |= 1u << b.level;
+            c.openGroup[std::size_t(b.level)] = b.index;
+        }
         if (b.type == Band::Type::GroupFooter)
             c.open &= ~(1u << b.level);
         place(b);

@@ -101,7 +101,8 @@ public:
     {
         int phase = 0; // 0 report header, 1 body, 2 report footer, 3 done
         std::uint32_t pos = 0;
-        std::vector<std::uint32_t> groupAt;
+        std::vector<std::uint32_t> groupAt;   // the next group of each level to be queued
+        std::vector<std::uint32_t> openGroup; // the group of each level whose header was placed
         std::deque<Band> pending;
         std::uint32_t open = 0; // levels whose header is placed and footer not yet
         std::uint32_t firstPos = 0;

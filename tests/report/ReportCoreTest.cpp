@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -640,6 +641,77 @@ TEST_F(Pagination, NoGroupHeaderIsLeftAloneAtThePageFoot)
     // Setting 346 names the open groups again on a page that continues them.
     EXPECT_GT(continued, 0);
     EXPECT_TRUE(pageText(layout, 1).contains(u"(continuare)"_s));
+}
+
+// The group of a level that holds a row position.
+std::uint32_t groupAt(const report::Report &r, int level, std::uint32_t position)
+{
+    const auto &groups = r.groups(level);
+    for (std::uint32_t i = 0; i < groups.size(); ++i)
+        if (groups[i].begin <= position && position < groups[i].end)
+            return i;
+    return std::uint32_t(-1);
+}
+
+TEST_F(Pagination, ContinuedHeadersNameTheGroupsWhoseLinesOrTotalsThePageContinues)
+{
+    // 80 clients with one to three product groups, 1 to 13 lines a group, so that page breaks fall
+    // before a group's last line, between a line and its total and between two levels' totals.
+    db.exec(u"DELETE FROM R"_s);
+    QStringList rows;
+    for (int c = 0; c < 80; ++c)
+        for (int g = 0; g <= c % 3; ++g)
+            for (int n = 0; n <= (c * 3 + g) * 7 % 13; ++n)
+                rows << u"('D%1','2003-05-30','2003-06-15',1,1,0,19,1,'C',1,'P','%2; Client',"
+                        u"'Grupa %3')"_s.arg(c * 100 + g * 10 + n)
+                            .arg(c + 1, 2, 10, QChar(u'0'))
+                            .arg(g);
+    db.exec(u"INSERT INTO R VALUES "_s + rows.join(u','));
+    auto r = detailed({u"CodClientG"_s, u"GrupaProdusG"_s});
+    r->subreport(u"Subreport1"_s).setSuppressed(true);
+    r->subreport(u"Subreport2"_s).setSuppressed(true);
+    report::Layout &layout = r->layout();
+    int lastLine = 0, innerTotal = 0, outerTotal = 0;
+    for (int p = 1; p < layout.pageCount(); ++p) {
+        SCOPED_TRACE(p);
+        const auto bands = layout.pageBands(p);
+        std::map<int, std::uint32_t> named;
+        std::size_t i = 1; // after the page header
+        for (; i < bands.size() && bands[i].continued; ++i)
+            named[bands[i].level] = bands[i].index;
+        ASSERT_LT(i, bands.size());
+        const report::Band &first = bands[i];
+        std::map<int, std::uint32_t> expected;
+        if (first.type == report::Band::Type::Detail) {
+            for (int l = 0; l < 2; ++l) {
+                const std::uint32_t g = groupAt(*r, l, first.index);
+                if (r->groups(l)[g].begin < first.index)
+                    expected[l] = g;
+            }
+            const std::uint32_t g = groupAt(*r, 1, first.index);
+            lastLine += r->groups(1)[g].end == first.index + 1 && expected.count(1);
+        } else if (first.type == report::Band::Type::GroupHeader) {
+            const std::uint32_t begin = r->groups(first.level)[first.index].begin;
+            for (int l = 0; l < first.level; ++l)
+                expected[l] = groupAt(*r, l, begin);
+        } else if (first.type == report::Band::Type::GroupFooter) {
+            int g = int(first.index);
+            for (int l = first.level; l >= 0; --l) {
+                expected[l] = std::uint32_t(g);
+                g = r->groups(l)[std::size_t(g)].parent;
+            }
+            (first.level == 1 ? innerTotal : outerTotal) += 1;
+        }
+        EXPECT_EQ(named, expected) << "first band type " << int(first.type);
+        if (named.count(0)) {
+            const QString client = r->groupLabel(0, r->groups(0)[named[0]]);
+            EXPECT_TRUE(pageText(layout, p).contains(u"Client: "_s + client + u" (continuare)"_s));
+        }
+    }
+    // The fixture reaches every kind of break the labels depend on.
+    EXPECT_GT(lastLine, 0);
+    EXPECT_GT(innerTotal, 0);
+    EXPECT_GT(outerTotal, 0);
 }
 
 TEST_F(Pagination, SearchFindsTextOnEveryPageNotOnlyTheShownOne)
