@@ -183,7 +183,7 @@ std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
         const Band::Type next =
             c.pending.empty() ? Band::Type::ReportTotal : c.pending.front().type;
         const bool groupFollows = next == Band::Type::Detail || next == Band::Type::GroupHeader ||
-                                  next == Band::Type::GroupFooter || next == Band::Type::GroupChart;
+                                  next == Band::Type::GroupFooter;
         if (m_report.setting(346) && groupFollows) {
             // A page that continues a group's lines or totals names that group again; the
             // queue may already hold the next group's header, so the placed one is named.

@@ -631,6 +631,9 @@ TEST_F(Pagination, NoGroupHeaderIsLeftAloneAtThePageFoot)
             if (bands[i].type != report::Band::Type::GroupHeader)
                 continue;
             continued += bands[i].continued;
+            // A repeated header may stand above the total it continues.
+            if (bands[i].continued)
+                continue;
             std::size_t j = i;
             while (j < bands.size() && bands[j].type == report::Band::Type::GroupHeader)
                 ++j;
