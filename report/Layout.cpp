@@ -390,11 +390,11 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
             dateSource = source->sourceIndex(f.design);
             break;
         }
-    std::map<qint64, double> buckets;
+    std::map<qint64, DecimalSum> buckets;
     const auto &order = m_report.order();
     // Neighbouring rows mostly share a day: the period and its bucket are looked up on a change.
     qint64 lastDay = std::numeric_limits<qint64>::min();
-    double *bucket = nullptr;
+    DecimalSum *bucket = nullptr;
     for (std::uint32_t p = begin; p < end; ++p) {
         if (((p - begin) & 0x3FFF) == 0x3FFF)
             m_report.callProgressHook();
@@ -408,7 +408,7 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
             bucket = &buckets[periodStartDay(day, period)];
         }
         const Value v = source->value(valueSource, row);
-        *bucket += v.kind == Value::Kind::Number ? v.number : 0.0;
+        bucket->add(v.kind == Value::Kind::Number ? v.number : 0.0);
     }
     for (const auto &[day, sum] : buckets) {
         const QDate start = QDate::fromJulianDay(day);
@@ -416,7 +416,7 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
                                      period == Period::TwoWeeks
                                  ? start.toString(u"dd.MM"_s)
                                  : periodLabel(start, period));
-        data->values.push_back(sum);
+        data->values.push_back(sum.value());
     }
     return data;
 }

@@ -117,10 +117,10 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         if (data.type == u"bar") {
             // Bar labels show what the report's figures would: millions with two decimals,
             // thousands with one, plain values with two.
-            const double places = unit == 1e3 ? 10 : 100;
+            const int places = unit == 1e3 ? 1 : 2;
             auto *set = new QBarSet(data.title);
             for (double v : data.values)
-                set->append(std::round(v / unit * places) / places);
+                set->append(roundDecimal(v / unit, places));
             set->setColor(QColor(47, 94, 150));
             auto *series = new QBarSeries();
             series->append(set);

@@ -785,11 +785,24 @@ void Report::groupRows()
             return a < b;
         });
 
-    // Groups and totals in one pass over the sorted rows.
+    // Groups and totals in one pass over the sorted rows; each level sums its open group.
     const std::size_t totals = m_totalSources.size();
     m_groups.assign(levels, {});
     m_grandTotals.assign(totals, 0.0);
     std::vector<double> rowValues(totals);
+    std::vector<DecimalSum> grand(totals);
+    std::vector<std::vector<DecimalSum>> sums(static_cast<std::size_t>(levels));
+    for (auto &levelSums : sums)
+        levelSums.resize(totals);
+    auto close = [&](int l) {
+        if (m_groups[std::size_t(l)].empty())
+            return;
+        Group &g = m_groups[std::size_t(l)].back();
+        for (std::size_t t = 0; t < totals; ++t) {
+            g.totals[t] = sums[std::size_t(l)][t].value();
+            sums[std::size_t(l)][t] = DecimalSum();
+        }
+    };
     for (std::size_t p = 0; p < n; ++p) {
         tick();
         const std::uint32_t row = m_order[p];
@@ -805,6 +818,7 @@ void Report::groupRows()
                 }
         }
         for (int l = changed; l < levels; ++l) {
+            close(l);
             Group g;
             g.level = l;
             g.begin = std::uint32_t(p);
@@ -818,15 +832,18 @@ void Report::groupRows()
         for (std::size_t t = 0; t < totals; ++t) {
             const Value v = value(m_totalSources[t], row);
             rowValues[t] = v.kind == Value::Kind::Number ? v.number : 0.0;
-            m_grandTotals[t] += rowValues[t];
+            grand[t].add(rowValues[t]);
         }
         for (int l = 0; l < levels; ++l) {
-            Group &g = m_groups[l].back();
-            g.end = std::uint32_t(p + 1);
+            m_groups[l].back().end = std::uint32_t(p + 1);
             for (std::size_t t = 0; t < totals; ++t)
-                g.totals[t] += rowValues[t];
+                sums[std::size_t(l)][t].add(rowValues[t]);
         }
     }
+    for (int l = 0; l < levels; ++l)
+        close(l);
+    for (std::size_t t = 0; t < totals; ++t)
+        m_grandTotals[t] = grand[t].value();
     m_grouped = true;
 }
 

@@ -92,6 +92,64 @@ TEST(Format, RomanianNumbersAndPlainExportNumbers)
     EXPECT_EQ(report::formatDate(d("2003-05-07"), 0, 2, 1), u"7.mai.03"_s);
 }
 
+struct RoundingCase
+{
+    double value;
+    int decimals;
+    const char *printed;
+};
+
+TEST(Format, FiguresRoundHalfAwayFromZeroOnTheDecimalTheyStandFor)
+{
+    // Each value's nearest double lies below the half, so rounding the binary fraction errs.
+    const RoundingCase cases[] = {
+        {600.125 + 63.55, 2, "663,68"},
+        {-0.005, 2, "-0,01"},
+        {1.005, 2, "1,01"},
+        {2.675, 2, "2,68"},
+        {-2.675, 2, "-2,68"},
+        {0.125, 2, "0,13"},
+        {999.995, 2, "1.000,00"},
+        {-1234.5, 0, "-1.235"},
+        {1234567.125, 2, "1.234.567,13"},
+        {8.0115, 3, "8,012"},
+        {0.0049, 2, "0,00"},
+        {-0.004, 2, "0,00"},
+        {0.5, 0, "1"},
+        {-0.5, 0, "-1"},
+        {7, 2, "7,00"},
+    };
+    for (const RoundingCase &c : cases) {
+        SCOPED_TRACE(c.printed);
+        EXPECT_EQ(report::formatNumber(c.value, c.decimals), QString::fromLatin1(c.printed));
+    }
+    EXPECT_EQ(report::roundDecimal(1.005, 2), 1.01);
+    EXPECT_EQ(report::roundDecimal(-2.675, 2), -2.68);
+}
+
+TEST(Format, DecimalSumsDoNotDependOnTheOrderOfTheRows)
+{
+    // A million lines of 0,10 lei are 100.000,00 lei; binary doubles drift to 100000.0000013.
+    report::DecimalSum tenths;
+    for (int i = 0; i < 1000000; ++i)
+        tenths.add(0.1);
+    EXPECT_EQ(tenths.value(), 100000.0);
+    // The same lines forward and backward, large and small, sum to the same figure.
+    std::vector<double> lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.push_back((i % 7 == 0 ? 2500000.37 : 0.01 * (i % 1000)) * (i % 3 == 0 ? -1 : 1));
+    report::DecimalSum forward, backward;
+    for (double v : lines)
+        forward.add(v);
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        backward.add(*it);
+    EXPECT_EQ(forward.value(), backward.value());
+    report::DecimalSum half;
+    half.add(600.125);
+    half.add(63.55);
+    EXPECT_EQ(report::formatNumber(half.value(), 2), u"663,68"_s);
+}
+
 class Row : public report::FormulaScope
 {
 public:
@@ -372,6 +430,20 @@ TEST_F(Grouping, DocumentNumbersSortByValueThenTexts)
         labels << r->groupLabel(0, g);
     EXPECT_EQ(labels, (QStringList{u"99"_s, u"100"_s, u"1000"_s, u"A7"_s}));
     EXPECT_NEAR(r->groups(0)[1].totals[r->totalIndex(u"Valoare"_s)], 65, 1e-9);
+}
+
+TEST_F(Grouping, PrintedTotalsRoundTheDecimalSumOfTheLines)
+{
+    // 600,125 + 63,55 = 663,675 lei, printed 663,68 for the client and for the report.
+    db.exec(u"DELETE FROM R"_s);
+    db.exec(u"INSERT INTO R VALUES"
+            "('D1','2003-05-30','2003-06-15',1,600.125,0,19,1,'C1',1,'P1','C1; Alfa','Grupa A'),"
+            "('D2','2003-05-30','2003-06-15',1,63.55,0,19,1,'C1',1,'P2','C1; Alfa','Grupa A')"_s);
+    auto r = detailed({u"CodClientG"_s});
+    report::Layout &layout = r->layout();
+    const auto hits = layout.find(u"663,68"_s);
+    EXPECT_EQ(hits.size(), 2u);
+    EXPECT_TRUE(layout.find(u"663,67"_s).empty());
 }
 
 TEST_F(Grouping, NoLevelsKeepsQueryOrderAndGrandTotal)
