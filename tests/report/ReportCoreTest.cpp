@@ -446,6 +446,48 @@ TEST_F(Grouping, PrintedTotalsRoundTheDecimalSumOfTheLines)
     EXPECT_TRUE(layout.find(u"663,67"_s).empty());
 }
 
+TEST_F(Grouping, DetailLinesFollowDateThenDocumentThenStatementOrder)
+{
+    // The statement gives the outgoing lines first (rows 0-3), then the internal ones (4-6).
+    db.exec(u"DELETE FROM R"_s);
+    db.exec(u"INSERT INTO R VALUES"
+            "('100','2003-05-20','2003-06-15',1,1,0,19,1,'C1',1,'P1','C1; Alfa','G'),"
+            "('12','2003-05-05','2003-06-15',2,1,0,19,1,'C1',1,'P1','C1; Alfa','G'),"
+            "('100','2003-05-20','2003-06-15',3,1,0,19,1,'C1',1,'P2','C1; Alfa','G'),"
+            "('30','2003-05-12','2003-06-15',4,1,0,19,1,'C2',1,'P1','C2; Beta','G'),"
+            "('99','2003-05-20','2003-06-15',5,1,0,19,1,'C1',1,'P1','C1; Alfa','G'),"
+            "('8','2003-05-10','2003-06-15',6,1,0,19,1,'C1',1,'P1','C1; Alfa','G'),"
+            "('31','2003-05-01','2003-06-15',7,1,0,19,1,'C2',1,'P1','C2; Beta','G')"_s);
+    // Alfa: 12 (5 May), 8 (10 May), 99 and both lines of 100 (20 May); Beta: 31, then 30.
+    auto r = detailed({u"CodClientG"_s});
+    EXPECT_EQ(r->order(), (std::vector<std::uint32_t>{1, 5, 4, 0, 2, 6, 3}));
+    auto flat = detailed({});
+    EXPECT_EQ(flat->order(), (std::vector<std::uint32_t>{6, 1, 5, 3, 4, 0, 2}));
+}
+
+TEST_F(Grouping, LabelsWithANumericCodeSortByThatCode)
+{
+    db.exec(u"DELETE FROM R"_s);
+    const QStringList labels{u"Alfa"_s,
+                             u"12; Depozit Constanta"_s,
+                             u"100"_s,
+                             u"2; Sud"_s,
+                             u"12; Alt depozit"_s,
+                             u"1; Depozit Central"_s,
+                             u"99"_s,
+                             u"A1; Nord"_s};
+    for (const QString &label : labels)
+        db.exec(u"INSERT INTO R VALUES ('1','2003-05-20','2003-06-15',1,1,0,19,1,'C',1,'P','%1',"
+                "'G')"_s.arg(label));
+    auto r = detailed({u"CodClientG"_s});
+    QStringList sorted;
+    for (const auto &g : r->groups(0))
+        sorted << r->groupLabel(0, g);
+    EXPECT_EQ(sorted, (QStringList{u"1; Depozit Central"_s, u"2; Sud"_s, u"12; Alt depozit"_s,
+                                   u"12; Depozit Constanta"_s, u"99"_s, u"100"_s, u"A1; Nord"_s,
+                                   u"Alfa"_s}));
+}
+
 TEST_F(Grouping, NoLevelsKeepsQueryOrderAndGrandTotal)
 {
     auto r = detailed({});
