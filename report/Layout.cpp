@@ -81,6 +81,8 @@ double Layout::bandHeight(Band::Type type) const
         return 215;
     case Band::Type::PageFooter:
         return 20;
+    case Band::Type::NoData:
+        return 40;
     }
     return 12;
 }
@@ -100,6 +102,11 @@ void Layout::refill(Cursor &c)
     if (c.phase == 0) {
         band(Band::Type::ReportHeader, -1, 0);
         c.phase = 1;
+        if (m_report.order().empty() && !m_report.hasFailed() && !m_report.wasStopped()) {
+            // Empty totals and charts would only hide that nothing matched.
+            band(Band::Type::NoData, -1, 0);
+            c.phase = 3;
+        }
         return;
     }
     if (c.phase == 1) {
@@ -506,8 +513,17 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
                 text(QRectF(left + width / 2, y, width / 2, 12), expand(def.headerLines.first()),
                      false, 7.5, true);
         }
-        for (int i = 0; i < int(def.columns.size()); ++i)
-            text(cell(i, y + 16, 16), def.columns[i].title, true, 7.5, def.columns[i].right);
+        for (int i = 0; i < int(def.columns.size()); ++i) {
+            QString title = def.columns[i].title;
+            // The summary's label column is titled after the innermost level it lists.
+            const int levels = m_report.groupLevelCount();
+            if (def.summary && i == 0 && levels > 0) {
+                title = m_report.levelExportName(levels);
+                if (title.isEmpty())
+                    title = m_report.groupCaption(levels - 1);
+            }
+            text(cell(i, y + 16, 16), title, true, 7.5, def.columns[i].right);
+        }
         line(left, y + 14, left + width, 0.8);
         line(left, y + 33, left + width, 0.8);
         break;
@@ -586,6 +602,10 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
         }
         break;
     }
+    case Band::Type::NoData:
+        text(QRectF(left, y + 12, width, 16),
+             u"Nu exista documente pentru intervalul si filtrele alese."_s, true, 10, false, true);
+        break;
     case Band::Type::PageFooter: {
         line(left, y + 4, left + width, 0.5);
         text(QRectF(left, y + 6, width / 2, 12),

@@ -51,7 +51,8 @@ struct Band
         GroupChart,
         ReportTotal,
         Charts,
-        PageFooter
+        PageFooter,
+        NoData // says that no document matches, in place of lines, totals and charts
     };
     Type type = Type::Detail;
     double y = 0;

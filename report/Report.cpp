@@ -519,6 +519,10 @@ bool Report::wasStopped() const
 {
     return m_shared->stopped;
 }
+bool Report::hasFailed() const
+{
+    return m_shared->failed;
+}
 std::size_t Report::rowCount() const
 {
     return m_shared->store.rowCount();

@@ -207,7 +207,7 @@ TEST_F(Exports, FormatCodesAndTheOwnReportFile)
     EXPECT_EQ(o[u"rows"_s].toArray()[4].toArray()[3].toDouble(), 8);
 }
 
-TEST_F(Exports, EmptyReportExportsHeadersAndZeroTotals)
+TEST_F(Exports, EmptyReportExportsHeadersAndSaysNoDocumentMatches)
 {
     auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
     fixture::bindDetailed(*r, *connection, {u"CodClientG"_s}, 4, u"SELECT * FROM R WHERE 1 = 0"_s);
@@ -215,8 +215,9 @@ TEST_F(Exports, EmptyReportExportsHeadersAndZeroTotals)
     EXPECT_EQ(parseCsv(readFile(file(u"e.csv"_s))).size(), 1u);
     report::exportReport(*r, report::kFormatPdf, file(u"e.pdf"_s));
     const QString text = run(u"pdftotext"_s, {u"-layout"_s, file(u"e.pdf"_s), u"-"_s});
-    EXPECT_TRUE(text.contains(QRegularExpression(u"TOTAL GENERAL +0,000 +0,00 +0,00"_s)))
+    EXPECT_TRUE(text.contains(u"Nu exista documente pentru intervalul si filtrele alese."_s))
         << text.toStdString();
+    EXPECT_FALSE(text.contains(u"TOTAL GENERAL"_s));
     report::exportReport(*r, report::kFormatXlsx, file(u"e.xlsx"_s));
     EXPECT_TRUE(QFile::exists(file(u"e.xlsx"_s)));
 }

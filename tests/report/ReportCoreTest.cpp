@@ -670,7 +670,7 @@ TEST_F(Grouping, RowsThroughTheOdbcDriverManagerGiveTheSameTotals)
     QSqlDatabase::removeDatabase(name);
 }
 
-TEST_F(Grouping, NoRowsStillLaysOutHeaderTotalsAndFooter)
+TEST_F(Grouping, NoRowsGiveOnePageThatSaysSoUnderTheIntervalAndCurrency)
 {
     auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
     fixture::bindDetailed(*r, *connection, {u"CodClientG"_s, u"DataG"_s}, 4,
@@ -678,9 +678,15 @@ TEST_F(Grouping, NoRowsStillLaysOutHeaderTotalsAndFooter)
     r->run();
     EXPECT_EQ(r->rowCount(), 0u);
     report::Layout &layout = r->layout();
-    EXPECT_GE(layout.pageCount(), 1);
-    EXPECT_EQ(layout.find(u"TOTAL GENERAL"_s).size(), 1u);
-    EXPECT_EQ(layout.find(u"Pagina 1 din"_s).size(), 1u);
+    ASSERT_EQ(layout.pageCount(), 1);
+    EXPECT_EQ(layout.find(u"Nu exista documente pentru intervalul si filtrele alese."_s).size(),
+              1u);
+    EXPECT_EQ(layout.find(u"Perioada: 01/05/2003 - 31/01/2004"_s).size(), 1u);
+    EXPECT_EQ(layout.find(u"- Lei -"_s).size(), 1u);
+    EXPECT_EQ(layout.find(u"Pagina 1 din 1"_s).size(), 1u);
+    EXPECT_TRUE(layout.find(u"TOTAL GENERAL"_s).empty());
+    for (const auto &item : layout.pageItems(0))
+        EXPECT_NE(item.kind, report::Item::Kind::Chart);
 }
 
 class Pagination : public Grouping
