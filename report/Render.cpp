@@ -9,6 +9,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QDateTimeAxis>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -60,7 +61,8 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));
     QFont titleFont(kFontFamily);
-    titleFont.setPixelSize(15);
+    titleFont.setPixelSize(
+        kChartWidth * target.height() / std::max(1.0, target.width()) < 220 ? 13 : 15);
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
     chart->setTitle(data.title);
@@ -93,11 +95,29 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         const double unit = largest >= 1e6 ? 1e6 : largest >= 1e4 ? 1e3 : 1;
         if (unit > 1)
             chart->setTitle(data.title + (unit == 1e6 ? u" (milioane)"_s : u" (mii)"_s));
-        auto *axisX = new QBarCategoryAxis();
-        axisX->append(data.categories.isEmpty() ? QStringList{u"-"_s} : data.categories);
-        axisX->setLabelsFont(labelFont);
-        if (data.categories.size() > 8)
-            axisX->setLabelsAngle(-60);
+        // Points over time stand at their dates, so a long gap between sales looks long.
+        const bool timeAxis =
+            data.type == u"line" && data.days.size() >= 2 && data.days.size() == data.values.size();
+        QAbstractAxis *axisX = nullptr;
+        if (timeAxis) {
+            auto *dates = new QDateTimeAxis();
+            const QDate first = QDate::fromJulianDay(data.days.front());
+            const QDate last = QDate::fromJulianDay(data.days.back());
+            const qint64 span = data.days.back() - data.days.front();
+            const qint64 pad = std::max<qint64>(1, span / 20);
+            dates->setRange(first.addDays(-pad).startOfDay(), last.addDays(pad).startOfDay());
+            dates->setFormat(span <= 62 ? u"dd.MM"_s : span <= 800 ? u"MM.yyyy"_s : u"yyyy"_s);
+            dates->setTickCount(int(std::clamp<qint64>(span + 1, 2, 7)));
+            dates->setLabelsFont(labelFont);
+            axisX = dates;
+        } else {
+            auto *categories = new QBarCategoryAxis();
+            categories->append(data.categories.isEmpty() ? QStringList{u"-"_s} : data.categories);
+            categories->setLabelsFont(labelFont);
+            if (data.categories.size() > 8)
+                categories->setLabelsAngle(-60);
+            axisX = categories;
+        }
         auto *axisY = new QValueAxis();
         axisY->setLabelsFont(labelFont);
         double lo = 0, hi = 0;
@@ -108,6 +128,10 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         if (hi == lo)
             hi = lo + 1;
         axisY->setRange(lo, hi + (hi - lo) * 0.08);
+        // A low chart beside the lines has room for few axis labels before they are cut.
+        const double sceneHeight = kChartWidth * target.height() / std::max(1.0, target.width());
+        if (sceneHeight < 220)
+            axisY->setTickCount(3);
         axisY->applyNiceNumbers();
         // Steps below one need their decimals, or 0,5 and 1 both read "1" on the axis.
         const double step = (axisY->max() - axisY->min()) / std::max(1, axisY->tickCount() - 1);
@@ -136,7 +160,11 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         } else {
             auto *series = new QLineSeries();
             for (int i = 0; i < int(data.values.size()); ++i)
-                series->append(i, data.values[i] / unit);
+                series->append(timeAxis ? double(QDate::fromJulianDay(data.days[std::size_t(i)])
+                                                     .startOfDay()
+                                                     .toMSecsSinceEpoch())
+                                        : double(i),
+                               data.values[i] / unit);
             QPen pen(QColor(178, 60, 40));
             pen.setWidthF(2.2);
             series->setPen(pen);

@@ -414,8 +414,8 @@ TEST_F(Grouping, ChangingLevelsAfterReadingGroupsAgain)
     ASSERT_EQ(r->groupLevelCount(), 1);
     ASSERT_EQ(r->groups(0).size(), 2u);
     EXPECT_NEAR(r->groups(0)[0].totals[r->totalIndex(u"Valoare"_s)], 78, 1e-9);
-    // Its header and its footer ("Total Perioada: Anul 2004").
-    EXPECT_EQ(r->layout().find(u"Perioada: Anul 2004"_s).size(), 2u);
+    // Its header and its footer ("Total Perioada: Anul 2003").
+    EXPECT_EQ(r->layout().find(u"Perioada: Anul 2003"_s).size(), 2u);
 }
 
 TEST_F(Grouping, DocumentNumbersSortByValueThenTexts)
@@ -844,7 +844,8 @@ TEST_F(Pagination, SearchFindsTextOnEveryPageNotOnlyTheShownOne)
     const int pages = layout.pageCount();
     const auto hits = layout.find(u"total general"_s);
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_GE(hits[0].page, pages - 3);
+    // The report's charts follow its total on the last pages.
+    EXPECT_GE(hits[0].page, pages - 4);
     const auto beta = layout.find(u"C2; Beta"_s);
     std::set<int> onPages;
     for (const auto &h : beta)
@@ -859,6 +860,9 @@ TEST_F(Pagination, SearchFindsTextOnEveryPageNotOnlyTheShownOne)
 
 TEST_F(Pagination, EvolutionChartsFollowTheirLevelButNotTheDateLevel)
 {
+    // Gama buys once, in May 2003, and returns more than it buys: one period, a net value of -10.
+    db.exec(u"INSERT INTO R VALUES "
+            "('D5','2003-05-31','2003-06-15',-4,2.5,0,19,1,'C3',5,'P1','C3; Gama','Grupa A')"_s);
     auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
     report::Layout &layout = r->layout();
     std::vector<int> chartLevels;
@@ -866,11 +870,33 @@ TEST_F(Pagination, EvolutionChartsFollowTheirLevelButNotTheDateLevel)
         for (const auto &b : layout.pageBands(p))
             if (b.type == report::Band::Type::GroupChart)
                 chartLevels.push_back(b.level);
-    // One evolution per client and one for the whole report; none per month.
+    // One evolution per client with two months or more and one for the whole report; none per
+    // month, none for Gama's single month, whose band takes no room.
     EXPECT_EQ(chartLevels, (std::vector<int>{0, 0, -1}));
     const auto alfa = layout.find(u"Valoare pe perioade - C1; Alfa"_s);
     ASSERT_EQ(alfa.size(), 1u);
-    EXPECT_EQ(layout.find(u"Ponderea valorii pe client"_s).size(), 1u);
+    EXPECT_TRUE(layout.find(u"Valoare pe perioade - C3; Gama"_s).empty());
+    // Beta's months stand on a time axis at their first days: June 2003 and January 2004.
+    std::shared_ptr<report::ChartData> beta, shares;
+    for (int p = 0; p < layout.pageCount(); ++p)
+        for (const auto &item : layout.pageItems(p))
+            if (item.kind == report::Item::Kind::Chart &&
+                item.chart->title == u"Valoare pe perioade - C2; Beta"_s)
+                beta = item.chart;
+    ASSERT_TRUE(beta);
+    EXPECT_EQ(beta->days, (std::vector<qint64>{QDate(2003, 6, 1).toJulianDay(),
+                                               QDate(2004, 1, 1).toJulianDay()}));
+    // Net returns make the value shares partly negative: no pie of parts of a whole.
+    const auto pie =
+        layout.find(u"Ponderea valorii pe client - valori nete, cu retururi negative"_s);
+    ASSERT_EQ(pie.size(), 1u);
+    for (const auto &item : layout.pageItems(pie[0].page))
+        if (item.kind == report::Item::Kind::Chart && item.text == pie[0].text)
+            shares = item.chart;
+    ASSERT_TRUE(shares);
+    EXPECT_EQ(shares->type, u"bar"_s);
+    EXPECT_EQ(shares->values, (std::vector<double>{60, 23, -10}));
+    EXPECT_EQ(layout.find(u"Ponderea cantitatii pe client"_s).size(), 1u);
 
     // Without the group charts' section the report ends with the monthly charts.
     auto s = detailed({u"CodClientG"_s}, 4);
