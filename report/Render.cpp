@@ -324,20 +324,30 @@ QImage renderPage(Report &report, int pageIndex, double dotsPerInch)
     return image;
 }
 
-void printReport(Report &report, QPagedPaintDevice &device, int fromPage, int toPage)
+void printReport(Report &report, QPagedPaintDevice &device, int fromPage, int toPage,
+                 bool keepPaper)
 {
     Layout &layout = report.layout();
     const int pages = layout.pageCount();
-    const int first = fromPage > 0 ? fromPage : 1;
+    const int first = fromPage > 0 ? std::min(fromPage, pages) : 1;
     const int last = toPage > 0 ? std::min(toPage, pages) : pages;
-    device.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4),
-                    report.definition().landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                    QMarginsF(0, 0, 0, 0)));
+    const QPageLayout::Orientation orientation =
+        report.definition().landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    if (keepPaper)
+        device.setPageLayout(QPageLayout(device.pageLayout().pageSize(),
+                                         device.pageLayout().orientation(), QMarginsF(0, 0, 0, 0)));
+    else
+        device.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&device))
         throw db::Error(kErrPrint, u"Tiparirea nu poate incepe."_s);
-    const double scale = painter.device()->logicalDpiX() / 72.0;
+    // The laid-out page fitted onto the paper: the same scale on A4, smaller or larger elsewhere.
+    const QSizeF page = layout.pageSize();
+    const double dots = painter.device()->logicalDpiX() / 72.0;
+    const QSizeF paper = device.pageLayout().fullRect(QPageLayout::Point).size();
+    const double scale =
+        dots * std::min(paper.width() / page.width(), paper.height() / page.height());
     for (int p = first; p <= last; ++p) {
         if (p > first)
             device.newPage();
