@@ -12,6 +12,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -60,10 +61,10 @@ TEST_F(Exports, CsvIsOneLinePerDetailWithLevelsFirstAndExactNumbers)
     report::exportReport(*r, report::kFormatCsv, file(u"r.csv"_s));
     const auto records = parseCsv(readFile(file(u"r.csv"_s)));
     ASSERT_EQ(records.size(), 6u);
-    EXPECT_EQ(records[0],
-              (QStringList{u"CodClientG"_s, u"DataG"_s, u"Document"_s, u"DataF"_s, u"DataPlatii"_s,
-                           u"CodProdus"_s, u"CodClient"_s, u"Cantitatea"_s, u"BucBax"_s, u"Pret"_s,
-                           u"Discount"_s, u"TVA"_s, u"ValoareCurs"_s, u"Valoare"_s}));
+    EXPECT_EQ(records[0], (QStringList{u"Cod Client"_s, u"Data Documentului"_s, u"Document"_s,
+                                       u"DataF"_s, u"DataPlatii"_s, u"CodProdus"_s, u"CodClient"_s,
+                                       u"Cantitatea"_s, u"BucBax"_s, u"Pret"_s, u"Discount"_s,
+                                       u"TVA"_s, u"ValoareCurs"_s, u"Valoare"_s}));
     EXPECT_EQ(records[1], (QStringList{u"C1; Alfa"_s, u"2003-05-01"_s, u"D1"_s, u"2003-05-30"_s,
                                        u"2003-06-15"_s, u"P1"_s, u"C1"_s, u"10"_s, u"5"_s, u"2.5"_s,
                                        u"0"_s, u"19"_s, u"1"_s, u"25"_s}));
@@ -87,8 +88,8 @@ TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
     report::exportReport(*r, report::kFormatCsv, file(u"s.csv"_s));
     auto records = parseCsv(readFile(file(u"s.csv"_s)));
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0],
-              (QStringList{u"DataG"_s, u"CodClientG"_s, u"Cantitatea"_s, u"Valoarea"_s}));
+    EXPECT_EQ(records[0], (QStringList{u"Data Documentului"_s, u"Cod Client"_s, u"Cantitatea"_s,
+                                       u"Valoarea"_s}));
     EXPECT_EQ(records[1], (QStringList{u"2003-01-01"_s, u"C1  Alfa"_s, u"3"_s, u"30"_s}));
     EXPECT_EQ(records[2], (QStringList{u"2003-01-01"_s, u"C2  Beta"_s, u"3"_s, u"18"_s}));
 
@@ -117,7 +118,7 @@ TEST_F(Exports, XlsxKeepsNumbersAsNumbers)
     EXPECT_EQ(cell(u"M2"_s), u"|<v>25</v>"_s);
     EXPECT_EQ(cell(u"G4"_s), u"|<v>-2</v>"_s);
     EXPECT_TRUE(cell(u"A2"_s).contains(u"C1; Alfa"_s)) << cell(u"A2"_s).toStdString();
-    EXPECT_TRUE(cell(u"A1"_s).contains(u"CodClientG"_s));
+    EXPECT_TRUE(cell(u"A1"_s).contains(u"Cod Client"_s));
     EXPECT_TRUE(cell(u"A7"_s).isEmpty());
 }
 
@@ -241,6 +242,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The interval's date separator follows the locale: an American one, whatever the machine's.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

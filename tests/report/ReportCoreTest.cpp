@@ -9,6 +9,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
@@ -910,6 +911,8 @@ TEST_F(Pagination, EvolutionChartsFollowTheirLevelButNotTheDateLevel)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The interval's date separator follows the locale: an American one, whatever the machine's.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
