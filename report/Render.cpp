@@ -56,6 +56,7 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
 {
     QGraphicsScene scene;
     auto *chart = new QChart();
+    QBarSeries *barLabels = nullptr;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTheme(QChart::ChartThemeLight);
     chart->setBackgroundRoundness(0);
@@ -148,12 +149,10 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
             set->setColor(QColor(47, 94, 150));
             auto *series = new QBarSeries();
             series->append(set);
-            series->setLabelsVisible(data.values.size() <= 12);
-            series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-            set->setLabelColor(Qt::black);
-            set->setLabelFont(labelFont);
-            series->setLabelsFormat(u"@value"_s);
-            series->setLabelsPrecision(12);
+            // Labels are drawn after the chart: the series would hide a bar of zero's label.
+            series->setLabelsVisible(false);
+            if (data.values.size() <= 12)
+                barLabels = series;
             chart->addSeries(series);
             series->attachAxis(axisX);
             series->attachAxis(axisY);
@@ -181,6 +180,24 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
     scene.setSceneRect(0, 0, kChartWidth, height);
     painter.save();
     scene.render(&painter, target, QRectF(0, 0, kChartWidth, height), Qt::KeepAspectRatio);
+    if (barLabels && !barLabels->barSets().isEmpty()) {
+        // Each bar's figure above its end (below for a negative one), in the chart's own scale.
+        const QBarSet *set = barLabels->barSets().first();
+        const double scale = target.width() / kChartWidth;
+        const QLocale romanian(QLocale::Romanian, QLocale::Romania);
+        painter.setFont(pageFont(painter, 11 * scale, false));
+        painter.setPen(Qt::black);
+        const double lineHeight = 14 * scale;
+        for (int i = 0; i < set->count(); ++i) {
+            const double v = set->at(i);
+            const QPointF end =
+                chart->mapToPosition(QPointF(i, v), barLabels) * scale + target.topLeft();
+            const QRectF box(end.x() - 60 * scale, v < 0 ? end.y() + scale : end.y() - lineHeight,
+                             120 * scale, lineHeight - scale);
+            painter.drawText(box, Qt::AlignHCenter | (v < 0 ? Qt::AlignTop : Qt::AlignBottom),
+                             romanian.toString(v, 'g', 12));
+        }
+    }
     painter.restore();
     painter.setPen(QPen(QColor(160, 160, 160), 0.4));
     painter.setBrush(Qt::NoBrush);

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -168,6 +169,25 @@ TEST_F(Exports, ChartFiguresReadWithADecimalCommaAndAxisStepsAreDistinct)
                                                                       << page.toStdString();
     EXPECT_FALSE(page.contains(figure(u"1.5"_s))) << page.toStdString();
     EXPECT_FALSE(page.contains(u"0,9937"_s)) << page.toStdString();
+}
+
+TEST_F(Exports, ABarThatRoundsToZeroStillShowsItsLabel)
+{
+    report::ChartData data;
+    data.type = u"bar"_s;
+    data.title = u"Valoare"_s;
+    data.categories = QStringList{u"A"_s, u"B"_s, u"C"_s};
+    data.values = {1500, 0.004, 700};
+    {
+        QPdfWriter writer(file(u"z.pdf"_s));
+        QPainter painter(&writer);
+        report::paintChart(painter, QRectF(0, 0, 6000, 3600), data);
+    }
+    const QStringList words =
+        run(u"pdftotext"_s, {file(u"z.pdf"_s), u"-"_s}).split(QRegularExpression(u"\\s+"_s));
+    // The axis starts at 0, and the bar of 0,004 is labelled 0 above it.
+    EXPECT_EQ(words.count(u"0"_s), 2) << words.join(u' ').toStdString();
+    EXPECT_TRUE(words.contains(u"700"_s)) << words.join(u' ').toStdString();
 }
 
 TEST_F(Exports, HtmlAndTextCarryTheFormattedReport)
