@@ -35,9 +35,20 @@ QString formulaLiteral(const QString &text)
     return u'\'' + doubled + u'\'';
 }
 
-QString intervalFormula(const QDate &from, const QDate &to)
+QString dateSeparator(const QLocale &locale)
 {
-    const QString format = QStringLiteral("dd/MM/yyyy");
+    const QString format = locale.dateFormat(QLocale::ShortFormat);
+    for (const QChar c : format)
+        if (!c.isLetter() && c != u'\'' && !c.isSpace())
+            return QString(c);
+    return QStringLiteral("/");
+}
+
+QString intervalFormula(const QDate &from, const QDate &to, const QLocale &locale)
+{
+    const QString separator = dateSeparator(locale);
+    const QString format = QStringLiteral("dd") + separator + QStringLiteral("MM") + separator +
+                           QStringLiteral("yyyy");
     return u'\'' + from.toString(format) + QStringLiteral(" - ") + to.toString(format) + u'\'';
 }
 

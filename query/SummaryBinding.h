@@ -4,6 +4,7 @@
 #include "query/Request.h"
 
 #include <QDate>
+#include <QLocale>
 #include <QString>
 
 namespace db {
@@ -19,8 +20,11 @@ namespace query {
 // "Lunar" 4, "Trimestial" 5, "Semestrial" 6, "Anual" 7); throws db::Error 13 for any other text.
 long groupConditionCode(const QString &period);
 
-// The interval as FormulaInterval shows it: 'dd/MM/yyyy - dd/MM/yyyy', single quotes included.
-QString intervalFormula(const QDate &from, const QDate &to);
+// The date separator of a locale's short date format ("." in Romanian, "/" in American English).
+QString dateSeparator(const QLocale &locale);
+// The interval as FormulaInterval shows it: 'dd/MM/yyyy - dd/MM/yyyy', single quotes included,
+// with the "/" replaced by the date separator of the locale the module runs in.
+QString intervalFormula(const QDate &from, const QDate &to, const QLocale &locale = QLocale());
 // A text as a formula literal: between single quotes, its own quotes doubled.
 QString formulaLiteral(const QString &text);
 

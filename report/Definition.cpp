@@ -72,6 +72,8 @@ std::shared_ptr<ReportDef> parseReport(const QJsonObject &o, const QString &orig
     }
     for (const QJsonValue &v : o.value(u"groups"_s).toArray())
         def->groups << v.toString();
+    for (const QJsonValue &v : o.value(u"detailOrder"_s).toArray())
+        def->detailOrder << v.toString();
     const QJsonObject captions = o.value(u"groupCaptions"_s).toObject();
     for (auto it = captions.begin(); it != captions.end(); ++it)
         def->groupCaptions.insert(it.key(), it.value().toString());

@@ -88,6 +88,8 @@ struct ReportDef
     std::vector<SectionDef> sections;
     std::vector<SubreportDef> subreports;
     QStringList headerLines; // formulas or texts shown under the title
+    // Fields (design names) that order the detail lines inside their innermost group.
+    QStringList detailOrder;
 };
 
 // Reads a definition: a name ("CRRaportVanzariUnbound") from the compiled-in resources, or a file

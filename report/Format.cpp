@@ -2,40 +2,148 @@
 
 #include <QStringList>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <string>
+#include <string_view>
 
 using namespace Qt::StringLiterals;
 
 namespace report {
 
+namespace {
+
+constexpr int kSumPlaces = 9;
+
+// The shortest decimal text that reads back as the same double, without sign or exponent, split
+// into its integer and fraction digits.
+void decimalDigits(double value, std::string &whole, std::string &fraction)
+{
+    char buffer[400];
+    const auto result =
+        std::to_chars(buffer, buffer + sizeof buffer, std::fabs(value), std::chars_format::fixed);
+    const std::string_view text(buffer, std::size_t(result.ptr - buffer));
+    const std::size_t dot = text.find('.');
+    whole.assign(text.substr(0, dot));
+    fraction.assign(dot == std::string_view::npos ? std::string_view() : text.substr(dot + 1));
+}
+
+// Rounds the digits half away from zero to the given decimals; the fraction comes back that long.
+void roundDigits(std::string &whole, std::string &fraction, int decimals)
+{
+    const std::size_t keep = std::size_t(std::max(0, decimals));
+    const bool up = fraction.size() > keep && fraction[keep] >= '5';
+    fraction.resize(keep, '0');
+    if (!up)
+        return;
+    for (std::size_t i = fraction.size(); i-- > 0;) {
+        if (fraction[i] != '9') {
+            ++fraction[i];
+            return;
+        }
+        fraction[i] = '0';
+    }
+    for (std::size_t i = whole.size(); i-- > 0;) {
+        if (whole[i] != '9') {
+            ++whole[i];
+            return;
+        }
+        whole[i] = '0';
+    }
+    whole.insert(whole.begin(), '1');
+}
+
+bool hasNonZero(const std::string &digits)
+{
+    return digits.find_first_not_of('0') != std::string::npos;
+}
+
+} // namespace
+
 QString formatNumber(double value, int decimals)
 {
     if (std::isnan(value))
         return {};
-    QString digits = QString::number(std::fabs(value), 'f', decimals);
+    if (std::isinf(value))
+        return value < 0 ? u"-inf"_s : u"inf"_s;
+    std::string digits, fraction;
+    decimalDigits(value, digits, fraction);
+    roundDigits(digits, fraction, decimals);
     // A value that rounds to zero prints without a minus sign.
-    bool negative = false;
-    if (value < 0)
-        for (const QChar c : digits)
-            negative = negative || (c >= u'1' && c <= u'9');
-    QString fraction;
-    const qsizetype dot = digits.indexOf(u'.');
-    if (dot >= 0) {
-        fraction = digits.mid(dot + 1);
-        digits.truncate(dot);
-    }
+    const bool negative = value < 0 && (hasNonZero(digits) || hasNonZero(fraction));
     QString grouped;
-    grouped.reserve(digits.size() + digits.size() / 3 + fraction.size() + 2);
-    const qsizetype n = digits.size();
-    for (qsizetype i = 0; i < n; ++i) {
+    grouped.reserve(qsizetype(digits.size() + digits.size() / 3 + fraction.size() + 2));
+    const std::size_t n = digits.size();
+    for (std::size_t i = 0; i < n; ++i) {
         if (i > 0 && (n - i) % 3 == 0)
             grouped += u'.';
-        grouped += digits.at(i);
+        grouped += QLatin1Char(digits[i]);
     }
-    if (!fraction.isEmpty())
-        grouped += u',' + fraction;
+    if (!fraction.empty())
+        grouped += u',' + QString::fromLatin1(fraction.data(), qsizetype(fraction.size()));
     return negative ? u'-' + grouped : grouped;
+}
+
+double roundDecimal(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return value;
+    std::string digits, fraction;
+    decimalDigits(value, digits, fraction);
+    roundDigits(digits, fraction, decimals);
+    const std::string text = (value < 0 ? "-" : "") + digits + '.' + fraction;
+    double rounded = 0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    return rounded;
+}
+
+void DecimalSum::add(double value)
+{
+    if (!std::isfinite(value) || value == 0)
+        return;
+    const double magnitude = std::fabs(value);
+    if (magnitude < 1e6) {
+        // Below a million, value x 1e9 stays within an eighth of the decimal's own billionths.
+        m_units += Units(std::llround(value * 1e9));
+        return;
+    }
+    if (magnitude >= 1e20) {
+        m_rest += value;
+        return;
+    }
+    std::string digits, fraction;
+    decimalDigits(value, digits, fraction);
+    roundDigits(digits, fraction, kSumPlaces);
+    Units units = 0;
+    for (const char c : digits + fraction)
+        units = units * 10 + (c - '0');
+    m_units += value < 0 ? -units : units;
+}
+
+void DecimalSum::add(const DecimalSum &other)
+{
+    m_units += other.m_units;
+    m_rest += other.m_rest;
+}
+
+double DecimalSum::value() const
+{
+    // The nearest double to the exact decimal sum.
+    Units magnitude = m_units < 0 ? -m_units : m_units;
+    std::string digits;
+    do {
+        digits.insert(digits.begin(), char('0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude > 0);
+    if (digits.size() <= std::size_t(kSumPlaces))
+        digits.insert(digits.begin(), std::size_t(kSumPlaces) + 1 - digits.size(), '0');
+    digits.insert(digits.end() - kSumPlaces, '.');
+    if (m_units < 0)
+        digits.insert(digits.begin(), '-');
+    double sum = 0;
+    std::from_chars(digits.data(), digits.data() + digits.size(), sum);
+    return sum + m_rest;
 }
 
 QString formatDate(const QDate &date)

@@ -5,8 +5,27 @@
 
 namespace report {
 
-// A number as Romanian accounts print it: dot between thousands, comma before decimals (1.234,56).
+// A number as Romanian accounts print it: dot between thousands, comma before decimals (1.234,56),
+// rounded half away from zero on the decimal value the double stands for (663.675 -> 663,68).
 QString formatNumber(double value, int decimals);
+// The decimal value of a double rounded half away from zero to the given decimals.
+double roundDecimal(double value, int decimals);
+
+// A sum of figures kept exactly as the decimals they stand for (to nine places), so that the
+// order in which rows are added never changes a printed total.
+class DecimalSum
+{
+public:
+    void add(double value);
+    void add(const DecimalSum &other);
+    double value() const;
+    bool isZero() const { return m_units == 0 && m_rest == 0; }
+
+private:
+    __extension__ typedef __int128 Units;
+    Units m_units = 0; // in billionths
+    double m_rest = 0; // figures too large for the exact part, never seen in a sales ledger
+};
 // A date as day, month and year (31.05.2003).
 QString formatDate(const QDate &date);
 // A date by the field's three display settings: day, month and year styles.

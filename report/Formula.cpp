@@ -285,7 +285,10 @@ Value eval(const Node &n, const FormulaScope &scope, bool &divisionByZero)
         const Value b = eval(*n.args[1], scope, divisionByZero);
         if (a.isNull() || b.isNull())
             return {};
-        const double scale = std::pow(10.0, std::round(b.toNumber()));
+        const double places = std::round(b.toNumber());
+        if (places >= 0 && places <= 17)
+            return Value::ofNumber(roundDecimal(a.toNumber(), int(places)));
+        const double scale = std::pow(10.0, places);
         return Value::ofNumber(std::round(a.toNumber() * scale) / scale);
     }
     case Op::Abs: {

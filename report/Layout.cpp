@@ -34,6 +34,29 @@ SubreportObject *levelSubreport(Report &report, int level)
     return nullptr;
 }
 
+// A period as a chart's axis names it, short enough to stand under a bar uncut.
+QString shortPeriodLabel(const QDate &start, Period period)
+{
+    static const char *const months[] = {"ian", "feb", "mar", "apr", "mai", "iun",
+                                         "iul", "aug", "sep", "oct", "noi", "dec"};
+    switch (period) {
+    case Period::Day:
+    case Period::Week:
+    case Period::TwoWeeks:
+    case Period::HalfMonth:
+        return start.toString(u"dd.MM"_s);
+    case Period::Month:
+        return QString::fromLatin1(months[start.month() - 1]) + u' ' + start.toString(u"yy"_s);
+    case Period::Quarter:
+        return u"T%1 %2"_s.arg((start.month() - 1) / 3 + 1).arg(start.toString(u"yy"_s));
+    case Period::HalfYear:
+        return u"S%1 %2"_s.arg(start.month() <= 6 ? 1 : 2).arg(start.toString(u"yy"_s));
+    case Period::Year:
+        return QString::number(start.year());
+    }
+    return periodLabel(start, period);
+}
+
 } // namespace
 
 Layout::Layout(Report &report) : m_report(report)
@@ -53,6 +76,7 @@ Layout::Layout(Report &report) : m_report(report)
     m_columnX.push_back(x);
     Cursor start;
     start.groupAt.assign(report.groupLevelCount(), 0);
+    start.openGroup.assign(report.groupLevelCount(), 0);
     m_starts.push_back(std::move(start));
 }
 
@@ -67,19 +91,21 @@ double Layout::bandHeight(Band::Type type) const
     case Band::Type::PageHeader:
         return 36;
     case Band::Type::GroupHeader:
-        return 15;
+        return 12;
     case Band::Type::Detail:
         return summary ? 13 : 11;
     case Band::Type::GroupFooter:
-        return 16;
+        return 13;
     case Band::Type::GroupChart:
-        return 160;
+        return 92;
     case Band::Type::ReportTotal:
         return 24;
     case Band::Type::Charts:
         return 215;
     case Band::Type::PageFooter:
         return 20;
+    case Band::Type::NoData:
+        return 40;
     }
     return 12;
 }
@@ -99,6 +125,11 @@ void Layout::refill(Cursor &c)
     if (c.phase == 0) {
         band(Band::Type::ReportHeader, -1, 0);
         c.phase = 1;
+        if (m_report.order().empty() && !m_report.hasFailed() && !m_report.wasStopped()) {
+            // Empty totals and charts would only hide that nothing matched.
+            band(Band::Type::NoData, -1, 0);
+            c.phase = 3;
+        }
         return;
     }
     if (c.phase == 1) {
@@ -119,7 +150,13 @@ void Layout::refill(Cursor &c)
             for (int l = outer - 1; l >= 0; --l) {
                 if (m_report.groups(l)[c.groupAt[l]].end == end) {
                     band(Band::Type::GroupFooter, l, c.groupAt[l]);
-                    if (hasVisibleChart(m_report, l))
+                    const Group &g = m_report.groups(l)[c.groupAt[l]];
+                    if (!summary && g.end - g.begin == 1) {
+                        // The total of a single line repeats it: it closes the group unseen.
+                        c.pending.back().hidden = true;
+                        c.pending.back().height = 0;
+                    }
+                    if (hasVisibleChart(m_report, l) && hasEvolution(l, c.groupAt[l]))
                         band(Band::Type::GroupChart, l, c.groupAt[l]);
                     ++c.groupAt[l];
                 }
@@ -133,21 +170,20 @@ void Layout::refill(Cursor &c)
         band(Band::Type::ReportTotal, -1, 0);
         const SectionCollection &sections = m_report.sections();
         SubreportObject *whole = levelSubreport(m_report, -1);
-        if (whole && !whole->suppressed() && sections.contains(u"EvolutieTotala"_s)) {
+        if (whole && !whole->suppressed() && sections.contains(u"EvolutieTotala"_s) &&
+            hasEvolution(-1, 0)) {
             band(Band::Type::GroupChart, -1, 0);
             c.pending.back().section = u"EvolutieTotala"_s;
         }
-        const auto &charts = m_report.definition().charts;
         for (const QString &section : {u"GraficeGrupe"_s, u"GraficeLuni"_s}) {
             if (!sections.contains(section))
                 continue;
             const bool keep = sections.keepTogether(section);
-            std::vector<int> inSection;
-            for (int i = 0; i < int(charts.size()); ++i)
-                if (charts[i].section == section)
-                    inSection.push_back(i);
+            const std::vector<int> inSection = chartsWorthDrawing(section);
             for (std::size_t i = 0; i < inSection.size(); i += 2) {
+                // A band holds two charts side by side: this one and the next worth drawing.
                 band(Band::Type::Charts, -1, std::uint32_t(inSection[i]));
+                c.pending.back().secondChart = i + 1 < inSection.size() ? inSection[i + 1] : -1;
                 c.pending.back().section = section;
                 c.pending.back().keepWithNext = keep && i + 2 < inSection.size();
             }
@@ -177,20 +213,29 @@ std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
     };
     if (!firstPage) {
         placePageHeader();
-        while (c.pending.empty() && c.phase != 3)
-            refill(c);
-        const bool linesFollow =
-            !c.pending.empty() && (c.pending.front().type == Band::Type::Detail ||
-                                   c.pending.front().type == Band::Type::GroupHeader);
-        if (m_report.setting(346) && linesFollow) {
-            // A page that continues a group names it again above its lines.
+        for (;;) {
+            while (c.pending.empty() && c.phase != 3)
+                refill(c);
+            // Unseen totals at the top close their groups before the page names what it continues.
+            if (c.pending.empty() || !c.pending.front().hidden)
+                break;
+            c.open &= ~(1u << c.pending.front().level);
+            c.pending.pop_front();
+        }
+        const Band::Type next =
+            c.pending.empty() ? Band::Type::ReportTotal : c.pending.front().type;
+        const bool groupFollows = next == Band::Type::Detail || next == Band::Type::GroupHeader ||
+                                  next == Band::Type::GroupFooter;
+        if (m_report.setting(346) && groupFollows) {
+            // A page that continues a group's lines or totals names that group again; the
+            // queue may already hold the next group's header, so the placed one is named.
             for (int l = 0; l < m_report.groupLevelCount(); ++l)
                 if (c.open & (1u << l)) {
                     Band h;
                     h.type = Band::Type::GroupHeader;
                     h.height = bandHeight(h.type);
                     h.level = l;
-                    h.index = c.groupAt[l];
+                    h.index = c.openGroup[std::size_t(l)];
                     h.continued = true;
                     place(h);
                 }
@@ -231,8 +276,10 @@ std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
             break;
         Band b = next;
         c.pending.pop_front();
-        if (b.type == Band::Type::GroupHeader)
+        if (b.type == Band::Type::GroupHeader) {
             c.open |= 1u << b.level;
+            c.openGroup[std::size_t(b.level)] = b.index;
+        }
         if (b.type == Band::Type::GroupFooter)
             c.open &= ~(1u << b.level);
         place(b);
@@ -323,6 +370,55 @@ std::shared_ptr<ChartData> Layout::chartData(int chart, int level, std::uint32_t
     return data;
 }
 
+bool Layout::hasEvolution(int level, std::uint32_t group)
+{
+    const auto key = std::make_pair(level, group);
+    if (const auto it = m_evolutions.find(key); it != m_evolutions.end())
+        return it->second;
+    SubreportObject *sub = levelSubreport(m_report, level);
+    bool found = false;
+    if (sub) {
+        Report &source = sub->openReport();
+        int dateSource = -1;
+        for (const FieldDef &f : source.definition().fields)
+            if (f.kind == ColumnKind::Date) {
+                dateSource = source.sourceIndex(f.design);
+                break;
+            }
+        std::uint32_t begin = 0, end = std::uint32_t(m_report.order().size());
+        if (level >= 0) {
+            begin = m_report.groups(level)[group].begin;
+            end = m_report.groups(level)[group].end;
+        }
+        // Stops at the second period: most groups of a detailed report hold a single day.
+        const Period period = m_report.evolutionPeriod();
+        const auto &order = m_report.order();
+        qint64 first = std::numeric_limits<qint64>::min();
+        for (std::uint32_t p = begin; p < end && !found; ++p) {
+            const Value d = source.value(dateSource, order[p]);
+            if (d.isNull())
+                continue;
+            const qint64 start = periodStartDay(qint64(d.number), period);
+            if (first == std::numeric_limits<qint64>::min())
+                first = start;
+            else
+                found = start != first;
+        }
+    }
+    m_evolutions[key] = found;
+    return found;
+}
+
+std::vector<int> Layout::chartsWorthDrawing(const QString &section)
+{
+    std::vector<int> worth;
+    const auto &charts = m_report.definition().charts;
+    for (int i = 0; i < int(charts.size()); ++i)
+        if (charts[i].section == section && chartData(i, -1, 0)->values.size() >= 2)
+            worth.push_back(i);
+    return worth;
+}
+
 std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::uint32_t group)
 {
     auto data = std::make_shared<ChartData>();
@@ -371,9 +467,24 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
             points.resize(kMaxCategories - 1);
             points.push_back({u"Altele"_s, rest});
         }
+        // Labels "code; name" that would be cut under their bars show their codes alone, all
+        // of them alike.
+        const qsizetype room = points.size() <= 4 ? 24 : points.size() <= 8 ? 12 : 8;
+        const bool codes = std::any_of(points.begin(), points.end(),
+                                       [&](const auto &p) { return p.first.size() > room; });
         for (const auto &p : points) {
-            data->categories << p.first.left(24);
+            QString label = p.first;
+            const qsizetype semicolon = label.indexOf(u';');
+            if (codes && semicolon > 0)
+                label = label.left(semicolon);
+            data->categories << label;
             data->values.push_back(p.second);
+        }
+        if (data->type == u"pie" &&
+            std::any_of(data->values.begin(), data->values.end(), [](double v) { return v < 0; })) {
+            // Net returns make some shares negative: a pie of parts of a whole would mislead.
+            data->type = u"bar"_s;
+            data->title += u" - valori nete, cu retururi negative"_s;
         }
         return data;
     }
@@ -385,11 +496,11 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
             dateSource = source->sourceIndex(f.design);
             break;
         }
-    std::map<qint64, double> buckets;
+    std::map<qint64, DecimalSum> buckets;
     const auto &order = m_report.order();
     // Neighbouring rows mostly share a day: the period and its bucket are looked up on a change.
     qint64 lastDay = std::numeric_limits<qint64>::min();
-    double *bucket = nullptr;
+    DecimalSum *bucket = nullptr;
     for (std::uint32_t p = begin; p < end; ++p) {
         if (((p - begin) & 0x3FFF) == 0x3FFF)
             m_report.callProgressHook();
@@ -403,15 +514,13 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
             bucket = &buckets[periodStartDay(day, period)];
         }
         const Value v = source->value(valueSource, row);
-        *bucket += v.kind == Value::Kind::Number ? v.number : 0.0;
+        bucket->add(v.kind == Value::Kind::Number ? v.number : 0.0);
     }
     for (const auto &[day, sum] : buckets) {
         const QDate start = QDate::fromJulianDay(day);
-        data->categories << (period == Period::Day || period == Period::Week ||
-                                     period == Period::TwoWeeks
-                                 ? start.toString(u"dd.MM"_s)
-                                 : periodLabel(start, period));
-        data->values.push_back(sum);
+        data->categories << shortPeriodLabel(start, period);
+        data->values.push_back(sum.value());
+        data->days.push_back(day);
     }
     return data;
 }
@@ -501,8 +610,17 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
                 text(QRectF(left + width / 2, y, width / 2, 12), expand(def.headerLines.first()),
                      false, 7.5, true);
         }
-        for (int i = 0; i < int(def.columns.size()); ++i)
-            text(cell(i, y + 16, 16), def.columns[i].title, true, 7.5, def.columns[i].right);
+        for (int i = 0; i < int(def.columns.size()); ++i) {
+            QString title = def.columns[i].title;
+            // The summary's label column is titled after the innermost level it lists.
+            const int levels = m_report.groupLevelCount();
+            if (def.summary && i == 0 && levels > 0) {
+                title = m_report.levelExportName(levels);
+                if (title.isEmpty())
+                    title = m_report.groupCaption(levels - 1);
+            }
+            text(cell(i, y + 16, 16), title, true, 7.5, def.columns[i].right);
+        }
         line(left, y + 14, left + width, 0.8);
         line(left, y + 33, left + width, 0.8);
         break;
@@ -512,7 +630,7 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
         QString t = m_report.groupCaption(b.level) + u": "_s + m_report.groupLabel(b.level, g);
         if (b.continued)
             t += u" (continuare)"_s;
-        text(QRectF(left + b.level * kIndent, y + 2, width - b.level * kIndent, 12), t, true, 8);
+        text(QRectF(left + b.level * kIndent, y + 1, width - b.level * kIndent, 12), t, true, 8);
         break;
     }
     case Band::Type::Detail: {
@@ -539,15 +657,17 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
         break;
     }
     case Band::Type::GroupFooter: {
+        if (b.hidden)
+            break;
         const Group &g = m_report.groups(b.level)[b.index];
         const int first = firstTotalColumn();
         const double x = left + b.level * kIndent;
-        text(QRectF(x, y + 3, m_columnX[first] - x - 4, 12),
+        text(QRectF(x, y + 2, m_columnX[first] - x - 4, 12),
              u"Total "_s + m_report.groupCaption(b.level) + u": "_s +
                  m_report.groupLabel(b.level, g),
              true, 8);
         line(m_columnX[first], y + 1, left + width, 0.5);
-        totalsRow(y + 3, 12, g.totals, true, 8);
+        totalsRow(y + 2, 12, g.totals, true, 8);
         break;
     }
     case Band::Type::GroupChart: {
@@ -570,17 +690,16 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
         break;
     }
     case Band::Type::Charts: {
-        const auto &charts = def.charts;
         const double w = (width - 12) / 2;
-        int placed = 0;
-        for (int i = int(b.index); i < int(charts.size()) && placed < 2; ++i) {
-            if (charts[i].section != b.section)
-                continue;
-            chart(QRectF(left + placed * (w + 12), y + 6, w, b.height - 12), chartData(i, -1, 0));
-            ++placed;
-        }
+        chart(QRectF(left, y + 6, w, b.height - 12), chartData(int(b.index), -1, 0));
+        if (b.secondChart >= 0)
+            chart(QRectF(left + w + 12, y + 6, w, b.height - 12), chartData(b.secondChart, -1, 0));
         break;
     }
+    case Band::Type::NoData:
+        text(QRectF(left, y + 12, width, 16),
+             u"Nu exista documente pentru intervalul si filtrele alese."_s, true, 10, false, true);
+        break;
     case Band::Type::PageFooter: {
         line(left, y + 4, left + width, 0.5);
         text(QRectF(left, y + 6, width / 2, 12),

@@ -23,6 +23,9 @@ struct ChartData
     QString title;
     QStringList categories;
     std::vector<double> values;
+    // For charts over time: the Julian day each point's period starts on, so a line chart can
+    // put its points on a time axis; empty for charts by category.
+    std::vector<qint64> days;
 };
 
 // One thing drawn on a page, in points from the page's top left corner.
@@ -51,7 +54,8 @@ struct Band
         GroupChart,
         ReportTotal,
         Charts,
-        PageFooter
+        PageFooter,
+        NoData // says that no document matches, in place of lines, totals and charts
     };
     Type type = Type::Detail;
     double y = 0;
@@ -61,6 +65,8 @@ struct Band
     bool continued = false;  // a group header repeated on a page that continues its group
     bool keepWithNext = false;
     QString section;
+    int secondChart = -1; // a chart band's chart beside its first (index), -1 when alone
+    bool hidden = false;  // a total that would only repeat its group's single line
 };
 
 // Pages laid out on demand: each page is remembered by where it starts, and its bands are laid
@@ -107,7 +113,8 @@ public:
     {
         int phase = 0; // 0 report header, 1 body, 2 report footer, 3 done
         std::uint32_t pos = 0;
-        std::vector<std::uint32_t> groupAt;
+        std::vector<std::uint32_t> groupAt;   // the next group of each level to be queued
+        std::vector<std::uint32_t> openGroup; // the group of each level whose header was placed
         std::deque<Band> pending;
         std::uint32_t open = 0; // levels whose header is placed and footer not yet
         std::uint32_t firstPos = 0;
@@ -119,6 +126,10 @@ private:
     double bandHeight(Band::Type type) const;
     void addBandItems(const Band &band, int pageIndex, std::vector<Item> &items);
     std::shared_ptr<ChartData> chartData(int chart, int level, std::uint32_t group);
+    // True when a group's evolution has two or more periods to plot.
+    bool hasEvolution(int level, std::uint32_t group);
+    // The charts of a main report section that have two or more points, in definition order.
+    std::vector<int> chartsWorthDrawing(const QString &section);
     std::shared_ptr<ChartData> computeChartData(int chart, int level, std::uint32_t group);
 
     Report &m_report;
@@ -129,6 +140,7 @@ private:
     std::vector<double> m_columnX;
     // Chart data by chart, level and group: a chart over many rows is summed once.
     std::map<std::tuple<int, int, std::uint32_t>, std::shared_ptr<ChartData>> m_charts;
+    std::map<std::pair<int, std::uint32_t>, bool> m_evolutions;
 };
 
 } // namespace report

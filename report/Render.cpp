@@ -9,6 +9,7 @@
 #include <QBarSeries>
 #include <QBarSet>
 #include <QChart>
+#include <QDateTimeAxis>
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
@@ -55,12 +56,14 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
 {
     QGraphicsScene scene;
     auto *chart = new QChart();
+    QBarSeries *barLabels = nullptr;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTheme(QChart::ChartThemeLight);
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));
     QFont titleFont(kFontFamily);
-    titleFont.setPixelSize(15);
+    titleFont.setPixelSize(
+        kChartWidth * target.height() / std::max(1.0, target.width()) < 220 ? 13 : 15);
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
     chart->setTitle(data.title);
@@ -93,11 +96,29 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         const double unit = largest >= 1e6 ? 1e6 : largest >= 1e4 ? 1e3 : 1;
         if (unit > 1)
             chart->setTitle(data.title + (unit == 1e6 ? u" (milioane)"_s : u" (mii)"_s));
-        auto *axisX = new QBarCategoryAxis();
-        axisX->append(data.categories.isEmpty() ? QStringList{u"-"_s} : data.categories);
-        axisX->setLabelsFont(labelFont);
-        if (data.categories.size() > 8)
-            axisX->setLabelsAngle(-60);
+        // Points over time stand at their dates, so a long gap between sales looks long.
+        const bool timeAxis =
+            data.type == u"line" && data.days.size() >= 2 && data.days.size() == data.values.size();
+        QAbstractAxis *axisX = nullptr;
+        if (timeAxis) {
+            auto *dates = new QDateTimeAxis();
+            const QDate first = QDate::fromJulianDay(data.days.front());
+            const QDate last = QDate::fromJulianDay(data.days.back());
+            const qint64 span = data.days.back() - data.days.front();
+            const qint64 pad = std::max<qint64>(1, span / 20);
+            dates->setRange(first.addDays(-pad).startOfDay(), last.addDays(pad).startOfDay());
+            dates->setFormat(span <= 62 ? u"dd.MM"_s : span <= 800 ? u"MM.yyyy"_s : u"yyyy"_s);
+            dates->setTickCount(int(std::clamp<qint64>(span + 1, 2, 7)));
+            dates->setLabelsFont(labelFont);
+            axisX = dates;
+        } else {
+            auto *categories = new QBarCategoryAxis();
+            categories->append(data.categories.isEmpty() ? QStringList{u"-"_s} : data.categories);
+            categories->setLabelsFont(labelFont);
+            if (data.categories.size() > 8)
+                categories->setLabelsAngle(-60);
+            axisX = categories;
+        }
         auto *axisY = new QValueAxis();
         axisY->setLabelsFont(labelFont);
         double lo = 0, hi = 0;
@@ -108,6 +129,10 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         if (hi == lo)
             hi = lo + 1;
         axisY->setRange(lo, hi + (hi - lo) * 0.08);
+        // A low chart beside the lines has room for few axis labels before they are cut.
+        const double sceneHeight = kChartWidth * target.height() / std::max(1.0, target.width());
+        if (sceneHeight < 220)
+            axisY->setTickCount(3);
         axisY->applyNiceNumbers();
         // Steps below one need their decimals, or 0,5 and 1 both read "1" on the axis.
         const double step = (axisY->max() - axisY->min()) / std::max(1, axisY->tickCount() - 1);
@@ -117,26 +142,28 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         if (data.type == u"bar") {
             // Bar labels show what the report's figures would: millions with two decimals,
             // thousands with one, plain values with two.
-            const double places = unit == 1e3 ? 10 : 100;
+            const int places = unit == 1e3 ? 1 : 2;
             auto *set = new QBarSet(data.title);
             for (double v : data.values)
-                set->append(std::round(v / unit * places) / places);
+                set->append(roundDecimal(v / unit, places));
             set->setColor(QColor(47, 94, 150));
             auto *series = new QBarSeries();
             series->append(set);
-            series->setLabelsVisible(data.values.size() <= 12);
-            series->setLabelsPosition(QAbstractBarSeries::LabelsOutsideEnd);
-            set->setLabelColor(Qt::black);
-            set->setLabelFont(labelFont);
-            series->setLabelsFormat(u"@value"_s);
-            series->setLabelsPrecision(12);
+            // Labels are drawn after the chart: the series would hide a bar of zero's label.
+            series->setLabelsVisible(false);
+            if (data.values.size() <= 12)
+                barLabels = series;
             chart->addSeries(series);
             series->attachAxis(axisX);
             series->attachAxis(axisY);
         } else {
             auto *series = new QLineSeries();
             for (int i = 0; i < int(data.values.size()); ++i)
-                series->append(i, data.values[i] / unit);
+                series->append(timeAxis ? double(QDate::fromJulianDay(data.days[std::size_t(i)])
+                                                     .startOfDay()
+                                                     .toMSecsSinceEpoch())
+                                        : double(i),
+                               data.values[i] / unit);
             QPen pen(QColor(178, 60, 40));
             pen.setWidthF(2.2);
             series->setPen(pen);
@@ -153,6 +180,24 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
     scene.setSceneRect(0, 0, kChartWidth, height);
     painter.save();
     scene.render(&painter, target, QRectF(0, 0, kChartWidth, height), Qt::KeepAspectRatio);
+    if (barLabels && !barLabels->barSets().isEmpty()) {
+        // Each bar's figure above its end (below for a negative one), in the chart's own scale.
+        const QBarSet *set = barLabels->barSets().first();
+        const double scale = target.width() / kChartWidth;
+        const QLocale romanian(QLocale::Romanian, QLocale::Romania);
+        painter.setFont(pageFont(painter, 11 * scale, false));
+        painter.setPen(Qt::black);
+        const double lineHeight = 14 * scale;
+        for (int i = 0; i < set->count(); ++i) {
+            const double v = set->at(i);
+            const QPointF end =
+                chart->mapToPosition(QPointF(i, v), barLabels) * scale + target.topLeft();
+            const QRectF box(end.x() - 60 * scale, v < 0 ? end.y() + scale : end.y() - lineHeight,
+                             120 * scale, lineHeight - scale);
+            painter.drawText(box, Qt::AlignHCenter | (v < 0 ? Qt::AlignTop : Qt::AlignBottom),
+                             romanian.toString(v, 'g', 12));
+        }
+    }
     painter.restore();
     painter.setPen(QPen(QColor(160, 160, 160), 0.4));
     painter.setBrush(Qt::NoBrush);
@@ -296,20 +341,30 @@ QImage renderPage(Report &report, int pageIndex, double dotsPerInch)
     return image;
 }
 
-void printReport(Report &report, QPagedPaintDevice &device, int fromPage, int toPage)
+void printReport(Report &report, QPagedPaintDevice &device, int fromPage, int toPage,
+                 bool keepPaper)
 {
     Layout &layout = report.layout();
     const int pages = layout.pageCount();
-    const int first = fromPage > 0 ? fromPage : 1;
+    const int first = fromPage > 0 ? std::min(fromPage, pages) : 1;
     const int last = toPage > 0 ? std::min(toPage, pages) : pages;
-    device.setPageLayout(
-        QPageLayout(QPageSize(QPageSize::A4),
-                    report.definition().landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
-                    QMarginsF(0, 0, 0, 0)));
+    const QPageLayout::Orientation orientation =
+        report.definition().landscape ? QPageLayout::Landscape : QPageLayout::Portrait;
+    if (keepPaper)
+        device.setPageLayout(QPageLayout(device.pageLayout().pageSize(),
+                                         device.pageLayout().orientation(), QMarginsF(0, 0, 0, 0)));
+    else
+        device.setPageLayout(
+            QPageLayout(QPageSize(QPageSize::A4), orientation, QMarginsF(0, 0, 0, 0)));
     QPainter painter;
     if (!painter.begin(&device))
         throw db::Error(kErrPrint, u"Tiparirea nu poate incepe."_s);
-    const double scale = painter.device()->logicalDpiX() / 72.0;
+    // The laid-out page fitted onto the paper: the same scale on A4, smaller or larger elsewhere.
+    const QSizeF page = layout.pageSize();
+    const double dots = painter.device()->logicalDpiX() / 72.0;
+    const QSizeF paper = device.pageLayout().fullRect(QPageLayout::Point).size();
+    const double scale =
+        dots * std::min(paper.width() / page.width(), paper.height() / page.height());
     for (int p = first; p <= last; ++p) {
         if (p > first)
             device.newPage();

@@ -18,7 +18,9 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &chart)
 // A page as an image, for the page view and for looking at a report.
 QImage renderPage(Report &report, int pageIndex, double dotsPerInch);
 // Prints pages from..to (1-based, 0 for all) on a printer or PDF writer; throws db::Error 5 when
-// printing cannot start.
-void printReport(Report &report, QPagedPaintDevice &device, int fromPage = 0, int toPage = 0);
+// printing cannot start. The paper is A4 in the report's orientation unless keepPaper is set, when
+// the device's own paper size and orientation are used and the pages are fitted onto them.
+void printReport(Report &report, QPagedPaintDevice &device, int fromPage = 0, int toPage = 0,
+                 bool keepPaper = false);
 
 } // namespace report

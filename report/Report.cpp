@@ -57,6 +57,24 @@ private:
 
 namespace {
 
+// The number a group label stands for when it is a number ("100") or starts with a numeric code
+// ("12; Depozit Constanta"); NaN otherwise.
+double leadingCode(const QString &label)
+{
+    const QString text = label.trimmed();
+    bool ok = false;
+    const double whole = text.toDouble(&ok);
+    if (ok)
+        return whole;
+    qsizetype digits = 0;
+    while (digits < text.size() && text[digits].isDigit() && text[digits].unicode() < 128)
+        ++digits;
+    if (digits == 0 || digits > 15 || digits == text.size() ||
+        (text[digits] != u';' && !text[digits].isSpace()))
+        return std::nan("");
+    return text.left(digits).toDouble();
+}
+
 [[noreturn]] void notFound(const QString &what, const QString &name)
 {
     throw db::Error(db::kErrInvalidArgument, u"%1 \"%2\" nu exista in raport."_s.arg(what, name));
@@ -501,6 +519,10 @@ bool Report::wasStopped() const
 {
     return m_shared->stopped;
 }
+bool Report::hasFailed() const
+{
+    return m_shared->failed;
+}
 std::size_t Report::rowCount() const
 {
     return m_shared->store.rowCount();
@@ -693,29 +715,21 @@ void Report::groupRows()
             callProgressHook();
     };
 
-    // One 32-bit key per row and level: text by rank, dates by period, numbers by rank.
-    std::vector<std::vector<std::uint32_t>> keys(levels);
-    std::vector<int> keyColumns(levels, -1);
-    for (int l = 0; l < levels; ++l) {
-        const Level &level = m_levels[l];
-        const UnboundField *f = level.conditionField ? level.conditionField : level.groupField;
-        const int c = f->m_column;
-        keyColumns[l] = c;
-        auto &k = keys[l];
+    // One 32-bit key per row and column: text by rank, dates by period, numbers by rank.
+    auto columnKeys = [&](int c, Period period, std::vector<std::uint32_t> &k) {
         k.assign(n, 0);
         if (c < 0)
-            continue;
+            return;
         switch (store.kind(c)) {
         case ColumnKind::Text: {
-            // Document numbers held as text sort by their value, so 99 comes before 100.
+            // Document numbers held as text sort by their value, so 99 comes before 100, and a
+            // label that starts with a code ("12; Depozit Constanta") by that code.
             std::vector<std::uint32_t> ids(store.textCount());
             std::iota(ids.begin(), ids.end(), 0u);
             std::vector<double> numeric(ids.size());
             for (std::uint32_t id : ids) {
                 tick();
-                bool ok = false;
-                const double v = store.textOf(id).trimmed().toDouble(&ok);
-                numeric[id] = ok ? v : std::nan("");
+                numeric[id] = leadingCode(store.textOf(id));
             }
             std::sort(ids.begin(), ids.end(), [&](std::uint32_t a, std::uint32_t b) {
                 tick();
@@ -736,7 +750,6 @@ void Report::groupRows()
             break;
         }
         case ColumnKind::Date: {
-            const Period period = Period(level.condition);
             std::int32_t lastDay = DataStore::kNoDate;
             std::uint32_t lastKey = 0;
             for (std::size_t r = 0; r < n; ++r) {
@@ -770,11 +783,30 @@ void Report::groupRows()
             break;
         }
         }
+    };
+    std::vector<std::vector<std::uint32_t>> keys(levels);
+    std::vector<int> keyColumns(levels, -1);
+    for (int l = 0; l < levels; ++l) {
+        const Level &level = m_levels[l];
+        const UnboundField *f = level.conditionField ? level.conditionField : level.groupField;
+        keyColumns[l] = f->m_column;
+        columnKeys(f->m_column, Period(level.condition), keys[l]);
     }
+    // Inside its innermost group a detail line follows the document date, then the document, then
+    // the statement's own order, so internal documents fall among the outgoing ones by date.
+    std::vector<std::vector<std::uint32_t>> detailKeys;
+    if (!m_def->summary)
+        for (const QString &name : m_def->detailOrder) {
+            const int c = field(name).m_column;
+            if (c < 0)
+                continue;
+            detailKeys.emplace_back();
+            columnKeys(c, Period::Day, detailKeys.back());
+        }
 
     m_order.resize(n);
     std::iota(m_order.begin(), m_order.end(), 0u);
-    if (levels > 0)
+    if (levels > 0 || !detailKeys.empty())
         std::sort(m_order.begin(), m_order.end(), [&](std::uint32_t a, std::uint32_t b) {
             tick();
             for (int l = 0; l < levels; ++l) {
@@ -782,14 +814,30 @@ void Report::groupRows()
                 if (ka != kb)
                     return ka < kb;
             }
+            for (const auto &k : detailKeys)
+                if (k[a] != k[b])
+                    return k[a] < k[b];
             return a < b;
         });
 
-    // Groups and totals in one pass over the sorted rows.
+    // Groups and totals in one pass over the sorted rows; each level sums its open group.
     const std::size_t totals = m_totalSources.size();
     m_groups.assign(levels, {});
     m_grandTotals.assign(totals, 0.0);
     std::vector<double> rowValues(totals);
+    std::vector<DecimalSum> grand(totals);
+    std::vector<std::vector<DecimalSum>> sums(static_cast<std::size_t>(levels));
+    for (auto &levelSums : sums)
+        levelSums.resize(totals);
+    auto close = [&](int l) {
+        if (m_groups[std::size_t(l)].empty())
+            return;
+        Group &g = m_groups[std::size_t(l)].back();
+        for (std::size_t t = 0; t < totals; ++t) {
+            g.totals[t] = sums[std::size_t(l)][t].value();
+            sums[std::size_t(l)][t] = DecimalSum();
+        }
+    };
     for (std::size_t p = 0; p < n; ++p) {
         tick();
         const std::uint32_t row = m_order[p];
@@ -805,6 +853,7 @@ void Report::groupRows()
                 }
         }
         for (int l = changed; l < levels; ++l) {
+            close(l);
             Group g;
             g.level = l;
             g.begin = std::uint32_t(p);
@@ -818,15 +867,18 @@ void Report::groupRows()
         for (std::size_t t = 0; t < totals; ++t) {
             const Value v = value(m_totalSources[t], row);
             rowValues[t] = v.kind == Value::Kind::Number ? v.number : 0.0;
-            m_grandTotals[t] += rowValues[t];
+            grand[t].add(rowValues[t]);
         }
         for (int l = 0; l < levels; ++l) {
-            Group &g = m_groups[l].back();
-            g.end = std::uint32_t(p + 1);
+            m_groups[l].back().end = std::uint32_t(p + 1);
             for (std::size_t t = 0; t < totals; ++t)
-                g.totals[t] += rowValues[t];
+                sums[std::size_t(l)][t].add(rowValues[t]);
         }
     }
+    for (int l = 0; l < levels; ++l)
+        close(l);
+    for (std::size_t t = 0; t < totals; ++t)
+        m_grandTotals[t] = grand[t].value();
     m_grouped = true;
 }
 

@@ -218,6 +218,8 @@ public:
     void callProgressHook();
     bool isReady() const;
     bool wasStopped() const;
+    // True when the command failed; the rows read before the failure, if any, are kept.
+    bool hasFailed() const;
     std::size_t rowCount() const;
     const DataStore &store() const;
 

@@ -1267,7 +1267,7 @@ void Crw::pressPrint()
         return;
     m_printing = true;
     try {
-        output().print(*m_report, true, window());
+        output().print(*m_report, true, window(), m_page + 1);
     } catch (const db::Error &e) {
         m_printing = false;
         showMessage(QString::number(e.number()) + u' ' + e.description());

@@ -35,8 +35,10 @@ bool StandardOutputDialogs::askPrinter(QPrinter &printer, QWidget *parent)
     prepareFileOutput(printer);
     QPrintDialog dialog(&printer, parent);
     dialog.setWindowTitle(u"Tipareste"_s);
-    // Every page is printed, so the dialog offers no page range.
-    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize);
+    // All pages, the page shown or a range of pages.
+    dialog.setOptions(QAbstractPrintDialog::PrintToFile | QAbstractPrintDialog::PrintShowPageSize |
+                      QAbstractPrintDialog::PrintPageRange |
+                      QAbstractPrintDialog::PrintCurrentPage);
     return dialog.exec() == QDialog::Accepted;
 }
 

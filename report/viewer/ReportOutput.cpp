@@ -7,6 +7,8 @@
 #include <QPrinter>
 #include <QPrinterInfo>
 
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace report {
@@ -37,23 +39,34 @@ bool printerUsable(const QPrinter &printer)
            !QPrinterInfo::printerInfo(printer.printerName()).isNull();
 }
 
-bool ReportOutput::print(Report &report, bool prompt, QWidget *parent)
+bool ReportOutput::print(Report &report, bool prompt, QWidget *parent, int currentPage)
 {
     QPrinter &p = printer();
+    // Each print starts from every page; the dialog may narrow it.
+    p.setPrintRange(QPrinter::AllPages);
+    p.setFromTo(0, 0);
     if (prompt && !m_dialogs->askPrinter(p, parent))
         return false;
     if (!printerUsable(p))
         throw db::Error(kErrPrint, u"Nu exista nicio imprimanta care poate fi folosita."_s);
     if (!report.isReady())
         report.run();
-    p.setPrintRange(QPrinter::AllPages);
-    printReport(report, p);
+    int from = 0, to = 0;
+    if (p.printRange() == QPrinter::CurrentPage) {
+        from = to = std::max(1, currentPage);
+    } else if (p.printRange() == QPrinter::PageRange && p.fromPage() > 0) {
+        from = p.fromPage();
+        to = std::max(p.fromPage(), p.toPage());
+    }
+    printReport(report, p, from, to, m_paperChosen);
     return true;
 }
 
 bool ReportOutput::printerSetup(QWidget *window)
 {
-    return m_dialogs->printerSetup(printer(), window);
+    const bool chosen = m_dialogs->printerSetup(printer(), window);
+    m_paperChosen = m_paperChosen || chosen;
+    return chosen;
 }
 
 int ReportOutput::exportOptions(QWidget *parent)

@@ -29,10 +29,13 @@ public:
     void setDialogs(OutputDialogs *dialogs);
     OutputDialogs &dialogs() const { return *m_dialogs; }
 
-    // Prints every page; with prompt the printer dialog comes first and a cancel prints nothing
-    // (returns false). Throws db::Error 5 when no printer can be used.
-    bool print(Report &report, bool prompt, QWidget *parent = nullptr);
-    // Shows the printer dialog over the window and keeps the choice; false when cancelled.
+    // Prints the pages the printer dialog chose (all, the current page, from-to; every page
+    // without prompt); with prompt the dialog comes first and a cancel prints nothing (returns
+    // false). currentPage is the 1-based page the viewer shows. Throws db::Error 5 when no
+    // printer can be used.
+    bool print(Report &report, bool prompt, QWidget *parent = nullptr, int currentPage = 1);
+    // Shows the printer dialog over the window and keeps the choice, its paper size and
+    // orientation included, for the prints that follow; false when cancelled.
     bool printerSetup(QWidget *window);
     QPrinter &printer();
 
@@ -50,6 +53,7 @@ public:
 private:
     OutputDialogs *m_dialogs;
     std::unique_ptr<QPrinter> m_printer;
+    bool m_paperChosen = false; // printer setup chose the paper: prints keep it
     std::optional<ExportChoice> m_export;
 };
 

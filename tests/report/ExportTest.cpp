@@ -12,6 +12,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
+#include <QPainter>
 #include <QPdfWriter>
 #include <QProcess>
 #include <QRegularExpression>
@@ -60,10 +62,10 @@ TEST_F(Exports, CsvIsOneLinePerDetailWithLevelsFirstAndExactNumbers)
     report::exportReport(*r, report::kFormatCsv, file(u"r.csv"_s));
     const auto records = parseCsv(readFile(file(u"r.csv"_s)));
     ASSERT_EQ(records.size(), 6u);
-    EXPECT_EQ(records[0],
-              (QStringList{u"CodClientG"_s, u"DataG"_s, u"Document"_s, u"DataF"_s, u"DataPlatii"_s,
-                           u"CodProdus"_s, u"CodClient"_s, u"Cantitatea"_s, u"BucBax"_s, u"Pret"_s,
-                           u"Discount"_s, u"TVA"_s, u"ValoareCurs"_s, u"Valoare"_s}));
+    EXPECT_EQ(records[0], (QStringList{u"Cod Client"_s, u"Data Documentului"_s, u"Document"_s,
+                                       u"DataF"_s, u"DataPlatii"_s, u"CodProdus"_s, u"CodClient"_s,
+                                       u"Cantitatea"_s, u"BucBax"_s, u"Pret"_s, u"Discount"_s,
+                                       u"TVA"_s, u"ValoareCurs"_s, u"Valoare"_s}));
     EXPECT_EQ(records[1], (QStringList{u"C1; Alfa"_s, u"2003-05-01"_s, u"D1"_s, u"2003-05-30"_s,
                                        u"2003-06-15"_s, u"P1"_s, u"C1"_s, u"10"_s, u"5"_s, u"2.5"_s,
                                        u"0"_s, u"19"_s, u"1"_s, u"25"_s}));
@@ -87,8 +89,8 @@ TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
     report::exportReport(*r, report::kFormatCsv, file(u"s.csv"_s));
     auto records = parseCsv(readFile(file(u"s.csv"_s)));
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0],
-              (QStringList{u"DataG"_s, u"CodClientG"_s, u"Cantitatea"_s, u"Valoarea"_s}));
+    EXPECT_EQ(records[0], (QStringList{u"Data Documentului"_s, u"Cod Client"_s, u"Cantitatea"_s,
+                                       u"Valoarea"_s}));
     EXPECT_EQ(records[1], (QStringList{u"2003-01-01"_s, u"C1  Alfa"_s, u"3"_s, u"30"_s}));
     EXPECT_EQ(records[2], (QStringList{u"2003-01-01"_s, u"C2  Beta"_s, u"3"_s, u"18"_s}));
 
@@ -117,7 +119,7 @@ TEST_F(Exports, XlsxKeepsNumbersAsNumbers)
     EXPECT_EQ(cell(u"M2"_s), u"|<v>25</v>"_s);
     EXPECT_EQ(cell(u"G4"_s), u"|<v>-2</v>"_s);
     EXPECT_TRUE(cell(u"A2"_s).contains(u"C1; Alfa"_s)) << cell(u"A2"_s).toStdString();
-    EXPECT_TRUE(cell(u"A1"_s).contains(u"CodClientG"_s));
+    EXPECT_TRUE(cell(u"A1"_s).contains(u"Cod Client"_s));
     EXPECT_TRUE(cell(u"A7"_s).isEmpty());
 }
 
@@ -169,6 +171,25 @@ TEST_F(Exports, ChartFiguresReadWithADecimalCommaAndAxisStepsAreDistinct)
     EXPECT_FALSE(page.contains(u"0,9937"_s)) << page.toStdString();
 }
 
+TEST_F(Exports, ABarThatRoundsToZeroStillShowsItsLabel)
+{
+    report::ChartData data;
+    data.type = u"bar"_s;
+    data.title = u"Valoare"_s;
+    data.categories = QStringList{u"A"_s, u"B"_s, u"C"_s};
+    data.values = {1500, 0.004, 700};
+    {
+        QPdfWriter writer(file(u"z.pdf"_s));
+        QPainter painter(&writer);
+        report::paintChart(painter, QRectF(0, 0, 6000, 3600), data);
+    }
+    const QStringList words =
+        run(u"pdftotext"_s, {file(u"z.pdf"_s), u"-"_s}).split(QRegularExpression(u"\\s+"_s));
+    // The axis starts at 0, and the bar of 0,004 is labelled 0 above it.
+    EXPECT_EQ(words.count(u"0"_s), 2) << words.join(u' ').toStdString();
+    EXPECT_TRUE(words.contains(u"700"_s)) << words.join(u' ').toStdString();
+}
+
 TEST_F(Exports, HtmlAndTextCarryTheFormattedReport)
 {
     auto r = detailed({u"CodClientG"_s});
@@ -207,7 +228,7 @@ TEST_F(Exports, FormatCodesAndTheOwnReportFile)
     EXPECT_EQ(o[u"rows"_s].toArray()[4].toArray()[3].toDouble(), 8);
 }
 
-TEST_F(Exports, EmptyReportExportsHeadersAndZeroTotals)
+TEST_F(Exports, EmptyReportExportsHeadersAndSaysNoDocumentMatches)
 {
     auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
     fixture::bindDetailed(*r, *connection, {u"CodClientG"_s}, 4, u"SELECT * FROM R WHERE 1 = 0"_s);
@@ -215,8 +236,9 @@ TEST_F(Exports, EmptyReportExportsHeadersAndZeroTotals)
     EXPECT_EQ(parseCsv(readFile(file(u"e.csv"_s))).size(), 1u);
     report::exportReport(*r, report::kFormatPdf, file(u"e.pdf"_s));
     const QString text = run(u"pdftotext"_s, {u"-layout"_s, file(u"e.pdf"_s), u"-"_s});
-    EXPECT_TRUE(text.contains(QRegularExpression(u"TOTAL GENERAL +0,000 +0,00 +0,00"_s)))
+    EXPECT_TRUE(text.contains(u"Nu exista documente pentru intervalul si filtrele alese."_s))
         << text.toStdString();
+    EXPECT_FALSE(text.contains(u"TOTAL GENERAL"_s));
     report::exportReport(*r, report::kFormatXlsx, file(u"e.xlsx"_s));
     EXPECT_TRUE(QFile::exists(file(u"e.xlsx"_s)));
 }
@@ -240,6 +262,8 @@ int main(int argc, char **argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The interval's date separator follows the locale: an American one, whatever the machine's.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -2,6 +2,7 @@
 
 // Small sales fixtures written to real SQLite files, with figures a reader can check by hand.
 
+#include "ModuleBinding.h"
 #include "db/Connection.h"
 #include "report/Report.h"
 
@@ -104,75 +105,18 @@ inline QString design(const QString &column)
     return u"Camp"_s + (column == u"Cantitatea" ? u"Cantitate"_s : column);
 }
 
-// Fits the detailed report as the module does: fields named after the columns, the levels kept
-// and named (the date level on DataF with the period code), the command attached.
+// Fits the detailed report through the module's own binding, the levels given by their query
+// aliases (the date level "DataG" with the period code), fed by the fixture's rows.
 inline void bindDetailed(report::Report &r, db::Connection &connection, const QStringList &aliases,
                          long periodCode = 4, const QString &command = u"SELECT * FROM R"_s)
 {
-    r.formulaField(u"FormulaValuta"_s).setText(u"'Lei'"_s);
-    r.formulaField(u"FormulaInterval"_s).setText(u"'01/05/2003 - 31/01/2004'"_s);
-    r.textObject(u"TextValuta"_s).setText(u"- Lei -"_s);
-    const QStringList names{u"CodProdus"_s,  u"CodClient"_s,   u"Document"_s, u"DataF"_s,
-                            u"DataPlatii"_s, u"Cantitatea"_s,  u"Pret"_s,     u"Discount"_s,
-                            u"TVA"_s,        u"ValoareCurs"_s, u"BucBax"_s};
-    for (const QString &n : names)
-        r.field(design(n)).setName(n);
-    for (int i = 0; i < aliases.size(); ++i) {
-        report::Report &sub = r.subreport(u"Subreport%1"_s.arg(i + 1)).openReport();
-        for (const QString &n :
-             {u"DataF"_s, u"Cantitatea"_s, u"Pret"_s, u"Discount"_s, u"ValoareCurs"_s, u"BucBax"_s})
-            sub.field(design(n)).setName(n);
-        if (aliases[i] == u"DataG") {
-            r.area(i + 3).setGroupConditionField(r.field(u"CampDataF"_s).definition());
-            r.subreport(u"Subreport%1"_s.arg(i + 1)).setSuppressed(true);
-        } else {
-            r.groupField(i + 1).setName(aliases[i]);
-            sub.field(u"CampGrupEvolutie"_s).setName(aliases[i]);
-        }
-    }
-    report::Report &whole = r.subreport(u"Subreport11"_s).openReport();
-    for (const QString &n :
-         {u"DataF"_s, u"Cantitatea"_s, u"Pret"_s, u"Discount"_s, u"ValoareCurs"_s, u"BucBax"_s})
-        whole.field(design(n)).setName(n);
-    const int k = int(aliases.size());
-    for (int i = k; i < 10; ++i)
-        r.removeGroupLevel(k + 1);
-    r.setSetting(171, true);
-    r.setSetting(346, true);
-    r.attachCommand(&connection, command);
-    r.bindByName(0);
-    r.field(u"CampDataF"_s).setDisplaySetting(0, 1);
-    r.field(u"CampDataF"_s).setDisplaySetting(1, 1);
-    r.field(u"CampDataF"_s).setDisplaySetting(2, 3);
-    const int p = int(aliases.indexOf(u"DataG"_s));
-    if (p >= 0)
-        r.area(p + 3).setGroupCondition(periodCode);
+    modulebinding::bindDetailed(r, connection, aliases, periodCode, command);
 }
 
 inline void bindSummary(report::Report &r, db::Connection &connection, const QStringList &aliases,
                         long periodCode = 4, const QString &command = u"SELECT * FROM S"_s)
 {
-    r.field(u"CampData"_s).setName(u"DataF"_s);
-    r.formulaField(u"FormulaInterval"_s).setText(u"'01/05/2003 - 31/05/2003'"_s);
-    r.field(u"CampCantitate"_s).setName(u"Cantitatea"_s);
-    r.field(u"CampValoare"_s).setName(u"Valoarea"_s);
-    r.formulaField(u"FormulaValuta"_s).setText(u"'Lei'"_s);
-    const int k = int(aliases.size());
-    for (int i = k; i < 10; ++i)
-        r.removeGroupLevel(k + 1);
-    r.setSetting(171, true);
-    r.setSetting(346, true);
-    r.attachCommand(&connection, command);
-    for (int i = 0; i < k; ++i) {
-        if (aliases[i] == u"DataG")
-            r.area(i + 3).setGroupConditionField(r.field(u"CampData"_s).definition());
-        else
-            r.groupField(i + 1).setName(aliases[i]);
-    }
-    r.bindByName(0);
-    const int p = int(aliases.indexOf(u"DataG"_s));
-    if (p >= 0)
-        r.area(p + 3).setGroupCondition(periodCode);
+    modulebinding::bindSummary(r, connection, aliases, periodCode, command);
 }
 
 } // namespace fixture

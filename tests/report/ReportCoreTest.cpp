@@ -9,9 +9,11 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QLocale>
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 
 using namespace Qt::StringLiterals;
@@ -89,6 +91,64 @@ TEST(Format, RomanianNumbersAndPlainExportNumbers)
     EXPECT_EQ(report::plainNumber(1.0 / 3), u"0.3333333333333333"_s);
     EXPECT_EQ(report::formatDate(d("2003-05-07"), 1, 1, 3), u"07.05.2003"_s);
     EXPECT_EQ(report::formatDate(d("2003-05-07"), 0, 2, 1), u"7.mai.03"_s);
+}
+
+struct RoundingCase
+{
+    double value;
+    int decimals;
+    const char *printed;
+};
+
+TEST(Format, FiguresRoundHalfAwayFromZeroOnTheDecimalTheyStandFor)
+{
+    // Each value's nearest double lies below the half, so rounding the binary fraction errs.
+    const RoundingCase cases[] = {
+        {600.125 + 63.55, 2, "663,68"},
+        {-0.005, 2, "-0,01"},
+        {1.005, 2, "1,01"},
+        {2.675, 2, "2,68"},
+        {-2.675, 2, "-2,68"},
+        {0.125, 2, "0,13"},
+        {999.995, 2, "1.000,00"},
+        {-1234.5, 0, "-1.235"},
+        {1234567.125, 2, "1.234.567,13"},
+        {8.0115, 3, "8,012"},
+        {0.0049, 2, "0,00"},
+        {-0.004, 2, "0,00"},
+        {0.5, 0, "1"},
+        {-0.5, 0, "-1"},
+        {7, 2, "7,00"},
+    };
+    for (const RoundingCase &c : cases) {
+        SCOPED_TRACE(c.printed);
+        EXPECT_EQ(report::formatNumber(c.value, c.decimals), QString::fromLatin1(c.printed));
+    }
+    EXPECT_EQ(report::roundDecimal(1.005, 2), 1.01);
+    EXPECT_EQ(report::roundDecimal(-2.675, 2), -2.68);
+}
+
+TEST(Format, DecimalSumsDoNotDependOnTheOrderOfTheRows)
+{
+    // A million lines of 0,10 lei are 100.000,00 lei; binary doubles drift to 100000.0000013.
+    report::DecimalSum tenths;
+    for (int i = 0; i < 1000000; ++i)
+        tenths.add(0.1);
+    EXPECT_EQ(tenths.value(), 100000.0);
+    // The same lines forward and backward, large and small, sum to the same figure.
+    std::vector<double> lines;
+    for (int i = 0; i < 20000; ++i)
+        lines.push_back((i % 7 == 0 ? 2500000.37 : 0.01 * (i % 1000)) * (i % 3 == 0 ? -1 : 1));
+    report::DecimalSum forward, backward;
+    for (double v : lines)
+        forward.add(v);
+    for (auto it = lines.rbegin(); it != lines.rend(); ++it)
+        backward.add(*it);
+    EXPECT_EQ(forward.value(), backward.value());
+    report::DecimalSum half;
+    half.add(600.125);
+    half.add(63.55);
+    EXPECT_EQ(report::formatNumber(half.value(), 2), u"663,68"_s);
 }
 
 class Row : public report::FormulaScope
@@ -355,8 +415,8 @@ TEST_F(Grouping, ChangingLevelsAfterReadingGroupsAgain)
     ASSERT_EQ(r->groupLevelCount(), 1);
     ASSERT_EQ(r->groups(0).size(), 2u);
     EXPECT_NEAR(r->groups(0)[0].totals[r->totalIndex(u"Valoare"_s)], 78, 1e-9);
-    // Its header and its footer ("Total Perioada: Anul 2004").
-    EXPECT_EQ(r->layout().find(u"Perioada: Anul 2004"_s).size(), 2u);
+    // Its header and its footer ("Total Perioada: Anul 2003").
+    EXPECT_EQ(r->layout().find(u"Perioada: Anul 2003"_s).size(), 2u);
 }
 
 TEST_F(Grouping, DocumentNumbersSortByValueThenTexts)
@@ -371,6 +431,62 @@ TEST_F(Grouping, DocumentNumbersSortByValueThenTexts)
         labels << r->groupLabel(0, g);
     EXPECT_EQ(labels, (QStringList{u"99"_s, u"100"_s, u"1000"_s, u"A7"_s}));
     EXPECT_NEAR(r->groups(0)[1].totals[r->totalIndex(u"Valoare"_s)], 65, 1e-9);
+}
+
+TEST_F(Grouping, PrintedTotalsRoundTheDecimalSumOfTheLines)
+{
+    // 600,125 + 63,55 = 663,675 lei, printed 663,68 for the client and for the report.
+    db.exec(u"DELETE FROM R"_s);
+    db.exec(u"INSERT INTO R VALUES"
+            "('D1','2003-05-30','2003-06-15',1,600.125,0,19,1,'C1',1,'P1','C1; Alfa','Grupa A'),"
+            "('D2','2003-05-30','2003-06-15',1,63.55,0,19,1,'C1',1,'P2','C1; Alfa','Grupa A')"_s);
+    auto r = detailed({u"CodClientG"_s});
+    report::Layout &layout = r->layout();
+    const auto hits = layout.find(u"663,68"_s);
+    EXPECT_EQ(hits.size(), 2u);
+    EXPECT_TRUE(layout.find(u"663,67"_s).empty());
+}
+
+TEST_F(Grouping, DetailLinesFollowDateThenDocumentThenStatementOrder)
+{
+    // The statement gives the outgoing lines first (rows 0-3), then the internal ones (4-6).
+    db.exec(u"DELETE FROM R"_s);
+    db.exec(u"INSERT INTO R VALUES"
+            "('100','2003-05-20','2003-06-15',1,1,0,19,1,'C1',1,'P1','C1; Alfa','G'),"
+            "('12','2003-05-05','2003-06-15',2,1,0,19,1,'C1',1,'P1','C1; Alfa','G'),"
+            "('100','2003-05-20','2003-06-15',3,1,0,19,1,'C1',1,'P2','C1; Alfa','G'),"
+            "('30','2003-05-12','2003-06-15',4,1,0,19,1,'C2',1,'P1','C2; Beta','G'),"
+            "('99','2003-05-20','2003-06-15',5,1,0,19,1,'C1',1,'P1','C1; Alfa','G'),"
+            "('8','2003-05-10','2003-06-15',6,1,0,19,1,'C1',1,'P1','C1; Alfa','G'),"
+            "('31','2003-05-01','2003-06-15',7,1,0,19,1,'C2',1,'P1','C2; Beta','G')"_s);
+    // Alfa: 12 (5 May), 8 (10 May), 99 and both lines of 100 (20 May); Beta: 31, then 30.
+    auto r = detailed({u"CodClientG"_s});
+    EXPECT_EQ(r->order(), (std::vector<std::uint32_t>{1, 5, 4, 0, 2, 6, 3}));
+    auto flat = detailed({});
+    EXPECT_EQ(flat->order(), (std::vector<std::uint32_t>{6, 1, 5, 3, 4, 0, 2}));
+}
+
+TEST_F(Grouping, LabelsWithANumericCodeSortByThatCode)
+{
+    db.exec(u"DELETE FROM R"_s);
+    const QStringList labels{u"Alfa"_s,
+                             u"12; Depozit Constanta"_s,
+                             u"100"_s,
+                             u"2; Sud"_s,
+                             u"12; Alt depozit"_s,
+                             u"1; Depozit Central"_s,
+                             u"99"_s,
+                             u"A1; Nord"_s};
+    for (const QString &label : labels)
+        db.exec(u"INSERT INTO R VALUES ('1','2003-05-20','2003-06-15',1,1,0,19,1,'C',1,'P','%1',"
+                "'G')"_s.arg(label));
+    auto r = detailed({u"CodClientG"_s});
+    QStringList sorted;
+    for (const auto &g : r->groups(0))
+        sorted << r->groupLabel(0, g);
+    EXPECT_EQ(sorted, (QStringList{u"1; Depozit Central"_s, u"2; Sud"_s, u"12; Alt depozit"_s,
+                                   u"12; Depozit Constanta"_s, u"99"_s, u"100"_s, u"A1; Nord"_s,
+                                   u"Alfa"_s}));
 }
 
 TEST_F(Grouping, NoLevelsKeepsQueryOrderAndGrandTotal)
@@ -555,7 +671,7 @@ TEST_F(Grouping, RowsThroughTheOdbcDriverManagerGiveTheSameTotals)
     QSqlDatabase::removeDatabase(name);
 }
 
-TEST_F(Grouping, NoRowsStillLaysOutHeaderTotalsAndFooter)
+TEST_F(Grouping, NoRowsGiveOnePageThatSaysSoUnderTheIntervalAndCurrency)
 {
     auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
     fixture::bindDetailed(*r, *connection, {u"CodClientG"_s, u"DataG"_s}, 4,
@@ -563,9 +679,15 @@ TEST_F(Grouping, NoRowsStillLaysOutHeaderTotalsAndFooter)
     r->run();
     EXPECT_EQ(r->rowCount(), 0u);
     report::Layout &layout = r->layout();
-    EXPECT_GE(layout.pageCount(), 1);
-    EXPECT_EQ(layout.find(u"TOTAL GENERAL"_s).size(), 1u);
-    EXPECT_EQ(layout.find(u"Pagina 1 din"_s).size(), 1u);
+    ASSERT_EQ(layout.pageCount(), 1);
+    EXPECT_EQ(layout.find(u"Nu exista documente pentru intervalul si filtrele alese."_s).size(),
+              1u);
+    EXPECT_EQ(layout.find(u"Perioada: 01/05/2003 - 31/01/2004"_s).size(), 1u);
+    EXPECT_EQ(layout.find(u"- Lei -"_s).size(), 1u);
+    EXPECT_EQ(layout.find(u"Pagina 1 din 1"_s).size(), 1u);
+    EXPECT_TRUE(layout.find(u"TOTAL GENERAL"_s).empty());
+    for (const auto &item : layout.pageItems(0))
+        EXPECT_NE(item.kind, report::Item::Kind::Chart);
 }
 
 class Pagination : public Grouping
@@ -630,6 +752,9 @@ TEST_F(Pagination, NoGroupHeaderIsLeftAloneAtThePageFoot)
             if (bands[i].type != report::Band::Type::GroupHeader)
                 continue;
             continued += bands[i].continued;
+            // A repeated header may stand above the total it continues.
+            if (bands[i].continued)
+                continue;
             std::size_t j = i;
             while (j < bands.size() && bands[j].type == report::Band::Type::GroupHeader)
                 ++j;
@@ -642,6 +767,77 @@ TEST_F(Pagination, NoGroupHeaderIsLeftAloneAtThePageFoot)
     EXPECT_TRUE(pageText(layout, 1).contains(u"(continuare)"_s));
 }
 
+// The group of a level that holds a row position.
+std::uint32_t groupAt(const report::Report &r, int level, std::uint32_t position)
+{
+    const auto &groups = r.groups(level);
+    for (std::uint32_t i = 0; i < groups.size(); ++i)
+        if (groups[i].begin <= position && position < groups[i].end)
+            return i;
+    return std::uint32_t(-1);
+}
+
+TEST_F(Pagination, ContinuedHeadersNameTheGroupsWhoseLinesOrTotalsThePageContinues)
+{
+    // 80 clients with one to three product groups, 1 to 13 lines a group, so that page breaks fall
+    // before a group's last line, between a line and its total and between two levels' totals.
+    db.exec(u"DELETE FROM R"_s);
+    QStringList rows;
+    for (int c = 0; c < 80; ++c)
+        for (int g = 0; g <= c % 3; ++g)
+            for (int n = 0; n <= (c * 3 + g) * 7 % 13; ++n)
+                rows << u"('D%1','2003-05-30','2003-06-15',1,1,0,19,1,'C',1,'P','%2; Client',"
+                        u"'Grupa %3')"_s.arg(c * 100 + g * 10 + n)
+                            .arg(c + 1, 2, 10, QChar(u'0'))
+                            .arg(g);
+    db.exec(u"INSERT INTO R VALUES "_s + rows.join(u','));
+    auto r = detailed({u"CodClientG"_s, u"GrupaProdusG"_s});
+    r->subreport(u"Subreport1"_s).setSuppressed(true);
+    r->subreport(u"Subreport2"_s).setSuppressed(true);
+    report::Layout &layout = r->layout();
+    int lastLine = 0, innerTotal = 0, outerTotal = 0;
+    for (int p = 1; p < layout.pageCount(); ++p) {
+        SCOPED_TRACE(p);
+        const auto bands = layout.pageBands(p);
+        std::map<int, std::uint32_t> named;
+        std::size_t i = 1; // after the page header
+        for (; i < bands.size() && bands[i].continued; ++i)
+            named[bands[i].level] = bands[i].index;
+        ASSERT_LT(i, bands.size());
+        const report::Band &first = bands[i];
+        std::map<int, std::uint32_t> expected;
+        if (first.type == report::Band::Type::Detail) {
+            for (int l = 0; l < 2; ++l) {
+                const std::uint32_t g = groupAt(*r, l, first.index);
+                if (r->groups(l)[g].begin < first.index)
+                    expected[l] = g;
+            }
+            const std::uint32_t g = groupAt(*r, 1, first.index);
+            lastLine += r->groups(1)[g].end == first.index + 1 && expected.count(1);
+        } else if (first.type == report::Band::Type::GroupHeader) {
+            const std::uint32_t begin = r->groups(first.level)[first.index].begin;
+            for (int l = 0; l < first.level; ++l)
+                expected[l] = groupAt(*r, l, begin);
+        } else if (first.type == report::Band::Type::GroupFooter) {
+            int g = int(first.index);
+            for (int l = first.level; l >= 0; --l) {
+                expected[l] = std::uint32_t(g);
+                g = r->groups(l)[std::size_t(g)].parent;
+            }
+            (first.level == 1 ? innerTotal : outerTotal) += 1;
+        }
+        EXPECT_EQ(named, expected) << "first band type " << int(first.type);
+        if (named.count(0)) {
+            const QString client = r->groupLabel(0, r->groups(0)[named[0]]);
+            EXPECT_TRUE(pageText(layout, p).contains(u"Client: "_s + client + u" (continuare)"_s));
+        }
+    }
+    // The fixture reaches every kind of break the labels depend on.
+    EXPECT_GT(lastLine, 0);
+    EXPECT_GT(innerTotal, 0);
+    EXPECT_GT(outerTotal, 0);
+}
+
 TEST_F(Pagination, SearchFindsTextOnEveryPageNotOnlyTheShownOne)
 {
     auto r = many({u"CodClientG"_s});
@@ -649,7 +845,8 @@ TEST_F(Pagination, SearchFindsTextOnEveryPageNotOnlyTheShownOne)
     const int pages = layout.pageCount();
     const auto hits = layout.find(u"total general"_s);
     ASSERT_EQ(hits.size(), 1u);
-    EXPECT_GE(hits[0].page, pages - 3);
+    // The report's charts follow its total on the last pages.
+    EXPECT_GE(hits[0].page, pages - 4);
     const auto beta = layout.find(u"C2; Beta"_s);
     std::set<int> onPages;
     for (const auto &h : beta)
@@ -664,6 +861,9 @@ TEST_F(Pagination, SearchFindsTextOnEveryPageNotOnlyTheShownOne)
 
 TEST_F(Pagination, EvolutionChartsFollowTheirLevelButNotTheDateLevel)
 {
+    // Gama buys once, in May 2003, and returns more than it buys: one period, a net value of -10.
+    db.exec(u"INSERT INTO R VALUES "
+            "('D5','2003-05-31','2003-06-15',-4,2.5,0,19,1,'C3',5,'P1','C3; Gama','Grupa A')"_s);
     auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
     report::Layout &layout = r->layout();
     std::vector<int> chartLevels;
@@ -671,11 +871,33 @@ TEST_F(Pagination, EvolutionChartsFollowTheirLevelButNotTheDateLevel)
         for (const auto &b : layout.pageBands(p))
             if (b.type == report::Band::Type::GroupChart)
                 chartLevels.push_back(b.level);
-    // One evolution per client and one for the whole report; none per month.
+    // One evolution per client with two months or more and one for the whole report; none per
+    // month, none for Gama's single month, whose band takes no room.
     EXPECT_EQ(chartLevels, (std::vector<int>{0, 0, -1}));
     const auto alfa = layout.find(u"Valoare pe perioade - C1; Alfa"_s);
     ASSERT_EQ(alfa.size(), 1u);
-    EXPECT_EQ(layout.find(u"Ponderea valorii pe client"_s).size(), 1u);
+    EXPECT_TRUE(layout.find(u"Valoare pe perioade - C3; Gama"_s).empty());
+    // Beta's months stand on a time axis at their first days: June 2003 and January 2004.
+    std::shared_ptr<report::ChartData> beta, shares;
+    for (int p = 0; p < layout.pageCount(); ++p)
+        for (const auto &item : layout.pageItems(p))
+            if (item.kind == report::Item::Kind::Chart &&
+                item.chart->title == u"Valoare pe perioade - C2; Beta"_s)
+                beta = item.chart;
+    ASSERT_TRUE(beta);
+    EXPECT_EQ(beta->days, (std::vector<qint64>{QDate(2003, 6, 1).toJulianDay(),
+                                               QDate(2004, 1, 1).toJulianDay()}));
+    // Net returns make the value shares partly negative: no pie of parts of a whole.
+    const auto pie =
+        layout.find(u"Ponderea valorii pe client - valori nete, cu retururi negative"_s);
+    ASSERT_EQ(pie.size(), 1u);
+    for (const auto &item : layout.pageItems(pie[0].page))
+        if (item.kind == report::Item::Kind::Chart && item.text == pie[0].text)
+            shares = item.chart;
+    ASSERT_TRUE(shares);
+    EXPECT_EQ(shares->type, u"bar"_s);
+    EXPECT_EQ(shares->values, (std::vector<double>{60, 23, -10}));
+    EXPECT_EQ(layout.find(u"Ponderea cantitatii pe client"_s).size(), 1u);
 
     // Without the group charts' section the report ends with the monthly charts.
     auto s = detailed({u"CodClientG"_s}, 4);
@@ -689,6 +911,8 @@ TEST_F(Pagination, EvolutionChartsFollowTheirLevelButNotTheDateLevel)
 int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
+    // The interval's date separator follows the locale: an American one, whatever the machine's.
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -3,6 +3,7 @@
 // Sales lines in a real SQLite file, fitted into the engine's two reports the way the module
 // fits them, with figures a reader can check by hand.
 
+#include "ModuleBinding.h"
 #include "ScriptedOutputDialogs.h"
 #include "SqliteFixture.h"
 #include "db/Connection.h"
@@ -69,40 +70,14 @@ private:
     std::unique_ptr<db::Connection> m_connection;
 };
 
-inline QString design(const QString &column)
-{
-    return u"Camp"_s + (column == u"Cantitatea" ? u"Cantitate"_s : column);
-}
-
-// The full report with the group levels named by their aliases, as the module binds it.
+// The full report with the group levels named by their query aliases, fitted by the module's own
+// binding and fed by the fixture's lines.
 inline std::unique_ptr<report::Report> detailed(db::Connection &connection,
                                                 const QStringList &aliases,
                                                 const QString &command = u"SELECT * FROM R"_s)
 {
     auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
-    r->formulaField(u"FormulaValuta"_s).setText(u"'Lei'"_s);
-    r->formulaField(u"FormulaInterval"_s).setText(u"'01/05/2003 - 31/01/2004'"_s);
-    r->textObject(u"TextValuta"_s).setText(u"- Lei -"_s);
-    for (const QString &n :
-         {u"CodProdus"_s, u"CodClient"_s, u"Document"_s, u"DataF"_s, u"DataPlatii"_s,
-          u"Cantitatea"_s, u"Pret"_s, u"Discount"_s, u"TVA"_s, u"ValoareCurs"_s, u"BucBax"_s})
-        r->field(design(n)).setName(n);
-    const QStringList subFields{u"DataF"_s,    u"Cantitatea"_s,  u"Pret"_s,
-                                u"Discount"_s, u"ValoareCurs"_s, u"BucBax"_s};
-    for (int i = 0; i < aliases.size(); ++i) {
-        report::Report &sub = r->subreport(u"Subreport%1"_s.arg(i + 1)).openReport();
-        for (const QString &n : subFields)
-            sub.field(design(n)).setName(n);
-        r->groupField(i + 1).setName(aliases[i]);
-        sub.field(u"CampGrupEvolutie"_s).setName(aliases[i]);
-    }
-    for (const QString &n : subFields)
-        r->subreport(u"Subreport11"_s).openReport().field(design(n)).setName(n);
-    const int k = int(aliases.size());
-    for (int i = k; i < 10; ++i)
-        r->removeGroupLevel(k + 1);
-    r->attachCommand(&connection, command);
-    r->bindByName(0);
+    modulebinding::bindDetailed(*r, connection, aliases, 4, command);
     return r;
 }
 
@@ -110,20 +85,11 @@ inline std::unique_ptr<report::Report> detailed(db::Connection &connection,
 inline std::unique_ptr<report::Report> summary(db::Connection &connection)
 {
     auto r = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
-    r->field(u"CampData"_s).setName(u"DataF"_s);
-    r->formulaField(u"FormulaInterval"_s).setText(u"'01/05/2003 - 31/01/2004'"_s);
-    r->field(u"CampCantitate"_s).setName(u"Cantitatea"_s);
-    r->field(u"CampValoare"_s).setName(u"Valoarea"_s);
-    r->formulaField(u"FormulaValuta"_s).setText(u"'Lei'"_s);
-    for (int i = 2; i < 10; ++i)
-        r->removeGroupLevel(3);
-    r->attachCommand(&connection,
-                     u"SELECT SUM(Cantitatea) AS Cantitatea, SUM(Cantitatea * Pret / ValoareCurs) "
-                     "AS Valoarea, MIN(DataF) AS DataF, CodClientG, GrupaProdusG FROM R GROUP BY "
-                     "CodClientG, GrupaProdusG"_s);
-    r->groupField(1).setName(u"CodClientG"_s);
-    r->groupField(2).setName(u"GrupaProdusG"_s);
-    r->bindByName(0);
+    modulebinding::bindSummary(
+        *r, connection, {u"CodClientG"_s, u"GrupaProdusG"_s}, 4,
+        u"SELECT SUM(Cantitatea) AS Cantitatea, SUM(Cantitatea * Pret / ValoareCurs) "
+        "AS Valoarea, MIN(DataF) AS DataF, CodClientG, GrupaProdusG FROM R GROUP BY "
+        "CodClientG, GrupaProdusG"_s);
     return r;
 }
 

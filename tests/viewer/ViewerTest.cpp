@@ -14,6 +14,8 @@
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QPageSize>
+#include <QPrinter>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -625,6 +627,70 @@ TEST(ReportOutput, PrinterSetupChoiceServesTheNextPrint)
     EXPECT_TRUE(output.print(*r, false));
     EXPECT_EQ(dialogs.printerAsked, 0);
     EXPECT_TRUE(run(u"pdftotext"_s, {pdf, u"-"_s}).contains(u"83,00"_s));
+}
+
+// The print dialog's page range, and the paper of printer setup kept over the following prints.
+TEST(ReportOutput, PageRangeAndSetupPaperServeThePrint)
+{
+    viewerfixture::Sales sales;
+    for (int i = 0; i < 3; ++i)
+        sales.addLines(200, "M", "M5; Mijloc");
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    ScriptedDialogs dialogs;
+    report::ReportOutput output(&dialogs);
+    const QString pdf = sales.file.dir() + u"/range.pdf"_s;
+    const int pages = r->layout().pageCount();
+    ASSERT_GT(pages, 4);
+    auto printed = [&] {
+        QStringList info = run(u"pdfinfo"_s, {pdf}).split(u'\n');
+        QString count, size;
+        for (const QString &line : info) {
+            if (line.startsWith(u"Pages:"_s))
+                count = line.mid(6).trimmed();
+            if (line.startsWith(u"Page size:"_s))
+                size = line.mid(10).trimmed();
+        }
+        return std::make_pair(count.toInt(), size);
+    };
+    struct RangeCase
+    {
+        QPrinter::PrintRange range;
+        int from, to, current;
+        int pages;
+        int firstPrinted;
+    };
+    const RangeCase cases[] = {
+        {QPrinter::AllPages, 0, 0, 2, pages, 1},
+        {QPrinter::CurrentPage, 0, 0, 3, 1, 3},
+        {QPrinter::PageRange, 2, 4, 1, 3, 2},
+        {QPrinter::PageRange, pages - 1, pages + 5, 1, 2, pages - 1},
+    };
+    for (const RangeCase &c : cases) {
+        SCOPED_TRACE(int(c.range) * 100 + c.from);
+        dialogs.choosePrinter = [&](QPrinter &p) {
+            viewerfixture::toPdf(pdf)(p);
+            p.setPrintRange(c.range);
+            p.setFromTo(c.from, c.to);
+        };
+        ASSERT_TRUE(output.print(*r, true, nullptr, c.current));
+        EXPECT_EQ(printed().first, c.pages);
+        const QString text = run(u"pdftotext"_s, {pdf, u"-"_s});
+        EXPECT_TRUE(text.contains(u"Pagina %1 din %2"_s.arg(c.firstPrinted).arg(pages)));
+    }
+    // A4 in the detailed report's landscape until setup chooses US Letter upright.
+    EXPECT_TRUE(printed().second.contains(u"842 x 595"_s)) << printed().second.toStdString();
+    dialogs.choosePrinter = [&](QPrinter &p) {
+        viewerfixture::toPdf(pdf)(p);
+        p.setPageSize(QPageSize(QPageSize::Letter));
+        p.setPageOrientation(QPageLayout::Portrait);
+    };
+    EXPECT_TRUE(output.printerSetup(nullptr));
+    for (int i = 0; i < 2; ++i) {
+        dialogs.choosePrinter = viewerfixture::toPdf(pdf);
+        ASSERT_TRUE(output.print(*r, i == 0));
+        EXPECT_TRUE(printed().second.contains(u"612 x 792"_s)) << printed().second.toStdString();
+        EXPECT_EQ(printed().first, pages);
+    }
 }
 
 // The viewer's own print shows error 5 through its message box.
