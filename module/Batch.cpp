@@ -11,6 +11,7 @@
 #include "query/SummaryBinding.h"
 #include "query/VerificaCurs.h"
 #include "report/Export.h"
+#include "report/OutputFile.h"
 #include "report/Report.h"
 #include "window/Mesaje.h"
 #include "window/RptStoc.h"
@@ -269,17 +270,16 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     r.productType = text(o, u"txtTipProdus"_s, {});
     r.productGroup = text(o, u"txtGrupaProdus"_s, {});
     r.productSubgroup = text(o, u"txtSubGrupaProdus"_s, {});
-    QString name;
-    std::tie(name, r.codProdusSel) = chosen(o, u"txtCodProdus"_s);
-    if (name.isEmpty())
+    std::tie(r.productText, r.codProdusSel) = chosen(o, u"txtCodProdus"_s);
+    if (r.productText.isEmpty())
         r.codProdusSel.clear();
     r.clientType = text(o, u"txtTipClient"_s, {});
     r.clientCategory = text(o, u"txtCatClient"_s, {});
-    std::tie(name, r.codClientSel) = chosen(o, u"txtCodClient"_s);
-    if (name.isEmpty())
+    std::tie(r.clientText, r.codClientSel) = chosen(o, u"txtCodClient"_s);
+    if (r.clientText.isEmpty())
         r.codClientSel.clear();
-    std::tie(name, r.codAgentSel) = chosen(o, u"txtCodAgent"_s);
-    if (name.isEmpty())
+    std::tie(r.agentText, r.codAgentSel) = chosen(o, u"txtCodAgent"_s);
+    if (r.agentText.isEmpty())
         r.codAgentSel.clear();
 
     if (o.contains(u"cmbDepozit"_s)) {
@@ -308,6 +308,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
 
 int runBatch(const QStringList &arguments)
 {
+    report::removeUnfinishedOutputsOnSignals();
     try {
         const BatchOptions options = parseBatchArguments(arguments);
         QFile file(options.requestFile);
@@ -355,10 +356,18 @@ int runBatch(const QStringList &arguments)
                              divisionByZero = divisionByZero || message == report::kDivisionByZero;
                          });
         report->run();
-        if (!divisionByZero)
-            report::exportReport(*report, exportCodeOf(options.format), options.out);
+        // A zero rate found while the file is written abandons it; the file there stays as it was.
+        struct DivisionByZero
+        {};
+        try {
+            if (!divisionByZero)
+                report::exportReport(*report, exportCodeOf(options.format), options.out, [&] {
+                    if (divisionByZero)
+                        throw DivisionByZero{};
+                });
+        } catch (const DivisionByZero &) {
+        }
         if (divisionByZero) {
-            QFile::remove(options.out);
             mesaje.AfiseazaMesaj(u"Valoarea cursului valutar = 0 Lei. Modificati cursul valutar!"_s,
                                  window::kIconError, window::kButtonsOk, u"Eroare"_s, 0, 0);
             return 1;

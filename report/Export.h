@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace report {
@@ -34,6 +35,11 @@ const std::vector<ExportFormatInfo> &exportFormats();
 
 // Writes the report to a file in the format; throws db::Error 0x800478EC for a listed format
 // that cannot be produced, and db::Error with the system's text when the file cannot be written.
+// The file is written beside the path and takes its place only once complete, so a failed export
+// leaves the file that was there untouched.
 void exportReport(Report &report, int formatCode, const QString &path);
+// The same; beforeCommit runs once everything is written and may throw to abandon the file.
+void exportReport(Report &report, int formatCode, const QString &path,
+                  const std::function<void()> &beforeCommit);
 
 } // namespace report

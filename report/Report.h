@@ -239,6 +239,19 @@ public:
     QString constantText(const QString &name);
     QDateTime printDate() const { return m_printDate; }
     void setPrintDate(const QDateTime &when) { m_printDate = when; }
+    // What the request asked for, line by line, so an exported file says what it holds.
+    struct Parameter
+    {
+        QString label;
+        QString value;
+        QString code; // the code behind a value chosen by name, when there is one
+    };
+    using Parameters = std::vector<Parameter>;
+    const Parameters &requestParameters() const { return m_requestParameters; }
+    void setRequestParameters(Parameters parameters)
+    {
+        m_requestParameters = std::move(parameters);
+    }
     // Period of the evolution charts: the date level's, or one that suits the rows' span.
     Period evolutionPeriod() const;
 
@@ -294,6 +307,7 @@ private:
     std::vector<double> m_grandTotals;
     QStringList m_raisedErrors;
     QDateTime m_printDate = QDateTime::currentDateTime();
+    Parameters m_requestParameters;
     std::unique_ptr<Layout> m_layout;
     bool m_grouped = false;
     mutable int m_evolutionPeriod = -1;

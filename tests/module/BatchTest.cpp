@@ -20,11 +20,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include "demo/DemoDatabase.h"
+
+#include <csignal>
+#include <signal.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -226,6 +236,148 @@ TEST_F(Batch, SqlIsWhatTheWindowBuilds)
     EXPECT_EQ(printed.out.trimmed(), module.flow()->ComandaRaport().commandText.trimmed());
     EXPECT_TRUE(printed.out.contains(u"Depozite.[Depozit] in  (3, 12)"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !module.flow()->CRW().busy(); }, 30000));
+}
+
+// A detailed report of the whole demo year: several megabytes in every format, and a PDF that
+// takes seconds to write.
+const QByteArray kWholeYear = R"({"cmbTipRaport": "Detaliat", "Deladata": "2026-01-01",
+    "Ladata": "2026-12-31", "lstSel": ["Grupa Produs"]})";
+
+class Failures : public Batch
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        demoDir = new QTemporaryDir;
+        demo::generate(demoDir->filePath(u"demo.db"_s));
+    }
+    static void TearDownTestSuite()
+    {
+        delete demoDir;
+        demoDir = nullptr;
+    }
+    static QStringList wholeYear(const QString &request, const QString &out, const QString &format)
+    {
+        return {u"--request"_s, request, u"--out"_s,  out,
+                u"--format"_s,  format,  u"--demo"_s, demoDir->filePath(u"demo.db"_s)};
+    }
+    static QStringList unfinished(const QString &dir)
+    {
+        return QDir(dir).entryList({u"*.incomplet"_s}, QDir::Files | QDir::Hidden);
+    }
+    static QTemporaryDir *demoDir;
+};
+QTemporaryDir *Failures::demoDir = nullptr;
+
+TEST_F(Failures, AWriteThatFailsIsAnErrorWithTheSystemsReason)
+{
+    struct Case
+    {
+        QString out;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {u"/dev/full"_s, "No space left on device"},
+        {fixture.dir() + u"/nu-exista/r"_s, "No such file or directory"},
+    };
+    const QString request = writeRequest(kSummaryByGroup);
+    for (const Case &c : cases)
+        for (const QString &format : {u"csv"_s, u"pdf"_s, u"xlsx"_s, u"html"_s, u"txt"_s}) {
+            SCOPED_TRACE((c.out + u' ' + format).toStdString());
+            const Result r =
+                runExport({u"--request"_s, request, u"--out"_s, c.out, u"--format"_s, format},
+                          connectionLine());
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(
+                r.err.contains(u"raport-vanzari: 3001 Fisierul %1 nu poate fi scris: %2"_s.arg(
+                    c.out, QLatin1String(c.reason))))
+                << r.err.toStdString();
+        }
+}
+
+// A 64 kB file system fills up while the report is written: the export fails, and the file
+// written there before is left whole.
+TEST_F(Failures, DiskFullKeepsTheEarlierFile)
+{
+    QProcess probe;
+    probe.start(u"unshare"_s, {u"-rm"_s, u"sh"_s, u"-c"_s,
+                               u"mount -t tmpfs -o size=64k tmpfs \"$0\""_s, fixture.dir()});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+        GTEST_SKIP() << "no small file system can be mounted here (unshare -rm and mount "
+                        "tmpfs are not allowed): "
+                     << probe.readAllStandardError().toStdString();
+    const QString request = writeRequest(kWholeYear);
+    const QString mount = fixture.dir() + u"/plin"_s;
+    QDir().mkpath(mount);
+    for (const QString &format : {u"csv"_s, u"pdf"_s, u"xlsx"_s, u"txt"_s, u"html"_s}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString out = mount + u"/raport."_s + format;
+        QStringList exportCall{QStringLiteral(RV_EXECUTABLE), u"export"_s};
+        exportCall << wholeYear(request, out, format);
+        // In a mount namespace of its own: the earlier file, the export, then what is left.
+        const QString script = u"mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99; "
+                               "printf 'raport bun' > \"$2\"; shift 2; \"$@\"; echo \"cod=$?\"; "
+                               "cat \"$0\"; echo; ls -A \"$(dirname \"$0\")\""_s;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        p.setProcessEnvironment(env);
+        p.start(u"unshare"_s,
+                QStringList{u"-rm"_s, u"sh"_s, u"-c"_s, script, out, mount, out} + exportCall);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 3) << err.toStdString();
+        EXPECT_EQ(lines[0], u"cod=1"_s);
+        EXPECT_TRUE(err.contains(u"No space left on device"_s)) << err.toStdString();
+        EXPECT_EQ(lines[1], u"raport bun"_s);
+        EXPECT_EQ(lines.mid(2), QStringList{u"raport."_s + format}); // nothing unfinished left
+    }
+}
+
+// The real executable is stopped while it writes a long PDF.
+TEST_F(Failures, AnExportKilledMidwayLeavesTheEarlierFile)
+{
+    const QString request = writeRequest(kWholeYear);
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        const QString out = fixture.dir() + u"/anual.pdf"_s;
+        {
+            QFile good(out);
+            ASSERT_TRUE(good.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            good.write("raport bun");
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(RV_EXECUTABLE),
+                QStringList{u"export"_s} + wholeYear(request, out, u"pdf"_s));
+        ASSERT_TRUE(p.waitForStarted());
+        // Stopped once it is writing: its unfinished file has grown past its first pages.
+        QElapsedTimer clock;
+        clock.start();
+        auto writing = [&] {
+            const QStringList files = unfinished(fixture.dir());
+            return !files.isEmpty() && QFileInfo(fixture.dir() + u'/' + files[0]).size() > 50000;
+        };
+        while (!writing() && p.state() == QProcess::Running && clock.elapsed() < 60000)
+            QThread::msleep(20);
+        ASSERT_EQ(p.state(), QProcess::Running) << "the export ended before it could be stopped";
+        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p.exitCode(), signal);
+        EXPECT_EQ(readFile(out), u"raport bun"_s);
+        if (signal != SIGKILL) {
+            EXPECT_TRUE(unfinished(fixture.dir()).isEmpty())
+                << unfinished(fixture.dir()).join(u' ').toStdString();
+        }
+        for (const QString &stray : unfinished(fixture.dir()))
+            QFile::remove(fixture.dir() + u'/' + stray);
+    }
 }
 
 } // namespace

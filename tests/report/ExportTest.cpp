@@ -17,6 +17,7 @@
 #include <QRegularExpression>
 
 #include "ReadBack.h"
+#include "Xlsx.h"
 
 #include <gtest/gtest.h>
 
@@ -100,25 +101,105 @@ TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
     EXPECT_EQ(records[1], (QStringList{u"6"_s, u"48"_s}));
 }
 
-TEST_F(Exports, XlsxKeepsNumbersAsNumbers)
+// Row 2 is line 1 of the fixture (C1; Alfa, May 2003); serial day numbers count from 30.12.1899,
+// so 1 January 2003 is 37622, 1 May 2003 is 37742 and 30 May 2003 is 37771.
+TEST_F(Exports, XlsxIsATypedFilterableTable)
 {
-    auto r = detailed({u"CodClientG"_s});
+    // One price of a third, so the value keeps more decimals than its format shows.
+    db.exec(u"UPDATE R SET Pret = 1.0 / 3 WHERE CodProdus = 'P2'"_s);
+    auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
+    r->setRequestParameters({{u"Client"_s, u"Alfa SRL"_s, u"C1"_s}});
     report::exportReport(*r, report::kFormatXlsx, file(u"r.xlsx"_s));
-    const QString sheet =
-        run(u"unzip"_s, {u"-p"_s, file(u"r.xlsx"_s), u"xl/worksheets/sheet1.xml"_s});
-    auto cell = [&](const QString &ref) {
-        const QRegularExpression re(u"<c r=\"%1\"([^>]*)>(.*?)</c>"_s.arg(ref));
-        const auto m = re.match(sheet);
-        return m.hasMatch() ? m.captured(1) + u'|' + m.captured(2) : QString();
+    const XlsxBook book(file(u"r.xlsx"_s));
+    EXPECT_EQ(book.sheetNames, (QStringList{u"Detaliat"_s, u"Parametri"_s}));
+    const auto cells = book.cells(0);
+
+    struct Expected
+    {
+        const char *ref;
+        const char *type;
+        const char *value;
+        const char *format;
     };
-    // Row 2 is line 1 of C1; Alfa: quantity in G, pieces a box in H, value in M.
-    EXPECT_EQ(cell(u"G2"_s), u"|<v>10</v>"_s);
-    EXPECT_EQ(cell(u"H2"_s), u"|<v>5</v>"_s);
-    EXPECT_EQ(cell(u"M2"_s), u"|<v>25</v>"_s);
-    EXPECT_EQ(cell(u"G4"_s), u"|<v>-2</v>"_s);
-    EXPECT_TRUE(cell(u"A2"_s).contains(u"C1; Alfa"_s)) << cell(u"A2"_s).toStdString();
-    EXPECT_TRUE(cell(u"A1"_s).contains(u"CodClientG"_s));
-    EXPECT_TRUE(cell(u"A7"_s).isEmpty());
+    const Expected expected[] = {
+        {"A2", "inlineStr", "C1; Alfa", "General"}, // group label
+        {"B2", "n", "37742", "dd.mm.yyyy"},         // the month's first day
+        {"C2", "inlineStr", "D1", "General"},       // documents that are not all numbers
+        {"D2", "n", "37771", "dd.mm.yyyy"},         // DataF
+        {"E2", "n", "37787", "dd.mm.yyyy"},         // DataPlatii 15.06.2003
+        {"F2", "inlineStr", "P1", "General"},
+        {"H2", "n", "10", "#,##0.0##"}, // quantity
+        {"I2", "n", "5", "#,##0.0##"},  // pieces a box
+        {"J2", "n", "2.5", "#,##0.00"}, // price, as the page shows it
+        {"L2", "n", "19", "#,##0.00"},  // VAT rate
+        {"M2", "n", "1", "#,##0.0000"}, // exchange rate
+        {"N2", "n", "25", "#,##0.00"},  // value
+        {"G4", "inlineStr", "C1", "General"},
+        {"H4", "n", "-2", "#,##0.0##"},
+        {"B6", "n", "37987", "dd.mm.yyyy"}, // January 2004: 37622 + 365
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.ref);
+        ASSERT_TRUE(cells.contains(QLatin1String(e.ref)));
+        const XlsxCell &c = cells[QLatin1String(e.ref)];
+        EXPECT_EQ(c.type, QLatin1String(e.type));
+        EXPECT_EQ(c.value, QString::fromUtf8(e.value));
+        EXPECT_EQ(c.format, QLatin1String(e.format));
+        EXPECT_FALSE(c.bold);
+    }
+    // The second line: 4 x 1/3 in full precision, the format alone rounds it.
+    EXPECT_NEAR(cells[u"N3"_s].value.toDouble(), 4.0 / 3.0, 1e-12);
+    EXPECT_GT(cells[u"N3"_s].value.size(), 10);
+    EXPECT_TRUE(cells[u"A1"_s].bold);
+    EXPECT_EQ(cells[u"N1"_s].value, u"Valoare"_s);
+    EXPECT_TRUE(cells[u"N1"_s].bold);
+    EXPECT_FALSE(cells.contains(u"A7"_s));
+
+    const QString sheet = book.sheetXml(0);
+    EXPECT_TRUE(sheet.contains(u"<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+                               u"state=\"frozen\"/>"_s));
+    EXPECT_TRUE(sheet.contains(u"<autoFilter ref=\"A1:N6\"/>"_s));
+    // Columns fitted to their content: the longest label is 16 characters.
+    const QRegularExpression width(u"<col min=\"1\" max=\"1\" width=\"([\\d.]+)\""_s);
+    const double a = width.match(sheet).captured(1).toDouble();
+    EXPECT_GE(a, 16);
+    EXPECT_LE(a, 30);
+
+    const auto parameters = book.cells(1);
+    EXPECT_EQ(parameters[u"A1"_s].value, u"Parametru"_s);
+    EXPECT_EQ(parameters[u"A2"_s].value, u"Raport"_s);
+    EXPECT_EQ(parameters[u"B2"_s].value, u"RAPORT DETALIAT AL VANZARILOR"_s);
+    EXPECT_EQ(parameters[u"A3"_s].value, u"Client"_s);
+    EXPECT_EQ(parameters[u"B3"_s].value, u"Alfa SRL"_s);
+    EXPECT_EQ(parameters[u"C3"_s].value, u"C1"_s);
+}
+
+// Document numbers become numbers only when every one of them is a plain whole number.
+TEST_F(Exports, XlsxDocumentNumbers)
+{
+    struct Case
+    {
+        const char *update;
+        const char *type;
+        const char *value;
+    };
+    const Case cases[] = {
+        {"UPDATE R SET Document = substr(Document, 2)", "n", "1"},
+        {"UPDATE R SET Document = '0' || substr(Document, 2)", "inlineStr", "01"},
+        {"UPDATE R SET Document = substr(Document, 2) || '.5'", "inlineStr", "1.5"},
+        {"UPDATE R SET Document = CASE WHEN Document = 'D4' THEN 'F4' ELSE substr(Document, 2) END",
+         "inlineStr", "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.update);
+        db.exec(u"UPDATE R SET Document = 'D' || rowid"_s);
+        db.exec(QString::fromUtf8(c.update));
+        auto r = detailed({});
+        report::exportReport(*r, report::kFormatXlsx, file(u"d.xlsx"_s));
+        const XlsxCell cell = XlsxBook(file(u"d.xlsx"_s)).cells(0)[u"A2"_s];
+        EXPECT_EQ(cell.type, QLatin1String(c.type));
+        EXPECT_EQ(cell.value, QLatin1String(c.value));
+    }
 }
 
 TEST_F(Exports, PdfReadsBackWithTitlesTotalsAndPageNumbers)
