@@ -6,6 +6,7 @@
 #include "ScriptedMesaje.h"
 #include "ScriptedOutputDialogs.h"
 #include "SqliteFixture.h"
+#include "Xlsx.h"
 #include "lookup/FilterPanel.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -123,6 +124,36 @@ TEST_F(Batch, EveryFormatIsWrittenAndReadsBack)
         // 110 lei for the dairy group, written the way each format writes numbers.
         EXPECT_TRUE(content.contains(u"110"_s)) << format.toStdString();
     }
+}
+
+// The XLSX carries the request on its Parametri sheet: values with the codes behind them.
+TEST_F(Batch, XlsxSaysWhatTheRequestWas)
+{
+    const QString out = fixture.dir() + u"/cerere.xlsx"_s;
+    const Result r = runExport({u"--request"_s,
+                                writeRequest(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01",
+             "Ladata": "2026-05-31", "cmbGrDAta": "Lunar", "cmbCategorie": 4,
+             "lstSel": ["Grupa Produs", "Data Documentului"], "cmbDepozit": [3],
+             "txtCodAgent": {"text": "Ion Pop", "code": "7"}})"),
+                                u"--out"_s, out, u"--format"_s, u"xlsx"_s},
+                               connectionLine());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const XlsxBook book(out);
+    ASSERT_EQ(book.sheetNames, (QStringList{u"Sumar"_s, u"Parametri"_s}));
+    const auto cells = book.cells(1);
+    QMap<QString, QStringList> lines; // label: value and code
+    for (int row = 2; cells.contains(u"A%1"_s.arg(row)); ++row)
+        lines[cells[u"A%1"_s.arg(row)].value] =
+            QStringList{cells.value(u"B%1"_s.arg(row)).value, cells.value(u"C%1"_s.arg(row)).value};
+    EXPECT_EQ(lines[u"Tip raport"_s], (QStringList{u"Sumar"_s, QString()}));
+    EXPECT_EQ(lines[u"Interval"_s], (QStringList{u"01.05.2026 - 31.05.2026"_s, QString()}));
+    EXPECT_EQ(lines[u"Valuta"_s], (QStringList{u"Lei"_s, QString()}));
+    EXPECT_EQ(lines[u"Grupare"_s], (QStringList{u"Grupa Produs / Data Documentului"_s, QString()}));
+    EXPECT_EQ(lines[u"Perioada de grupare a datei"_s], (QStringList{u"Lunar"_s, QString()}));
+    EXPECT_EQ(lines[u"Categorie produs"_s], (QStringList{u"Produse Finite"_s, u"3"_s}));
+    EXPECT_EQ(lines[u"Agent"_s], (QStringList{u"Ion Pop"_s, u"7"_s}));
+    EXPECT_EQ(lines[u"Depozite"_s], (QStringList{u"3 - Central"_s, u"3"_s}));
+    EXPECT_EQ(lines[u"Client"_s], (QStringList{QString(), QString()}));
 }
 
 // The demo database is made when missing and serves the request like a host's database.
