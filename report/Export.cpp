@@ -298,11 +298,20 @@ const std::vector<ExportFormatInfo> &exportFormats()
         {kFormatHtml, u"HTML"_s, u"html"_s, true},
         {kFormatText, u"Text"_s, u"txt"_s, true},
         {kFormatRtf, u"Word (RTF)"_s, u"rtf"_s, false},
-        {kFormatXml, u"XML"_s, u"xml"_s, false},
+        {kFormatXml, u"XML"_s, u"xml"_s, true},
         {kFormatReportFile, u"Raport cu date"_s, u"rvr"_s, true},
         {kFormatReportFileCompressed, u"Raport cu date, comprimat"_s, u"rvz"_s, true},
     };
     return formats;
+}
+
+std::vector<ExportFormatInfo> offeredExportFormats()
+{
+    std::vector<ExportFormatInfo> offered;
+    for (const ExportFormatInfo &f : exportFormats())
+        if (f.available)
+            offered.push_back(f);
+    return offered;
 }
 
 void exportReport(Report &report, int formatCode, const QString &path)
@@ -339,6 +348,9 @@ void exportReport(Report &report, int formatCode, const QString &path,
         break;
     case kFormatText:
         exportText(report, file);
+        break;
+    case kFormatXml:
+        writeXml(report, file);
         break;
     case kFormatReportFile:
         exportReportFile(report, file, false);

@@ -202,6 +202,48 @@ TEST_F(Exports, XlsxDocumentNumbers)
     }
 }
 
+// The XML export validates against its published schema and holds the same table as the CSV.
+TEST_F(Exports, XmlIsValidAgainstItsSchemaAndTyped)
+{
+    // Texts that XML must escape or cannot hold: markup, a carriage return, a control character.
+    db.exec(u"UPDATE R SET CodProdus = 'P<1> & \"x\"' || char(13) || char(1) WHERE rowid = 1"_s);
+    auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
+    r->setRequestParameters({{u"Client"_s, u"Alfa & Co"_s, u"C1"_s}, {u"Valuta"_s, u"Lei"_s, {}}});
+    report::exportReport(*r, report::kFormatXml, file(u"r.xml"_s));
+    const QString schema = qEnvironmentVariable("RV_SOURCE_DIR") + u"/reports/RaportTabel.xsd"_s;
+    QProcess lint;
+    lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, file(u"r.xml"_s)});
+    ASSERT_TRUE(lint.waitForFinished(60000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+
+    // Read back through xmllint's own parser: the cells of the first line, in column order.
+    auto xpath = [&](const QString &path) {
+        return run(u"xmllint"_s, {u"--xpath"_s, path, file(u"r.xml"_s)});
+    };
+    const QString first = xpath(u"/*[local-name()='raport']/*[local-name()='randuri']/*[1]"_s);
+    EXPECT_EQ(first.trimmed(),
+              u"<r><t>C1; Alfa</t><d>2003-05-01</d><t>D1</t><d>2003-05-30</d><d>2003-06-15</d>"
+              "<t>P&lt;1&gt; &amp; \"x\"&#13;</t><t>C1</t><n>10</n><n>5</n><n>2.5</n><n>0</n>"
+              "<n>19</n><n>1</n><n>25</n></r>"_s);
+    const QString lines = xpath(u"count(/*[local-name()='raport']/*[local-name()='randuri']/*)"_s);
+    EXPECT_EQ(lines.trimmed(), u"5"_s);
+    const QString xml = readFile(file(u"r.xml"_s));
+    EXPECT_TRUE(xml.contains(u"<coloana nume=\"DataG\" tip=\"data\" nivel=\"true\"/>"_s));
+    EXPECT_TRUE(xml.contains(u"<coloana nume=\"Cantitatea\" tip=\"numar\" zecimale=\"3\"/>"_s));
+    EXPECT_TRUE(
+        xml.contains(u"<parametru nume=\"Client\" valoare=\"Alfa &amp; Co\" cod=\"C1\"/>"_s));
+    EXPECT_TRUE(xml.contains(u"<parametru nume=\"Valuta\" valoare=\"Lei\"/>"_s));
+
+    // A file that breaks the schema is refused by the same check, so the check has teeth.
+    QFile broken(file(u"rau.xml"_s));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QString(xml).replace(u"<n>25</n>"_s, u"<n>douazeci</n>"_s).toUtf8());
+    broken.close();
+    lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, file(u"rau.xml"_s)});
+    ASSERT_TRUE(lint.waitForFinished(60000));
+    EXPECT_NE(lint.exitCode(), 0);
+}
+
 TEST_F(Exports, PdfReadsBackWithTitlesTotalsAndPageNumbers)
 {
     for (int i = 0; i < 20; ++i)
@@ -270,14 +312,13 @@ TEST_F(Exports, HtmlAndTextCarryTheFormattedReport)
 TEST_F(Exports, FormatCodesAndTheOwnReportFile)
 {
     auto r = detailed({});
-    for (int code : {report::kFormatRtf, report::kFormatXml}) {
-        try {
-            report::exportReport(*r, code, file(u"x"_s));
-            ADD_FAILURE() << code;
-        } catch (const db::Error &e) {
-            EXPECT_EQ(e.number(), -2147190548L);
-        }
+    try {
+        report::exportReport(*r, report::kFormatRtf, file(u"x"_s));
+        ADD_FAILURE();
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.number(), -2147190548L);
     }
+    EXPECT_FALSE(QFile::exists(file(u"x"_s)));
     EXPECT_THROW(report::exportReport(*r, 99, file(u"x"_s)), db::Error);
     report::exportReport(*r, report::kFormatReportFile, file(u"r.rvr"_s));
     QFile f(file(u"r.rvr"_s));
