@@ -5,6 +5,7 @@
 #include "db/Recordset.h"
 #include "demo/DemoDatabase.h"
 #include "module/HostProtocol.h"
+#include "module/SavedReport.h"
 #include "query/Clauses.h"
 #include "query/ReportBuild.h"
 #include "query/Statements.h"
@@ -140,15 +141,20 @@ QString ensureDemoDatabase(const QString &file)
 
 int exportCodeOf(const QString &format)
 {
-    static const std::pair<const char *, int> kCodes[] = {{"txt", report::kFormatText},
-                                                          {"csv", report::kFormatCsv},
-                                                          {"html", report::kFormatHtml},
-                                                          {"pdf", report::kFormatPdf},
-                                                          {"xlsx", report::kFormatXlsx}};
+    static const std::pair<const char *, int> kCodes[] = {
+        {"txt", report::kFormatText},         {"csv", report::kFormatCsv},
+        {"html", report::kFormatHtml},        {"pdf", report::kFormatPdf},
+        {"xlsx", report::kFormatXlsx},        {"xml", report::kFormatXml},
+        {"raport", report::kFormatReportFile}};
     for (const auto &[name, code] : kCodes)
         if (format == QLatin1String(name))
             return code;
     return 0;
+}
+
+QString exportFormatNames()
+{
+    return u"pdf|xlsx|csv|html|txt|xml|raport"_s;
 }
 
 BatchOptions parseBatchArguments(const QStringList &arguments)
@@ -180,9 +186,10 @@ BatchOptions parseBatchArguments(const QStringList &arguments)
         refuse(u"Lipseste --request FISIER.json."_s);
     if (!options.sql) {
         if (options.out.isEmpty() || options.format.isEmpty())
-            refuse(u"Exportul cere --out FISIER si --format pdf|xlsx|csv|html|txt, sau --sql."_s);
+            refuse(u"Exportul cere --out FISIER si --format %1, sau --sql."_s.arg(
+                exportFormatNames()));
         if (exportCodeOf(options.format) == 0)
-            refuse(u"Format necunoscut: %1 (pdf, xlsx, csv, html sau txt)."_s.arg(options.format));
+            refuse(u"Format necunoscut: %1 (%2)."_s.arg(options.format, exportFormatNames()));
     }
     return options;
 }
@@ -308,6 +315,8 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
 
 int runBatch(const QStringList &arguments)
 {
+    if (arguments.contains(u"--saved"_s))
+        return exportSavedReport(arguments);
     report::removeUnfinishedOutputsOnSignals();
     try {
         const BatchOptions options = parseBatchArguments(arguments);

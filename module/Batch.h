@@ -15,8 +15,8 @@ class Connection;
 
 namespace module {
 
-// raport-vanzari export --request FILE.json (--out FILE --format pdf|xlsx|csv|html|txt | --sql)
-//                       [--demo [DBFILE]]
+// raport-vanzari export --request FILE.json (--out FILE --format pdf|xlsx|csv|html|txt|xml|raport
+//                       | --sql) [--demo [DBFILE]]
 struct BatchOptions
 {
     QString requestFile;
@@ -30,8 +30,11 @@ struct BatchOptions
 // Throws db::Error (number 5) with a clear text when the arguments do not make a request.
 BatchOptions parseBatchArguments(const QStringList &arguments);
 
-// The engine's export code of a format name, 0 when the name is unknown.
+// The engine's export code of a format name, 0 when the name is unknown; "raport" is the
+// engine's own report file, which `raport-vanzari open` shows again.
 int exportCodeOf(const QString &format);
+// The format names exportCodeOf knows, for messages.
+QString exportFormatNames();
 
 // What the database offers the request, as the window lists it after start-up.
 struct DatabaseChoices

@@ -4,6 +4,7 @@
 #include "module/Batch.h"
 #include "module/HostProtocol.h"
 #include "module/RaportKorvane.h"
+#include "module/SavedReport.h"
 
 #include <QApplication>
 
@@ -34,8 +35,11 @@ int usage()
     std::fputs("usage: raport-vanzari               (the host's call as one JSON line on stdin)\n"
                "       raport-vanzari --demo [FILE] (the demo database, made when missing)\n"
                "       raport-vanzari export --request FILE.json\n"
-               "           (--out FILE --format pdf|xlsx|csv|html|txt | --sql) [--demo [DBFILE]]\n"
-               "           (the connection string is read as one line on stdin unless --demo)\n",
+               "           (--out FILE --format pdf|xlsx|csv|html|txt|xml|raport | --sql)\n"
+               "           [--demo [DBFILE]]\n"
+               "           (the connection string is read as one line on stdin unless --demo)\n"
+               "       raport-vanzari export --saved FILE --out FILE --format FORMAT\n"
+               "       raport-vanzari open FILE     (a saved report, without a database)\n",
                stderr);
     return 2;
 }
@@ -78,6 +82,20 @@ int runExport(int argc, char **argv)
     return module::runBatch(QApplication::arguments().mid(2));
 }
 
+int runOpen(int argc, char **argv)
+{
+    if (argc != 3)
+        return usage();
+    if (!hasDisplay()) {
+        std::fputs("raport-vanzari: no display to open the window on (DISPLAY is not set).\n",
+                   stderr);
+        return 1;
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
+    return module::openSavedReport(QApplication::arguments().at(2));
+}
+
 int runForHost(int argc, char **argv)
 {
     std::string line;
@@ -117,6 +135,8 @@ int main(int argc, char **argv)
         return runDemo(argc, argv);
     if (first == "export")
         return runExport(argc, argv);
+    if (first == "open")
+        return runOpen(argc, argv);
     if (first == "--help" || first == "-h" || !first.empty())
         return usage();
     return runForHost(argc, argv);

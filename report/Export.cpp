@@ -12,9 +12,6 @@
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
@@ -241,52 +238,6 @@ void exportText(Report &report, OutputFile &file)
     }
 }
 
-// The definition, its fitting and its rows, so the report can be opened again without a database.
-void exportReportFile(Report &report, OutputFile &file, bool compressed)
-{
-    QJsonObject root;
-    root[u"report"_s] = report.definition().name;
-    QJsonArray levels;
-    for (int l = 0; l < report.groupLevelCount(); ++l) {
-        QJsonObject level;
-        level[u"field"_s] = report.area(l + 3).groupConditionField()->name();
-        level[u"condition"_s] = int(report.area(l + 3).groupCondition());
-        levels.append(level);
-    }
-    root[u"levels"_s] = levels;
-    QJsonArray fields;
-    for (const FieldDef &f : report.definition().fields) {
-        QJsonObject o;
-        o[u"design"_s] = f.design;
-        o[u"name"_s] = report.field(f.design).name();
-        fields.append(o);
-    }
-    root[u"fields"_s] = fields;
-    const DataStore &store = report.store();
-    QJsonArray columns;
-    for (int c = 0; c < store.columnCount(); ++c)
-        columns.append(store.columnName(c));
-    root[u"columns"_s] = columns;
-    QJsonArray rows;
-    for (std::size_t r = 0; r < store.rowCount(); ++r) {
-        QJsonArray row;
-        for (int c = 0; c < store.columnCount(); ++c) {
-            if (store.isNull(c, r))
-                row.append(QJsonValue::Null);
-            else if (store.kind(c) == ColumnKind::Number)
-                row.append(store.number(c, r));
-            else
-                row.append(store.text(c, r));
-        }
-        rows.append(row);
-    }
-    root[u"rows"_s] = rows;
-    QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    if (compressed)
-        bytes = qCompress(bytes);
-    file.write(bytes);
-}
-
 } // namespace
 
 const std::vector<ExportFormatInfo> &exportFormats()
@@ -353,10 +304,10 @@ void exportReport(Report &report, int formatCode, const QString &path,
         writeXml(report, file);
         break;
     case kFormatReportFile:
-        exportReportFile(report, file, false);
+        writeReportFile(report, file, false);
         break;
     case kFormatReportFileCompressed:
-        exportReportFile(report, file, true);
+        writeReportFile(report, file, true);
         break;
     default:
         throw db::Error(kErrFormatNotAvailable, u"Formatul %1 nu este disponibil."_s.arg(it->name));

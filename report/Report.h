@@ -187,6 +187,7 @@ public:
     Area area(int number) { return Area(this, number); }
     void setSetting(int number, bool value) { m_settings[number] = value; }
     bool setting(int number) const { return m_settings.value(number); }
+    const QMap<int, bool> &settings() const { return m_settings; }
     // Objects by design name (or by current name); throw db::Error when none is found.
     UnboundField &field(const QString &name);
     FormulaField &formulaField(const QString &name);

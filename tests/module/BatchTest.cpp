@@ -156,6 +156,60 @@ TEST_F(Batch, XlsxSaysWhatTheRequestWas)
     EXPECT_EQ(lines[u"Client"_s], (QStringList{QString(), QString()}));
 }
 
+// A report saved by the batch export is exported again without a database and without reading
+// standard input, and opened in the viewer; a damaged one is refused by name.
+TEST_F(Batch, SavedReportsExportAndOpenWithoutADatabase)
+{
+    const QString saved = fixture.dir() + u"/sumar.rvr"_s;
+    const Result made = runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--out"_s, saved,
+                                   u"--format"_s, u"raport"_s},
+                                  connectionLine());
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    auto start = [&](const QStringList &arguments, QProcess &p) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(RV_EXECUTABLE), arguments); // standard input stays open
+        EXPECT_TRUE(p.waitForStarted());
+    };
+    const QString csv = fixture.dir() + u"/din-salvat.csv"_s;
+    QProcess exported;
+    start({u"export"_s, u"--saved"_s, saved, u"--out"_s, csv, u"--format"_s, u"csv"_s}, exported);
+    ASSERT_TRUE(exported.waitForFinished(60000)) << "it waits for standard input";
+    ASSERT_EQ(exported.exitCode(), 0) << exported.readAllStandardError().toStdString();
+    EXPECT_EQ(
+        readFile(csv).split(u"\r\n"_s, Qt::SkipEmptyParts),
+        (QStringList{u"Grupa Produs,Cantitatea,Valoarea"_s, u"BAUT,4,40"_s, u"LACT,7,110"_s}));
+
+    QProcess viewer;
+    start({u"open"_s, saved}, viewer);
+    EXPECT_FALSE(viewer.waitForFinished(1500)) << viewer.readAllStandardError().toStdString();
+    viewer.kill();
+    viewer.waitForFinished();
+
+    const QString damaged = fixture.dir() + u"/rau.rvr"_s;
+    {
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.read(f.size() / 2));
+    }
+    for (const QStringList &call :
+         {QStringList{u"export"_s, u"--saved"_s, damaged, u"--out"_s, csv, u"--format"_s, u"pdf"_s},
+          QStringList{u"open"_s, damaged}}) {
+        SCOPED_TRACE(call.join(u' ').toStdString());
+        QProcess p;
+        start(call, p);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError())
+                        .contains(u"Raportul salvat %1 este trunchiat"_s.arg(damaged)));
+    }
+}
+
 // The demo database is made when missing and serves the request like a host's database.
 TEST_F(Batch, DemoDatabaseInEveryFormat)
 {

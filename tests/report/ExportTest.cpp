@@ -309,7 +309,7 @@ TEST_F(Exports, HtmlAndTextCarryTheFormattedReport)
     EXPECT_TRUE(text.contains(u"Pagina 1 din"_s));
 }
 
-TEST_F(Exports, FormatCodesAndTheOwnReportFile)
+TEST_F(Exports, FormatsThatCannotBeProducedOrAreUnknown)
 {
     auto r = detailed({});
     try {
@@ -320,13 +320,6 @@ TEST_F(Exports, FormatCodesAndTheOwnReportFile)
     }
     EXPECT_FALSE(QFile::exists(file(u"x"_s)));
     EXPECT_THROW(report::exportReport(*r, 99, file(u"x"_s)), db::Error);
-    report::exportReport(*r, report::kFormatReportFile, file(u"r.rvr"_s));
-    QFile f(file(u"r.rvr"_s));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
-    EXPECT_EQ(o[u"report"_s].toString(), u"CRRaportVanzariUnbound"_s);
-    EXPECT_EQ(o[u"rows"_s].toArray().size(), 5);
-    EXPECT_EQ(o[u"rows"_s].toArray()[4].toArray()[3].toDouble(), 8);
 }
 
 TEST_F(Exports, EmptyReportExportsHeadersAndZeroTotals)
