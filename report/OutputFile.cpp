@@ -127,6 +127,9 @@ OutputFile::OutputFile(const QString &target) : m_target(target)
                 fail(systemReason(errno));
         }
         m_slot = claimSlot(QFile::encodeName(m_writePath));
+        // A file replaced keeps who may read it.
+        if (::stat(native.constData(), &st) == 0)
+            ::fchmod(m_fd, st.st_mode & 07777);
     }
     m_device = std::make_unique<Device>(*this);
 }

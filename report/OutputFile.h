@@ -9,7 +9,7 @@
 namespace report {
 
 // An export's file, written beside its target under a name that plainly marks it as unfinished
-// (".NAME.XXXXXX.incomplet") and renamed over the target only once every byte is written,
+// ("NAME.XXXXXX.incomplet") and renamed over the target only once every byte is written,
 // flushed and closed, so a failed or killed export never destroys the good file already there.
 // A target that exists and is not a regular file (a device, a pipe) is written in place.
 //
