@@ -37,6 +37,10 @@ struct Column
     int decimals = 2;
     lxw_format *format = nullptr;
     double width = 0;
+    // The last text written, since group labels and codes repeat from line to line.
+    QString lastText;
+    QByteArray lastUtf8;
+    double lastNumber = 0;
 };
 
 bool isQuantity(const QString &name)
@@ -168,8 +172,6 @@ void writeXlsx(Report &report, OutputFile &file)
     };
     newSheet();
 
-    QString lastText;
-    double lastNumber = 0;
     table.walk(
         [&](int c, FlatCell type, double number, const QString &text) {
             Column &column = columns[std::size_t(c)];
@@ -193,15 +195,17 @@ void writeXlsx(Report &report, OutputFile &file)
             case FlatCell::Text:
                 if (text.isEmpty())
                     return;
-                if (column.kind == Kind::WholeNumber) {
-                    if (text != lastText) {
-                        lastText = text;
-                        lastNumber = double(text.toLongLong());
-                    }
-                    worksheet_write_number(sheet, row, col, lastNumber, column.format);
-                } else {
-                    worksheet_write_string(sheet, row, col, text.toUtf8().constData(), nullptr);
+                if (text != column.lastText) {
+                    column.lastText = text;
+                    if (column.kind == Kind::WholeNumber)
+                        column.lastNumber = double(text.toLongLong());
+                    else
+                        column.lastUtf8 = text.toUtf8();
                 }
+                if (column.kind == Kind::WholeNumber)
+                    worksheet_write_number(sheet, row, col, column.lastNumber, column.format);
+                else
+                    worksheet_write_string(sheet, row, col, column.lastUtf8.constData(), nullptr);
                 if (measure)
                     column.width = std::max(column.width, double(text.size()) + 2);
                 return;
