@@ -555,9 +555,12 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
         saved->texts.emplace_back(reinterpret_cast<const char *>(at), qsizetype(n));
         at += n;
     }
-    if (saved->rowBytes == 0
-            ? at != end
-            : quint64(end - at) != quint64(saved->rowBytes) * quint64(saved->rowCount))
+    const quint64 rowArea = quint64(end - at);
+    const bool fits = saved->rowBytes == 0
+                          ? rowArea == 0
+                          : quint64(saved->rowCount) <= rowArea / quint64(saved->rowBytes) &&
+                                rowArea == quint64(saved->rowBytes) * quint64(saved->rowCount);
+    if (!fits)
         h.damaged(u"numarul de randuri nu se potriveste cu datele"_s);
     saved->rows = at;
 
