@@ -5,12 +5,14 @@
 #include "db/Recordset.h"
 #include "demo/DemoDatabase.h"
 #include "module/HostProtocol.h"
+#include "module/SavedReport.h"
 #include "query/Clauses.h"
 #include "query/ReportBuild.h"
 #include "query/Statements.h"
 #include "query/SummaryBinding.h"
 #include "query/VerificaCurs.h"
 #include "report/Export.h"
+#include "report/OutputFile.h"
 #include "report/Report.h"
 #include "window/Mesaje.h"
 #include "window/RptStoc.h"
@@ -195,11 +197,11 @@ QString ensureDemoDatabase(const QString &file)
 
 int exportCodeOf(const QString &format)
 {
-    static const std::pair<const char *, int> kCodes[] = {{"txt", report::kFormatText},
-                                                          {"csv", report::kFormatCsv},
-                                                          {"html", report::kFormatHtml},
-                                                          {"pdf", report::kFormatPdf},
-                                                          {"xlsx", report::kFormatXlsx}};
+    static const std::pair<const char *, int> kCodes[] = {
+        {"txt", report::kFormatText},         {"csv", report::kFormatCsv},
+        {"html", report::kFormatHtml},        {"pdf", report::kFormatPdf},
+        {"xlsx", report::kFormatXlsx},        {"xml", report::kFormatXml},
+        {"raport", report::kFormatReportFile}};
     for (const auto &[name, code] : kCodes)
         if (format == QLatin1String(name))
             return code;
@@ -295,17 +297,16 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     r.productType = text(o, u"txtTipProdus"_s, {});
     r.productGroup = text(o, u"txtGrupaProdus"_s, {});
     r.productSubgroup = text(o, u"txtSubGrupaProdus"_s, {});
-    QString name;
-    std::tie(name, r.codProdusSel) = chosen(o, u"txtCodProdus"_s);
-    if (name.isEmpty())
+    std::tie(r.productText, r.codProdusSel) = chosen(o, u"txtCodProdus"_s);
+    if (r.productText.isEmpty())
         r.codProdusSel.clear();
     r.clientType = text(o, u"txtTipClient"_s, {});
     r.clientCategory = text(o, u"txtCatClient"_s, {});
-    std::tie(name, r.codClientSel) = chosen(o, u"txtCodClient"_s);
-    if (name.isEmpty())
+    std::tie(r.clientText, r.codClientSel) = chosen(o, u"txtCodClient"_s);
+    if (r.clientText.isEmpty())
         r.codClientSel.clear();
-    std::tie(name, r.codAgentSel) = chosen(o, u"txtCodAgent"_s);
-    if (name.isEmpty())
+    std::tie(r.agentText, r.codAgentSel) = chosen(o, u"txtCodAgent"_s);
+    if (r.agentText.isEmpty())
         r.codAgentSel.clear();
 
     if (o.contains(u"cmbDepozit"_s)) {
@@ -334,6 +335,9 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
 
 int runBatch(const BatchOptions &options)
 {
+    if (!options.savedFile.isEmpty())
+        return exportSavedReport(options);
+    report::removeUnfinishedOutputsOnSignals();
     try {
         QFile file(options.requestFile);
         if (!file.open(QIODevice::ReadOnly))
@@ -381,10 +385,18 @@ int runBatch(const BatchOptions &options)
                              divisionByZero = divisionByZero || message == report::kDivisionByZero;
                          });
         report->run();
-        if (!divisionByZero)
-            report::exportReport(*report, exportCodeOf(options.format), options.out);
+        // A zero rate found while the file is written abandons it; the file there stays as it was.
+        struct DivisionByZero
+        {};
+        try {
+            if (!divisionByZero)
+                report::exportReport(*report, exportCodeOf(options.format), options.out, [&] {
+                    if (divisionByZero)
+                        throw DivisionByZero{};
+                });
+        } catch (const DivisionByZero &) {
+        }
         if (divisionByZero) {
-            QFile::remove(options.out);
             mesaje.AfiseazaMesaj(u"Valoarea cursului valutar = 0 Lei. Modificati cursul valutar!"_s,
                                  window::kIconError, window::kButtonsOk, u"Eroare"_s, 0, 0);
             return 1;

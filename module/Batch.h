@@ -16,7 +16,8 @@ class Connection;
 
 namespace module {
 
-// The engine's export code of a format name, 0 when the name is unknown.
+// The engine's export code of a format name, 0 when the name is unknown; "raport" is the
+// engine's own report file, which `raport-vanzari open` shows again.
 int exportCodeOf(const QString &format);
 
 // What the database offers the request, as the window lists it after start-up.

@@ -173,7 +173,8 @@ const QList<CommandText> &commandTexts()
          u"raportul de vanzari al aplicatiei de contabilitate"_s,
          {u"[--demo [FISIER]]"_s,
           u"export --request FISIER.json (--out FISIER --format FORMAT | --sql) "
-          u"[--demo [FISIER]]"_s},
+          u"[--demo [FISIER]]"_s,
+          u"export --saved FISIER --out FISIER --format FORMAT"_s, u"open FISIER"_s},
          u"Modulul de rapoarte de vanzari al aplicatiei de contabilitate: o fereastra in care se "
          u"descrie raportul, o singura instructiune SQL peste tabelele de vanzari si raportul "
          u"grupat, totalizat si cu grafice, care se tipareste si se exporta.\n\n"
@@ -184,7 +185,8 @@ const QList<CommandText> &commandTexts()
          u"utilizatorul inchide fereastra.\n\n"
          u"Comenzi:\n"
          u"  export  scrie un raport fara fereastra, pentru rapoarte programate "
-         u"(raport-vanzari export --help)"_s,
+         u"(raport-vanzari export --help)\n"
+         u"  open    arata un raport salvat, fara baza de date (raport-vanzari open --help)"_s,
          {{{u"demo"_s},
            u"FISIER"_s,
            u"Deschide fereastra pe baza de date demonstrativa FISIER (implicit "
@@ -195,14 +197,21 @@ const QList<CommandText> &commandTexts()
         {u"export"_s,
          u"scrie un raport fara fereastra, pentru rapoarte programate"_s,
          {u"export --request FISIER.json --out FISIER --format FORMAT [--demo [FISIER]]"_s,
-          u"export --request FISIER.json --sql [--demo [FISIER]]"_s},
+          u"export --request FISIER.json --sql [--demo [FISIER]]"_s,
+          u"export --saved FISIER --out FISIER --format FORMAT"_s},
          u"Ruleaza cererea din FISIER.json (alegerile ferestrei sub numele controalelor) cu "
          u"aceleasi verificari, instructiuni si rapoarte ca fereastra si scrie raportul in "
          u"fisierul cerut. Sirul de conectare se citeste ca o linie de pe intrarea standard, "
-         u"in afara de cazul cand se da --demo."_s,
-         {{{u"request"_s}, u"FISIER.json"_s, u"Cererea de raport (obligatorie)."_s},
+         u"in afara de cazul cand se da --demo.\n\n"
+         u"Cu --saved, exporta un raport salvat (--format raport), fara baza de date si fara "
+         u"sa citeasca intrarea standard."_s,
+         {{{u"request"_s}, u"FISIER.json"_s, u"Cererea de raport."_s},
+          {{u"saved"_s}, u"FISIER"_s, u"Raportul salvat care se exporta, in locul unei cereri."_s},
           {{u"out"_s}, u"FISIER"_s, u"Fisierul in care se scrie raportul."_s},
-          {{u"format"_s}, u"FORMAT"_s, u"Formatul raportului: pdf, xlsx, csv, html sau txt."_s},
+          {{u"format"_s},
+           u"FORMAT"_s,
+           u"Formatul raportului: pdf, xlsx, csv, html, txt, xml sau raport "
+           u"(raportul salvat, care se deschide cu open)."_s},
           {{u"sql"_s}, {}, u"Afiseaza instructiunea SQL Server a cererii, fara sa o ruleze."_s},
           {{u"demo"_s},
            u"FISIER"_s,
@@ -211,13 +220,23 @@ const QList<CommandText> &commandTexts()
            true}},
          u"Coduri de iesire: 0 raport scris, 1 raport refuzat sau rulare esuata (mesajul "
          u"modulului pe iesirea de erori), 2 apel gresit sau fisier de cerere gresit."_s},
+        {u"open"_s,
+         u"arata un raport salvat, fara baza de date"_s,
+         {u"open FISIER"_s},
+         u"Arata in vizualizator raportul salvat in FISIER (de fereastra sau de export "
+         u"--format raport), fara baza de date: cautarea, arborele grupelor, tiparirea si "
+         u"toate exporturile functioneaza."_s,
+         {},
+         u"Coduri de iesire: 0 fereastra inchisa de utilizator, 1 fisier refuzat (deteriorat, "
+         u"trunchiat, de alta versiune sau nu este un raport salvat), 2 apel gresit."_s},
     };
     return kCommands;
 }
 
 const QStringList &exportFormats()
 {
-    static const QStringList kFormats = {u"pdf"_s, u"xlsx"_s, u"csv"_s, u"html"_s, u"txt"_s};
+    static const QStringList kFormats = {u"pdf"_s, u"xlsx"_s, u"csv"_s,   u"html"_s,
+                                         u"txt"_s, u"xml"_s,  u"raport"_s};
     return kFormats;
 }
 
@@ -322,8 +341,17 @@ CommandLine parseCommandLine(const QStringList &arguments)
         positional.removeOne(rest.at(at + 1));
         return rest.at(at + 1);
     };
-    const bool demo = parser.isSet(u"demo"_s);
+    const bool demo = optionNamed(options, u"demo"_s) && parser.isSet(u"demo"_s);
     const QString demoFile = demo ? optionalValue(u"demo"_s) : QString();
+    if (command->name == u"open"_s) {
+        if (positional.isEmpty())
+            return wrong(call, u"Lipseste FISIER, raportul salvat."_s);
+        if (positional.size() > 1)
+            return wrong(call, u"Argument neasteptat: %1."_s.arg(positional.at(1)));
+        call.action = Action::Open;
+        call.openFile = positional.front();
+        return call;
+    }
     if (!positional.isEmpty())
         return wrong(call, u"Argument neasteptat: %1."_s.arg(positional.front()));
 
@@ -340,8 +368,14 @@ CommandLine parseCommandLine(const QStringList &arguments)
     batch.sql = parser.isSet(u"sql"_s);
     batch.demo = demo;
     batch.demoFile = demoFile;
-    if (batch.requestFile.isEmpty())
-        return wrong(call, u"Lipseste --request FISIER.json."_s);
+    batch.savedFile = parser.value(u"saved"_s);
+    if (!batch.savedFile.isEmpty()) {
+        for (const QString &name : {u"request"_s, u"sql"_s, u"demo"_s})
+            if (parser.isSet(name))
+                return wrong(call, u"Argumentul --%1 nu se da impreuna cu --saved."_s.arg(name));
+    } else if (batch.requestFile.isEmpty()) {
+        return wrong(call, u"Lipseste --request FISIER.json (sau --saved FISIER)."_s);
+    }
     if (parser.isSet(u"format"_s) && !exportFormats().contains(batch.format))
         return wrong(call, u"Format necunoscut: %1 (%2)."_s.arg(batch.format,
                                                                 exportFormats().join(u", "_s)));

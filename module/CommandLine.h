@@ -7,6 +7,7 @@
 namespace module {
 
 // raport-vanzari export --request FILE.json (--out FILE --format FORMAT | --sql) [--demo [DBFILE]]
+//                       or export --saved FILE --out FILE --format FORMAT
 struct BatchOptions
 {
     QString requestFile;
@@ -15,6 +16,7 @@ struct BatchOptions
     bool sql = false;
     bool demo = false;
     QString demoFile;
+    QString savedFile; // --saved: a saved report exported without a database
 };
 
 // One option as the help lists it.
@@ -50,7 +52,7 @@ QString usageText(const QString &command);
 // The manual page (roff) made from the same texts as the help.
 QString manPage();
 
-enum class Action { Host, Demo, Export, Help, Version, Wrong };
+enum class Action { Host, Demo, Export, Open, Help, Version, Wrong };
 
 struct CommandLine
 {
@@ -58,6 +60,7 @@ struct CommandLine
     QString command;    // the command named on the line; empty for the program itself
     QString error;      // Wrong: what is wrong, naming the argument
     QString demoFile;   // Demo: the database file named, empty for the default place
+    QString openFile;   // Open: the saved report to show
     BatchOptions batch; // Export
 };
 

@@ -6,7 +6,9 @@
 #include "module/CommandLine.h"
 #include "module/HostProtocol.h"
 #include "module/RaportKorvane.h"
+#include "module/SavedReport.h"
 #include "report/Definition.h"
+#include "window/QtRomanian.h"
 
 #include <QApplication>
 #include <QDir>
@@ -86,6 +88,19 @@ int runExport(int argc, char **argv, const module::BatchOptions &options)
     return module::runBatch(options);
 }
 
+int runOpen(int argc, char **argv, const QString &file)
+{
+    if (!hasDisplay()) {
+        std::fputs("raport-vanzari: no display to open the window on (DISPLAY is not set).\n",
+                   stderr);
+        return module::exitCodeOf(module::kErrNoDisplay);
+    }
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
+    window::installQtRomanian();
+    return module::openSavedReport(file);
+}
+
 int runForHost(int argc, char **argv)
 {
     std::string line;
@@ -142,6 +157,8 @@ int main(int argc, char **argv)
         return runDemo(argc, argv, call.demoFile);
     case module::Action::Export:
         return runExport(argc, argv, call.batch);
+    case module::Action::Open:
+        return runOpen(argc, argv, call.openFile);
     case module::Action::Host:
         break;
     }

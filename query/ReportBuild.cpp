@@ -8,6 +8,60 @@
 
 namespace query {
 
+namespace {
+
+using namespace Qt::StringLiterals;
+
+// TipuriProduse.Fel 0 to 8, as the category list names them.
+const QStringList kCategories = {u"Materiale Stocate cu NIR"_s,
+                                 u"Materiale Stocate fara NIR"_s,
+                                 u"Materiale Nestocate"_s,
+                                 u"Produse Finite"_s,
+                                 u"Produse Finite in Consignatie"_s,
+                                 u"Servicii"_s,
+                                 u"Alte Cheltuieli"_s,
+                                 u"Mijloace Fixe"_s,
+                                 u"Produse in Lohn"_s};
+
+// The request line by line, as a person reads it in an exported file.
+report::Report::Parameters describe(const Request &r, const QString &groupingPeriod)
+{
+    report::Report::Parameters p;
+    auto add = [&](const QString &label, const QString &value, const QString &code = {}) {
+        p.push_back({label, value, code});
+    };
+    add(u"Tip raport"_s, r.reportKind);
+    add(u"Interval"_s,
+        r.fromDate.toString(u"dd.MM.yyyy"_s) + u" - "_s + r.toDate.toString(u"dd.MM.yyyy"_s));
+    add(u"Valuta"_s, r.currency);
+    add(u"Documente"_s, r.documentSelection);
+    add(u"Exporturi temporare"_s, r.temporaryExports ? u"Da"_s : u"Nu"_s);
+    add(u"Grupare"_s, r.levels.isEmpty() ? u"fara grupare"_s : r.levels.join(u" / "_s));
+    if (r.levels.contains(u"Data Documentului"_s))
+        add(u"Perioada de grupare a datei"_s, groupingPeriod);
+    const int category = r.categoryIndex - 1;
+    add(u"Categorie produs"_s,
+        category >= 0 && category < kCategories.size() ? kCategories[category] : QString(),
+        category >= 0 && category < kCategories.size() ? QString::number(category) : QString());
+    add(u"Producator"_s, r.producerText, r.codProducatorSel);
+    add(u"Tip produs"_s, r.productType, r.productType);
+    add(u"Grupa produs"_s, r.productGroup, r.productGroup);
+    add(u"Subgrupa produs"_s, r.productSubgroup, r.productSubgroup);
+    add(u"Produs"_s, r.productText, r.codProdusSel);
+    add(u"Tip client"_s, r.clientType, r.clientType);
+    add(u"Categorie client"_s, r.clientCategory, r.clientCategory);
+    add(u"Client"_s, r.clientText, r.codClientSel);
+    add(u"Agent"_s, r.agentText, r.codAgentSel);
+    QStringList codes;
+    for (const QString &w : r.warehouses)
+        codes << w.section(u" - "_s, 0, 0).trimmed();
+    add(u"Depozite"_s, r.warehouses.isEmpty() ? u"toate"_s : r.warehouses.join(u", "_s),
+        codes.join(u", "_s));
+    return p;
+}
+
+} // namespace
+
 std::unique_ptr<report::Report> buildReport(const Request &request, const QString &groupingPeriod,
                                             db::Command &ComandaRaport)
 {
@@ -29,6 +83,7 @@ std::unique_ptr<report::Report> buildReport(const Request &request, const QStrin
                              ComandaRaport);
     else
         bindSummary(*instance, request, clauses, groupingPeriod, ComandaRaport);
+    instance->setRequestParameters(describe(request, groupingPeriod));
     return instance;
 }
 

@@ -33,6 +33,10 @@ struct Request
     QString codProdusSel;     // chosen product code
     QString codClientSel;     // chosen client code
     QString codAgentSel;      // chosen agent code
+    // Names shown beside the chosen product, client and agent codes, for the report's parameters.
+    QString productText; // txtCodProdus
+    QString clientText;  // txtCodClient
+    QString agentText;   // txtCodAgent
 };
 
 } // namespace query

@@ -1,24 +1,21 @@
 #include "report/Export.h"
 
 #include "db/Error.h"
+#include "report/Exporters.h"
+#include "report/FlatTable.h"
 #include "report/Format.h"
 #include "report/Layout.h"
+#include "report/OutputFile.h"
 #include "report/Render.h"
 #include "report/Report.h"
 
 #include <QBuffer>
 #include <QFile>
 #include <QImage>
-#include <QJsonArray>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QSaveFile>
-
-#include <xlsxwriter.h>
 
 #include <charconv>
 #include <cmath>
@@ -29,104 +26,6 @@ using namespace Qt::StringLiterals;
 namespace report {
 
 namespace {
-
-[[noreturn]] void writeFailed(const QString &path, const QString &why)
-{
-    throw db::Error(db::kErrInvalidArgument, u"Fisierul %1 nu poate fi scris: %2"_s.arg(path, why));
-}
-
-// The report as a flat table: the group levels first, then the report's value columns.
-class FlatTable
-{
-public:
-    explicit FlatTable(Report &report) : m_report(report)
-    {
-        const ReportDef &def = report.definition();
-        for (int l = 0; l < report.groupLevelCount(); ++l) {
-            // The date level keeps the name the module knows it by, apart from the line's own date.
-            const QString named = report.levelExportName(l + 1);
-            m_header << (!named.isEmpty() ? named
-                         : report.isDateLevel(l)
-                             ? u"DataG"_s
-                             : report.area(l + 3).groupConditionField()->name());
-        }
-        const std::vector<ColumnDef> &columns =
-            def.summary || def.exportColumns.empty() ? def.columns : def.exportColumns;
-        for (const ColumnDef &c : columns) {
-            if (def.summary && !c.total)
-                continue;
-            m_header << c.exportName;
-            m_columns.push_back(&c);
-            m_sources.push_back(report.sourceIndex(c.source));
-        }
-    }
-
-    const QStringList &header() const { return m_header; }
-
-    // Calls cell(column, kind, number, text) for every cell of every line, then endLine().
-    template <typename CellFn, typename EndFn> void walk(CellFn cell, EndFn endLine)
-    {
-        Report &r = m_report;
-        const int levels = r.groupLevelCount();
-        const bool summary = r.definition().summary;
-        std::vector<std::size_t> groupAt(levels, 0);
-        auto levelCells = [&](std::uint32_t position) {
-            for (int l = 0; l < levels; ++l) {
-                const auto &groups = r.groups(l);
-                while (groupAt[l] + 1 < groups.size() && groups[groupAt[l]].end <= position)
-                    ++groupAt[l];
-                const Group &g = groups[groupAt[l]];
-                if (r.isDateLevel(l))
-                    cell(l, Cell::Type::Text, 0.0,
-                         QDate::fromJulianDay(g.key).toString(Qt::ISODate));
-                else
-                    cell(l, Cell::Type::Text, 0.0, r.groupLabel(l, g));
-            }
-        };
-        if (summary) {
-            auto totalsLine = [&](const std::vector<double> &totals) {
-                for (std::size_t i = 0; i < m_columns.size(); ++i)
-                    cell(levels + int(i), Cell::Type::Number, i < totals.size() ? totals[i] : 0.0,
-                         QString());
-                endLine();
-            };
-            if (levels == 0) {
-                totalsLine(r.grandTotals());
-                return;
-            }
-            for (const Group &g : r.groups(levels - 1)) {
-                levelCells(g.begin);
-                totalsLine(g.totals);
-            }
-            return;
-        }
-        const auto &order = r.order();
-        for (std::uint32_t p = 0; p < order.size(); ++p) {
-            levelCells(p);
-            const std::uint32_t row = order[p];
-            for (std::size_t i = 0; i < m_columns.size(); ++i) {
-                const Value v = r.value(m_sources[i], row);
-                const int column = levels + int(i);
-                if (v.isNull())
-                    cell(column, Cell::Type::Null, 0.0, QString());
-                else if (m_columns[i]->decimals == -2)
-                    cell(column, Cell::Type::Text, 0.0,
-                         QDate::fromJulianDay(qint64(v.number)).toString(Qt::ISODate));
-                else if (v.kind == Value::Kind::Number)
-                    cell(column, Cell::Type::Number, v.number, QString());
-                else
-                    cell(column, Cell::Type::Text, 0.0, v.text);
-            }
-            endLine();
-        }
-    }
-
-private:
-    Report &m_report;
-    QStringList m_header;
-    std::vector<const ColumnDef *> m_columns;
-    std::vector<int> m_sources;
-};
 
 void csvField(QByteArray &out, const QString &text)
 {
@@ -146,11 +45,8 @@ void csvField(QByteArray &out, const QString &text)
     out += '"';
 }
 
-void exportCsv(Report &report, const QString &path)
+void exportCsv(Report &report, OutputFile &file)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        writeFailed(path, file.errorString());
     FlatTable table(report);
     QByteArray out;
     out.reserve(1 << 20);
@@ -161,82 +57,39 @@ void exportCsv(Report &report, const QString &path)
     }
     out += "\r\n";
     table.walk(
-        [&](int column, Cell::Type type, double number, const QString &text) {
+        [&](int column, FlatCell type, double number, const QString &text) {
             if (column > 0)
                 out += ',';
-            if (type == Cell::Type::Number) {
+            if (type == FlatCell::Number) {
                 char buffer[64];
                 const auto r = std::to_chars(buffer, buffer + sizeof buffer, number);
                 out.append(buffer, r.ptr - buffer);
-            } else if (type == Cell::Type::Text) {
+            } else if (type == FlatCell::Date) {
+                out += QDate::fromJulianDay(qint64(number)).toString(Qt::ISODate).toLatin1();
+            } else if (type == FlatCell::Text) {
                 csvField(out, text);
             }
         },
         [&]() {
             out += "\r\n";
             if (out.size() > (1 << 20)) {
-                if (file.write(out) != out.size())
-                    writeFailed(path, file.errorString());
+                file.write(out);
                 out.clear();
             }
         });
-    if (file.write(out) != out.size())
-        writeFailed(path, file.errorString());
+    file.write(out);
 }
 
-void exportXlsx(Report &report, const QString &path)
+void exportPdf(Report &report, OutputFile &file)
 {
-    lxw_workbook_options options{};
-    options.constant_memory = LXW_TRUE;
-    const QByteArray file = QFile::encodeName(path);
-    lxw_workbook *workbook = workbook_new_opt(file.constData(), &options);
-    if (!workbook)
-        writeFailed(path, u"fisierul nu poate fi creat"_s);
-    FlatTable table(report);
-    lxw_format *bold = workbook_add_format(workbook);
-    format_set_bold(bold);
-    int sheetNumber = 0;
-    lxw_worksheet *sheet = nullptr;
-    lxw_row_t row = 0;
-    // A sheet holds 1,048,576 rows; longer reports continue on the next sheet.
-    auto newSheet = [&]() {
-        ++sheetNumber;
-        const QByteArray name =
-            sheetNumber == 1 ? QByteArray("Raport") : "Raport " + QByteArray::number(sheetNumber);
-        sheet = workbook_add_worksheet(workbook, name.constData());
-        for (int i = 0; i < table.header().size(); ++i)
-            worksheet_write_string(sheet, 0, lxw_col_t(i), table.header()[i].toUtf8().constData(),
-                                   bold);
-        row = 1;
-    };
-    newSheet();
-    table.walk(
-        [&](int column, Cell::Type type, double number, const QString &text) {
-            if (type == Cell::Type::Number)
-                worksheet_write_number(sheet, row, lxw_col_t(column), number, nullptr);
-            else if (type == Cell::Type::Text && !text.isEmpty())
-                worksheet_write_string(sheet, row, lxw_col_t(column), text.toUtf8().constData(),
-                                       nullptr);
-        },
-        [&]() {
-            if (++row == LXW_ROW_MAX)
-                newSheet();
-        });
-    const lxw_error error = workbook_close(workbook);
-    if (error != LXW_NO_ERROR)
-        writeFailed(path, QString::fromUtf8(lxw_strerror(error)));
-}
-
-void exportPdf(Report &report, const QString &path)
-{
-    QPdfWriter writer(path);
+    QPdfWriter writer(&file.device());
     writer.setCreator(u"Rapoarte Vanzari"_s);
     writer.setTitle(report.title());
     writer.setResolution(72);
     try {
         printReport(report, writer);
     } catch (const db::Error &) {
-        writeFailed(path, u"PDF-ul nu poate fi creat"_s);
+        file.fail(u"PDF-ul nu poate fi creat"_s);
     }
 }
 
@@ -245,11 +98,8 @@ QString htmlEscape(const QString &text)
     return text.toHtmlEscaped();
 }
 
-void exportHtml(Report &report, const QString &path)
+void exportHtml(Report &report, OutputFile &file)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        writeFailed(path, file.errorString());
     Layout &layout = report.layout();
     const int pages = layout.pageCount();
     const QSizeF size = layout.pageSize();
@@ -339,16 +189,11 @@ void exportHtml(Report &report, const QString &path)
     }
     out += "</body></html>\n";
     file.write(out);
-    if (!file.commit())
-        writeFailed(path, file.errorString());
 }
 
 // Plain text: each item at the column its position maps to, one line per distinct height.
-void exportText(Report &report, const QString &path)
+void exportText(Report &report, OutputFile &file)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        writeFailed(path, file.errorString());
     Layout &layout = report.layout();
     const int pages = layout.pageCount();
     const double charWidth = 4.6;
@@ -391,59 +236,6 @@ void exportText(Report &report, const QString &path)
         out += p + 1 < pages ? "\f" : "";
         file.write(out);
     }
-    if (!file.commit())
-        writeFailed(path, file.errorString());
-}
-
-// The definition, its fitting and its rows, so the report can be opened again without a database.
-void exportReportFile(Report &report, const QString &path, bool compressed)
-{
-    QJsonObject root;
-    root[u"report"_s] = report.definition().name;
-    QJsonArray levels;
-    for (int l = 0; l < report.groupLevelCount(); ++l) {
-        QJsonObject level;
-        level[u"field"_s] = report.area(l + 3).groupConditionField()->name();
-        level[u"condition"_s] = int(report.area(l + 3).groupCondition());
-        levels.append(level);
-    }
-    root[u"levels"_s] = levels;
-    QJsonArray fields;
-    for (const FieldDef &f : report.definition().fields) {
-        QJsonObject o;
-        o[u"design"_s] = f.design;
-        o[u"name"_s] = report.field(f.design).name();
-        fields.append(o);
-    }
-    root[u"fields"_s] = fields;
-    const DataStore &store = report.store();
-    QJsonArray columns;
-    for (int c = 0; c < store.columnCount(); ++c)
-        columns.append(store.columnName(c));
-    root[u"columns"_s] = columns;
-    QJsonArray rows;
-    for (std::size_t r = 0; r < store.rowCount(); ++r) {
-        QJsonArray row;
-        for (int c = 0; c < store.columnCount(); ++c) {
-            if (store.isNull(c, r))
-                row.append(QJsonValue::Null);
-            else if (store.kind(c) == ColumnKind::Number)
-                row.append(store.number(c, r));
-            else
-                row.append(store.text(c, r));
-        }
-        rows.append(row);
-    }
-    root[u"rows"_s] = rows;
-    QByteArray bytes = QJsonDocument(root).toJson(QJsonDocument::Compact);
-    if (compressed)
-        bytes = qCompress(bytes);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        writeFailed(path, file.errorString());
-    file.write(bytes);
-    if (!file.commit())
-        writeFailed(path, file.errorString());
 }
 
 } // namespace
@@ -457,14 +249,29 @@ const std::vector<ExportFormatInfo> &exportFormats()
         {kFormatHtml, u"HTML"_s, u"html"_s, true},
         {kFormatText, u"Text"_s, u"txt"_s, true},
         {kFormatRtf, u"Word (RTF)"_s, u"rtf"_s, false},
-        {kFormatXml, u"XML"_s, u"xml"_s, false},
+        {kFormatXml, u"XML"_s, u"xml"_s, true},
         {kFormatReportFile, u"Raport cu date"_s, u"rvr"_s, true},
         {kFormatReportFileCompressed, u"Raport cu date, comprimat"_s, u"rvz"_s, true},
     };
     return formats;
 }
 
+std::vector<ExportFormatInfo> offeredExportFormats()
+{
+    std::vector<ExportFormatInfo> offered;
+    for (const ExportFormatInfo &f : exportFormats())
+        if (f.available)
+            offered.push_back(f);
+    return offered;
+}
+
 void exportReport(Report &report, int formatCode, const QString &path)
+{
+    exportReport(report, formatCode, path, {});
+}
+
+void exportReport(Report &report, int formatCode, const QString &path,
+                  const std::function<void()> &beforeCommit)
 {
     const auto &formats = exportFormats();
     const auto it = std::find_if(formats.begin(), formats.end(),
@@ -476,25 +283,38 @@ void exportReport(Report &report, int formatCode, const QString &path)
         throw db::Error(kErrFormatNotAvailable, u"Formatul %1 nu este disponibil."_s.arg(it->name));
     if (!report.isReady())
         report.run();
+    OutputFile file(path);
     switch (formatCode) {
     case kFormatCsv:
-        return exportCsv(report, path);
-    case kFormatXlsx:
-        return exportXlsx(report, path);
-    case kFormatPdf:
-        return exportPdf(report, path);
-    case kFormatHtml:
-        return exportHtml(report, path);
-    case kFormatText:
-        return exportText(report, path);
-    case kFormatReportFile:
-        return exportReportFile(report, path, false);
-    case kFormatReportFileCompressed:
-        return exportReportFile(report, path, true);
-    default:
+        exportCsv(report, file);
         break;
+    case kFormatXlsx:
+        writeXlsx(report, file);
+        break;
+    case kFormatPdf:
+        exportPdf(report, file);
+        break;
+    case kFormatHtml:
+        exportHtml(report, file);
+        break;
+    case kFormatText:
+        exportText(report, file);
+        break;
+    case kFormatXml:
+        writeXml(report, file);
+        break;
+    case kFormatReportFile:
+        writeReportFile(report, file, false);
+        break;
+    case kFormatReportFileCompressed:
+        writeReportFile(report, file, true);
+        break;
+    default:
+        throw db::Error(kErrFormatNotAvailable, u"Formatul %1 nu este disponibil."_s.arg(it->name));
     }
-    throw db::Error(kErrFormatNotAvailable, u"Formatul %1 nu este disponibil."_s.arg(it->name));
+    if (beforeCommit)
+        beforeCommit();
+    file.commit();
 }
 
 } // namespace report

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <vector>
 
 namespace report {
@@ -9,7 +10,7 @@ namespace report {
 class Report;
 
 // Export formats by code. 1 and 33 are the engine's own report files (the definition with its
-// data); RTF and XML are listed for the dialog but cannot be produced.
+// data); RTF is known by its code but cannot be produced, so the dialog does not offer it.
 enum ExportFormat : int {
     kFormatReportFile = 1,
     kFormatText = 2,
@@ -30,10 +31,17 @@ struct ExportFormatInfo
     bool available;
 };
 
+// Every format known by code, and those that can be produced, which the export dialog offers.
 const std::vector<ExportFormatInfo> &exportFormats();
+std::vector<ExportFormatInfo> offeredExportFormats();
 
 // Writes the report to a file in the format; throws db::Error 0x800478EC for a listed format
 // that cannot be produced, and db::Error with the system's text when the file cannot be written.
+// The file is written beside the path and takes its place only once complete, so a failed export
+// leaves the file that was there untouched.
 void exportReport(Report &report, int formatCode, const QString &path);
+// The same; beforeCommit runs once everything is written and may throw to abandon the file.
+void exportReport(Report &report, int formatCode, const QString &path,
+                  const std::function<void()> &beforeCommit);
 
 } // namespace report

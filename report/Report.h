@@ -187,6 +187,7 @@ public:
     Area area(int number) { return Area(this, number); }
     void setSetting(int number, bool value) { m_settings[number] = value; }
     bool setting(int number) const { return m_settings.value(number); }
+    const QMap<int, bool> &settings() const { return m_settings; }
     // Objects by design name (or by current name); throw db::Error when none is found.
     UnboundField &field(const QString &name);
     FormulaField &formulaField(const QString &name);
@@ -241,6 +242,19 @@ public:
     QString constantText(const QString &name);
     QDateTime printDate() const { return m_printDate; }
     void setPrintDate(const QDateTime &when) { m_printDate = when; }
+    // What the request asked for, line by line, so an exported file says what it holds.
+    struct Parameter
+    {
+        QString label;
+        QString value;
+        QString code; // the code behind a value chosen by name, when there is one
+    };
+    using Parameters = std::vector<Parameter>;
+    const Parameters &requestParameters() const { return m_requestParameters; }
+    void setRequestParameters(Parameters parameters)
+    {
+        m_requestParameters = std::move(parameters);
+    }
     // Period of the evolution charts: the date level's, or one that suits the rows' span.
     Period evolutionPeriod() const;
 
@@ -296,6 +310,7 @@ private:
     std::vector<double> m_grandTotals;
     QStringList m_raisedErrors;
     QDateTime m_printDate = QDateTime::currentDateTime();
+    Parameters m_requestParameters;
     std::unique_ptr<Layout> m_layout;
     bool m_grouped = false;
     mutable int m_evolutionPeriod = -1;

@@ -115,6 +115,9 @@ query::Request RaportFlow::readRequest() const
     request.codProdusSel = filtre.CodProdusSel();
     request.codClientSel = filtre.CodClientSel();
     request.codAgentSel = filtre.CodAgentSel();
+    request.productText = w.txtCodProdus->text();
+    request.clientText = w.txtCodClient->text();
+    request.agentText = w.txtCodAgent->text();
     return request;
 }
 

@@ -13,11 +13,13 @@
 #include "report/Layout.h"
 #include "report/Render.h"
 #include "report/Report.h"
+#include "report/SavedReport.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QPdfWriter>
 #include <QProcess>
 
@@ -160,10 +162,11 @@ int main(int argc, char **argv)
                     "(budget 150)\n",
                     r->store().bytesUsed() / rows, 4.0, (rssAfter - rssBefore) * 1024.0 / rows);
 
+        double csv = 0;
         if (!pdfOnly) {
             t.restart();
             report::exportReport(*r, report::kFormatCsv, tmp + u"/detaliat.csv"_s);
-            const double csv = seconds(t);
+            csv = seconds(t);
             const double shellCsv =
                 shell(file, detailedSql, {u"-csv"_s, u"-header"_s}, tmp + u"/sqlite3.csv"_s);
             std::printf("csv: %.3f s, sqlite3 -csv %.3f s, ratio %.2f (budget 1.5)\n", csv,
@@ -201,6 +204,27 @@ int main(int argc, char **argv)
         std::printf(
             "xlsx: %.0f lines in %.3f s, memory growth %ld kB (peak before %ld kB, after %ld kB)\n",
             rows, xlsx, statusKb("VmRSS:") - rssXlsx, peakBefore, statusKb("VmHWM:"));
+        // The request's time is its rows read and grouped plus the export.
+        std::printf("xlsx against csv of the same request: %.2f (budget 4); exports alone %.2f\n",
+                    (loaded + xlsx) / (loaded + csv), xlsx / csv);
+
+        // The report saved with its rows, and opened again: rows read, grouped, page 1 laid out.
+        for (const int code : {report::kFormatReportFile, report::kFormatReportFileCompressed}) {
+            const QString saved =
+                tmp + (code == report::kFormatReportFile ? u"/detaliat.rvr"_s : u"/detaliat.rvz"_s);
+            t.restart();
+            report::exportReport(*r, code, saved);
+            const double save = seconds(t);
+            t.restart();
+            auto opened = report::loadSavedReport(saved);
+            opened->run();
+            opened->layout().pageItems(0);
+            const double open = seconds(t);
+            std::printf("saved report (code %d): %.1f MB (%.0f bytes a line), saved in %.3f s, "
+                        "opened to page 1 in %.3f s\n",
+                        code, double(QFileInfo(saved).size()) / 1e6,
+                        double(QFileInfo(saved).size()) / rows, save, open);
+        }
         r.reset();
 
         const auto summaryReq =

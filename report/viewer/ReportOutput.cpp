@@ -72,7 +72,7 @@ bool ReportOutput::printerSetup(QWidget *window)
 int ReportOutput::exportOptions(QWidget *parent)
 {
     const auto choice =
-        m_dialogs->askExport(exportFormats(), m_export.value_or(ExportChoice{}), parent);
+        m_dialogs->askExport(offeredExportFormats(), m_export.value_or(ExportChoice{}), parent);
     m_export = choice;
     return choice ? choice->formatCode : 0;
 }

@@ -345,6 +345,9 @@ TEST_F(Flow, ExportCodesAndFailures)
     ASSERT_EQ(mesaje.calls.size(), 2);
     EXPECT_TRUE(
         mesaje.calls[1].text.startsWith(u"Export esuat. Contactati departamentul tehnic!\r\n"_s));
+    EXPECT_TRUE(mesaje.calls[1].text.endsWith(
+        u"Fisierul /nu/exista/dosarul/r.csv nu poate fi scris: No such file or directory"_s))
+        << mesaje.calls[1].text.toStdString();
     EXPECT_EQ(mesaje.calls[1].icon, 16);
     EXPECT_EQ(mesaje.calls[1].title, u"EROARE!"_s);
 }

@@ -6,6 +6,7 @@
 #include "ScriptedMesaje.h"
 #include "ScriptedOutputDialogs.h"
 #include "SqliteFixture.h"
+#include "Xlsx.h"
 #include "lookup/FilterPanel.h"
 #include <QCheckBox>
 #include <QLineEdit>
@@ -20,11 +21,21 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QListWidget>
 #include <QProcess>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
+
+#include "demo/DemoDatabase.h"
+
+#include <csignal>
+#include <signal.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -112,6 +123,90 @@ TEST_F(Batch, EveryFormatIsWrittenAndReadsBack)
         EXPECT_TRUE(content.contains(u"BAUT"_s)) << format.toStdString();
         // 110 lei for the dairy group, written the way each format writes numbers.
         EXPECT_TRUE(content.contains(u"110"_s)) << format.toStdString();
+    }
+}
+
+// The XLSX carries the request on its Parametri sheet: values with the codes behind them.
+TEST_F(Batch, XlsxSaysWhatTheRequestWas)
+{
+    const QString out = fixture.dir() + u"/cerere.xlsx"_s;
+    const Result r = runExport({u"--request"_s,
+                                writeRequest(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01",
+             "Ladata": "2026-05-31", "cmbGrDAta": "Lunar", "cmbCategorie": 4,
+             "lstSel": ["Grupa Produs", "Data Documentului"], "cmbDepozit": [3],
+             "txtCodAgent": {"text": "Ion Pop", "code": "7"}})"),
+                                u"--out"_s, out, u"--format"_s, u"xlsx"_s},
+                               connectionLine());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const XlsxBook book(out);
+    ASSERT_EQ(book.sheetNames, (QStringList{u"Sumar"_s, u"Parametri"_s}));
+    const auto cells = book.cells(1);
+    QMap<QString, QStringList> lines; // label: value and code
+    for (int row = 2; cells.contains(u"A%1"_s.arg(row)); ++row)
+        lines[cells[u"A%1"_s.arg(row)].value] =
+            QStringList{cells.value(u"B%1"_s.arg(row)).value, cells.value(u"C%1"_s.arg(row)).value};
+    EXPECT_EQ(lines[u"Tip raport"_s], (QStringList{u"Sumar"_s, QString()}));
+    EXPECT_EQ(lines[u"Interval"_s], (QStringList{u"01.05.2026 - 31.05.2026"_s, QString()}));
+    EXPECT_EQ(lines[u"Valuta"_s], (QStringList{u"Lei"_s, QString()}));
+    EXPECT_EQ(lines[u"Grupare"_s], (QStringList{u"Grupa Produs / Data Documentului"_s, QString()}));
+    EXPECT_EQ(lines[u"Perioada de grupare a datei"_s], (QStringList{u"Lunar"_s, QString()}));
+    EXPECT_EQ(lines[u"Categorie produs"_s], (QStringList{u"Produse Finite"_s, u"3"_s}));
+    EXPECT_EQ(lines[u"Agent"_s], (QStringList{u"Ion Pop"_s, u"7"_s}));
+    EXPECT_EQ(lines[u"Depozite"_s], (QStringList{u"3 - Central"_s, u"3"_s}));
+    EXPECT_EQ(lines[u"Client"_s], (QStringList{QString(), QString()}));
+}
+
+// A report saved by the batch export is exported again without a database and without reading
+// standard input, and opened in the viewer; a damaged one is refused by name.
+TEST_F(Batch, SavedReportsExportAndOpenWithoutADatabase)
+{
+    const QString saved = fixture.dir() + u"/sumar.rvr"_s;
+    const Result made = runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--out"_s, saved,
+                                   u"--format"_s, u"raport"_s},
+                                  connectionLine());
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+
+    auto start = [&](const QStringList &arguments, QProcess &p) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(RV_EXECUTABLE), arguments); // standard input stays open
+        EXPECT_TRUE(p.waitForStarted());
+    };
+    const QString csv = fixture.dir() + u"/din-salvat.csv"_s;
+    QProcess exported;
+    start({u"export"_s, u"--saved"_s, saved, u"--out"_s, csv, u"--format"_s, u"csv"_s}, exported);
+    ASSERT_TRUE(exported.waitForFinished(60000)) << "it waits for standard input";
+    ASSERT_EQ(exported.exitCode(), 0) << exported.readAllStandardError().toStdString();
+    EXPECT_EQ(
+        readFile(csv).split(u"\r\n"_s, Qt::SkipEmptyParts),
+        (QStringList{u"Grupa Produs,Cantitatea,Valoarea"_s, u"BAUT,4,40"_s, u"LACT,7,110"_s}));
+
+    QProcess viewer;
+    start({u"open"_s, saved}, viewer);
+    EXPECT_FALSE(viewer.waitForFinished(1500)) << viewer.readAllStandardError().toStdString();
+    viewer.kill();
+    viewer.waitForFinished();
+
+    const QString damaged = fixture.dir() + u"/rau.rvr"_s;
+    {
+        QFile f(saved);
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        QFile out(damaged);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.read(f.size() / 2));
+    }
+    for (const QStringList &call :
+         {QStringList{u"export"_s, u"--saved"_s, damaged, u"--out"_s, csv, u"--format"_s, u"pdf"_s},
+          QStringList{u"open"_s, damaged}}) {
+        SCOPED_TRACE(call.join(u' ').toStdString());
+        QProcess p;
+        start(call, p);
+        ASSERT_TRUE(p.waitForFinished(60000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 1);
+        EXPECT_TRUE(QString::fromUtf8(p.readAllStandardError())
+                        .contains(u"Raportul salvat %1 este trunchiat"_s.arg(damaged)));
     }
 }
 
@@ -256,6 +351,148 @@ TEST_F(Batch, SqlIsWhatTheWindowBuilds)
     EXPECT_EQ(printed.out.trimmed(), module.flow()->ComandaRaport().commandText.trimmed());
     EXPECT_TRUE(printed.out.contains(u"Depozite.[Depozit] in  (3, 12)"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !module.flow()->CRW().busy(); }, 30000));
+}
+
+// A detailed report of the whole demo year: several megabytes in every format, and a PDF that
+// takes seconds to write.
+const QByteArray kWholeYear = R"({"cmbTipRaport": "Detaliat", "Deladata": "2026-01-01",
+    "Ladata": "2026-12-31", "lstSel": ["Grupa Produs"]})";
+
+class Failures : public Batch
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        demoDir = new QTemporaryDir;
+        demo::generate(demoDir->filePath(u"demo.db"_s));
+    }
+    static void TearDownTestSuite()
+    {
+        delete demoDir;
+        demoDir = nullptr;
+    }
+    static QStringList wholeYear(const QString &request, const QString &out, const QString &format)
+    {
+        return {u"--request"_s, request, u"--out"_s,  out,
+                u"--format"_s,  format,  u"--demo"_s, demoDir->filePath(u"demo.db"_s)};
+    }
+    static QStringList unfinished(const QString &dir)
+    {
+        return QDir(dir).entryList({u"*.incomplet"_s}, QDir::Files | QDir::Hidden);
+    }
+    static QTemporaryDir *demoDir;
+};
+QTemporaryDir *Failures::demoDir = nullptr;
+
+TEST_F(Failures, AWriteThatFailsIsAnErrorWithTheSystemsReason)
+{
+    struct Case
+    {
+        QString out;
+        const char *reason;
+    };
+    const Case cases[] = {
+        {u"/dev/full"_s, "No space left on device"},
+        {fixture.dir() + u"/nu-exista/r"_s, "No such file or directory"},
+    };
+    const QString request = writeRequest(kSummaryByGroup);
+    for (const Case &c : cases)
+        for (const QString &format : {u"csv"_s, u"pdf"_s, u"xlsx"_s, u"html"_s, u"txt"_s}) {
+            SCOPED_TRACE((c.out + u' ' + format).toStdString());
+            const Result r =
+                runExport({u"--request"_s, request, u"--out"_s, c.out, u"--format"_s, format},
+                          connectionLine());
+            EXPECT_EQ(r.exitCode, 1);
+            EXPECT_TRUE(
+                r.err.contains(u"raport-vanzari: 3001 Fisierul %1 nu poate fi scris: %2"_s.arg(
+                    c.out, QLatin1String(c.reason))))
+                << r.err.toStdString();
+        }
+}
+
+// A 64 kB file system fills up while the report is written: the export fails, and the file
+// written there before is left whole.
+TEST_F(Failures, DiskFullKeepsTheEarlierFile)
+{
+    QProcess probe;
+    probe.start(u"unshare"_s, {u"-rm"_s, u"sh"_s, u"-c"_s,
+                               u"mount -t tmpfs -o size=64k tmpfs \"$0\""_s, fixture.dir()});
+    if (!probe.waitForFinished(10000) || probe.exitStatus() != QProcess::NormalExit ||
+        probe.exitCode() != 0)
+        GTEST_SKIP() << "no small file system can be mounted here (unshare -rm and mount "
+                        "tmpfs are not allowed): "
+                     << probe.readAllStandardError().toStdString();
+    const QString request = writeRequest(kWholeYear);
+    const QString mount = fixture.dir() + u"/plin"_s;
+    QDir().mkpath(mount);
+    for (const QString &format : {u"csv"_s, u"pdf"_s, u"xlsx"_s, u"txt"_s, u"html"_s}) {
+        SCOPED_TRACE(format.toStdString());
+        const QString out = mount + u"/raport."_s + format;
+        QStringList exportCall{QStringLiteral(RV_EXECUTABLE), u"export"_s};
+        exportCall << wholeYear(request, out, format);
+        // In a mount namespace of its own: the earlier file, the export, then what is left.
+        const QString script = u"mount -t tmpfs -o size=64k tmpfs \"$1\" || exit 99; "
+                               "printf 'raport bun' > \"$2\"; shift 2; \"$@\"; echo \"cod=$?\"; "
+                               "cat \"$0\"; echo; ls -A \"$(dirname \"$0\")\""_s;
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        p.setProcessEnvironment(env);
+        p.start(u"unshare"_s,
+                QStringList{u"-rm"_s, u"sh"_s, u"-c"_s, script, out, mount, out} + exportCall);
+        ASSERT_TRUE(p.waitForFinished(120000));
+        const QString err = QString::fromUtf8(p.readAllStandardError());
+        const QStringList lines =
+            QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 3) << err.toStdString();
+        EXPECT_EQ(lines[0], u"cod=1"_s);
+        EXPECT_TRUE(err.contains(u"No space left on device"_s)) << err.toStdString();
+        EXPECT_EQ(lines[1], u"raport bun"_s);
+        EXPECT_EQ(lines.mid(2), QStringList{u"raport."_s + format}); // nothing unfinished left
+    }
+}
+
+// The real executable is stopped while it writes a long PDF.
+TEST_F(Failures, AnExportKilledMidwayLeavesTheEarlierFile)
+{
+    const QString request = writeRequest(kWholeYear);
+    for (const int signal : {SIGTERM, SIGINT, SIGKILL}) {
+        SCOPED_TRACE(signal);
+        const QString out = fixture.dir() + u"/anual.pdf"_s;
+        {
+            QFile good(out);
+            ASSERT_TRUE(good.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            good.write("raport bun");
+        }
+        QProcess p;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+        p.setProcessEnvironment(env);
+        p.start(QStringLiteral(RV_EXECUTABLE),
+                QStringList{u"export"_s} + wholeYear(request, out, u"pdf"_s));
+        ASSERT_TRUE(p.waitForStarted());
+        // Stopped once it is writing: its unfinished file has grown past its first pages.
+        QElapsedTimer clock;
+        clock.start();
+        auto writing = [&] {
+            const QStringList files = unfinished(fixture.dir());
+            return !files.isEmpty() && QFileInfo(fixture.dir() + u'/' + files[0]).size() > 50000;
+        };
+        while (!writing() && p.state() == QProcess::Running && clock.elapsed() < 60000)
+            QThread::msleep(20);
+        ASSERT_EQ(p.state(), QProcess::Running) << "the export ended before it could be stopped";
+        ASSERT_EQ(::kill(pid_t(p.processId()), signal), 0);
+        ASSERT_TRUE(p.waitForFinished(30000));
+        EXPECT_EQ(p.exitStatus(), QProcess::CrashExit);
+        EXPECT_EQ(p.exitCode(), signal);
+        EXPECT_EQ(readFile(out), u"raport bun"_s);
+        if (signal != SIGKILL) {
+            EXPECT_TRUE(unfinished(fixture.dir()).isEmpty())
+                << unfinished(fixture.dir()).join(u' ').toStdString();
+        }
+        for (const QString &stray : unfinished(fixture.dir()))
+            QFile::remove(fixture.dir() + u'/' + stray);
+    }
 }
 
 } // namespace

@@ -60,6 +60,7 @@ TEST(Install, TheInstalledProgramRunsFromItsPrefix)
         u"bin/raport-vanzari"_s,
         u"share/raport-vanzari/reports/CRRaportVanzariUnbound.json"_s,
         u"share/raport-vanzari/reports/CRRaportVanzariUnboundSimplu.json"_s,
+        u"share/raport-vanzari/reports/RaportTabel.xsd"_s,
         u"share/doc/raport-vanzari/README.md"_s,
         u"share/man/man1/raport-vanzari.1.gz"_s,
         u"share/applications/raport-vanzari.desktop"_s,

@@ -19,6 +19,7 @@
 #include <QRegularExpression>
 
 #include "ReadBack.h"
+#include "Xlsx.h"
 
 #include <gtest/gtest.h>
 
@@ -102,25 +103,148 @@ TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
     EXPECT_EQ(records[1], (QStringList{u"6"_s, u"48"_s}));
 }
 
-TEST_F(Exports, XlsxKeepsNumbersAsNumbers)
+// Row 2 is line 1 of the fixture (C1; Alfa, May 2003); serial day numbers count from 30.12.1899,
+// so 1 January 2003 is 37622, 1 May 2003 is 37742 and 30 May 2003 is 37771.
+TEST_F(Exports, XlsxIsATypedFilterableTable)
 {
-    auto r = detailed({u"CodClientG"_s});
+    // One price of a third, so the value keeps more decimals than its format shows.
+    db.exec(u"UPDATE R SET Pret = 1.0 / 3 WHERE CodProdus = 'P2'"_s);
+    auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
+    r->setRequestParameters({{u"Client"_s, u"Alfa SRL"_s, u"C1"_s}});
     report::exportReport(*r, report::kFormatXlsx, file(u"r.xlsx"_s));
-    const QString sheet =
-        run(u"unzip"_s, {u"-p"_s, file(u"r.xlsx"_s), u"xl/worksheets/sheet1.xml"_s});
-    auto cell = [&](const QString &ref) {
-        const QRegularExpression re(u"<c r=\"%1\"([^>]*)>(.*?)</c>"_s.arg(ref));
-        const auto m = re.match(sheet);
-        return m.hasMatch() ? m.captured(1) + u'|' + m.captured(2) : QString();
+    const XlsxBook book(file(u"r.xlsx"_s));
+    EXPECT_EQ(book.sheetNames, (QStringList{u"Detaliat"_s, u"Parametri"_s}));
+    const auto cells = book.cells(0);
+
+    struct Expected
+    {
+        const char *ref;
+        const char *type;
+        const char *value;
+        const char *format;
     };
-    // Row 2 is line 1 of C1; Alfa: quantity in G, pieces a box in H, value in M.
-    EXPECT_EQ(cell(u"G2"_s), u"|<v>10</v>"_s);
-    EXPECT_EQ(cell(u"H2"_s), u"|<v>5</v>"_s);
-    EXPECT_EQ(cell(u"M2"_s), u"|<v>25</v>"_s);
-    EXPECT_EQ(cell(u"G4"_s), u"|<v>-2</v>"_s);
-    EXPECT_TRUE(cell(u"A2"_s).contains(u"C1; Alfa"_s)) << cell(u"A2"_s).toStdString();
-    EXPECT_TRUE(cell(u"A1"_s).contains(u"Cod Client"_s));
-    EXPECT_TRUE(cell(u"A7"_s).isEmpty());
+    const Expected expected[] = {
+        {"A2", "inlineStr", "C1; Alfa", "General"}, // group label
+        {"B2", "n", "37742", "dd.mm.yyyy"},         // the month's first day
+        {"C2", "inlineStr", "D1", "General"},       // documents that are not all numbers
+        {"D2", "n", "37771", "dd.mm.yyyy"},         // DataF
+        {"E2", "n", "37787", "dd.mm.yyyy"},         // DataPlatii 15.06.2003
+        {"F2", "inlineStr", "P1", "General"},
+        {"H2", "n", "10", "#,##0.0##"}, // quantity
+        {"I2", "n", "5", "#,##0.0##"},  // pieces a box
+        {"J2", "n", "2.5", "#,##0.00"}, // price, as the page shows it
+        {"L2", "n", "19", "#,##0.00"},  // VAT rate
+        {"M2", "n", "1", "#,##0.0000"}, // exchange rate
+        {"N2", "n", "25", "#,##0.00"},  // value
+        {"G4", "inlineStr", "C1", "General"},
+        {"H4", "n", "-2", "#,##0.0##"},
+        {"B6", "n", "37987", "dd.mm.yyyy"}, // January 2004: 37622 + 365
+    };
+    for (const Expected &e : expected) {
+        SCOPED_TRACE(e.ref);
+        ASSERT_TRUE(cells.contains(QLatin1String(e.ref)));
+        const XlsxCell &c = cells[QLatin1String(e.ref)];
+        EXPECT_EQ(c.type, QLatin1String(e.type));
+        EXPECT_EQ(c.value, QString::fromUtf8(e.value));
+        EXPECT_EQ(c.format, QLatin1String(e.format));
+        EXPECT_FALSE(c.bold);
+    }
+    // The second line: 4 x 1/3 in full precision, the format alone rounds it.
+    EXPECT_NEAR(cells[u"N3"_s].value.toDouble(), 4.0 / 3.0, 1e-12);
+    EXPECT_GT(cells[u"N3"_s].value.size(), 10);
+    EXPECT_TRUE(cells[u"A1"_s].bold);
+    EXPECT_EQ(cells[u"N1"_s].value, u"Valoare"_s);
+    EXPECT_TRUE(cells[u"N1"_s].bold);
+    EXPECT_FALSE(cells.contains(u"A7"_s));
+
+    const QString sheet = book.sheetXml(0);
+    EXPECT_TRUE(sheet.contains(u"<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+                               u"state=\"frozen\"/>"_s));
+    EXPECT_TRUE(sheet.contains(u"<autoFilter ref=\"A1:N6\"/>"_s));
+    // Columns fitted to their content: the longest label is 16 characters.
+    const QRegularExpression width(u"<col min=\"1\" max=\"1\" width=\"([\\d.]+)\""_s);
+    const double a = width.match(sheet).captured(1).toDouble();
+    EXPECT_GE(a, 16);
+    EXPECT_LE(a, 30);
+
+    const auto parameters = book.cells(1);
+    EXPECT_EQ(parameters[u"A1"_s].value, u"Parametru"_s);
+    EXPECT_EQ(parameters[u"A2"_s].value, u"Raport"_s);
+    EXPECT_EQ(parameters[u"B2"_s].value, u"RAPORT DETALIAT AL VANZARILOR"_s);
+    EXPECT_EQ(parameters[u"A3"_s].value, u"Client"_s);
+    EXPECT_EQ(parameters[u"B3"_s].value, u"Alfa SRL"_s);
+    EXPECT_EQ(parameters[u"C3"_s].value, u"C1"_s);
+}
+
+// Document numbers become numbers only when every one of them is a plain whole number.
+TEST_F(Exports, XlsxDocumentNumbers)
+{
+    struct Case
+    {
+        const char *update;
+        const char *type;
+        const char *value;
+    };
+    const Case cases[] = {
+        {"UPDATE R SET Document = substr(Document, 2)", "n", "1"},
+        {"UPDATE R SET Document = '0' || substr(Document, 2)", "inlineStr", "01"},
+        {"UPDATE R SET Document = substr(Document, 2) || '.5'", "inlineStr", "1.5"},
+        {"UPDATE R SET Document = CASE WHEN Document = 'D4' THEN 'F4' ELSE substr(Document, 2) END",
+         "inlineStr", "1"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.update);
+        db.exec(u"UPDATE R SET Document = 'D' || rowid"_s);
+        db.exec(QString::fromUtf8(c.update));
+        auto r = detailed({});
+        report::exportReport(*r, report::kFormatXlsx, file(u"d.xlsx"_s));
+        const XlsxCell cell = XlsxBook(file(u"d.xlsx"_s)).cells(0)[u"A2"_s];
+        EXPECT_EQ(cell.type, QLatin1String(c.type));
+        EXPECT_EQ(cell.value, QLatin1String(c.value));
+    }
+}
+
+// The XML export validates against its published schema and holds the same table as the CSV.
+TEST_F(Exports, XmlIsValidAgainstItsSchemaAndTyped)
+{
+    // Texts that XML must escape or cannot hold: markup, a carriage return, a control character.
+    db.exec(u"UPDATE R SET CodProdus = 'P<1> & \"x\"' || char(13) || char(1) WHERE rowid = 1"_s);
+    auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
+    r->setRequestParameters({{u"Client"_s, u"Alfa & Co"_s, u"C1"_s}, {u"Valuta"_s, u"Lei"_s, {}}});
+    report::exportReport(*r, report::kFormatXml, file(u"r.xml"_s));
+    const QString schema = qEnvironmentVariable("RV_SOURCE_DIR") + u"/reports/RaportTabel.xsd"_s;
+    QProcess lint;
+    lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, file(u"r.xml"_s)});
+    ASSERT_TRUE(lint.waitForFinished(60000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+
+    // Read back through xmllint's own parser: the cells of the first line, in column order.
+    auto xpath = [&](const QString &path) {
+        return run(u"xmllint"_s, {u"--xpath"_s, path, file(u"r.xml"_s)});
+    };
+    const QString first = xpath(u"/*[local-name()='raport']/*[local-name()='randuri']/*[1]"_s);
+    EXPECT_EQ(first.trimmed(),
+              u"<r><t>C1; Alfa</t><d>2003-05-01</d><t>D1</t><d>2003-05-30</d><d>2003-06-15</d>"
+              "<t>P&lt;1&gt; &amp; \"x\"&#13;</t><t>C1</t><n>10</n><n>5</n><n>2.5</n><n>0</n>"
+              "<n>19</n><n>1</n><n>25</n></r>"_s);
+    const QString lines = xpath(u"count(/*[local-name()='raport']/*[local-name()='randuri']/*)"_s);
+    EXPECT_EQ(lines.trimmed(), u"5"_s);
+    const QString xml = readFile(file(u"r.xml"_s));
+    EXPECT_TRUE(
+        xml.contains(u"<coloana nume=\"Data Documentului\" tip=\"data\" nivel=\"true\"/>"_s));
+    EXPECT_TRUE(xml.contains(u"<coloana nume=\"Cantitatea\" tip=\"numar\" zecimale=\"3\"/>"_s));
+    EXPECT_TRUE(
+        xml.contains(u"<parametru nume=\"Client\" valoare=\"Alfa &amp; Co\" cod=\"C1\"/>"_s));
+    EXPECT_TRUE(xml.contains(u"<parametru nume=\"Valuta\" valoare=\"Lei\"/>"_s));
+
+    // A file that breaks the schema is refused by the same check, so the check has teeth.
+    QFile broken(file(u"rau.xml"_s));
+    ASSERT_TRUE(broken.open(QIODevice::WriteOnly));
+    broken.write(QString(xml).replace(u"<n>25</n>"_s, u"<n>douazeci</n>"_s).toUtf8());
+    broken.close();
+    lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, file(u"rau.xml"_s)});
+    ASSERT_TRUE(lint.waitForFinished(60000));
+    EXPECT_NE(lint.exitCode(), 0);
 }
 
 TEST_F(Exports, PdfReadsBackWithTitlesTotalsAndPageNumbers)
@@ -207,25 +331,17 @@ TEST_F(Exports, HtmlAndTextCarryTheFormattedReport)
     EXPECT_TRUE(text.contains(u"Pagina 1 din"_s));
 }
 
-TEST_F(Exports, FormatCodesAndTheOwnReportFile)
+TEST_F(Exports, FormatsThatCannotBeProducedOrAreUnknown)
 {
     auto r = detailed({});
-    for (int code : {report::kFormatRtf, report::kFormatXml}) {
-        try {
-            report::exportReport(*r, code, file(u"x"_s));
-            ADD_FAILURE() << code;
-        } catch (const db::Error &e) {
-            EXPECT_EQ(e.number(), -2147190548L);
-        }
+    try {
+        report::exportReport(*r, report::kFormatRtf, file(u"x"_s));
+        ADD_FAILURE();
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.number(), -2147190548L);
     }
+    EXPECT_FALSE(QFile::exists(file(u"x"_s)));
     EXPECT_THROW(report::exportReport(*r, 99, file(u"x"_s)), db::Error);
-    report::exportReport(*r, report::kFormatReportFile, file(u"r.rvr"_s));
-    QFile f(file(u"r.rvr"_s));
-    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    const QJsonObject o = QJsonDocument::fromJson(f.readAll()).object();
-    EXPECT_EQ(o[u"report"_s].toString(), u"CRRaportVanzariUnbound"_s);
-    EXPECT_EQ(o[u"rows"_s].toArray().size(), 5);
-    EXPECT_EQ(o[u"rows"_s].toArray()[4].toArray()[3].toDouble(), 8);
 }
 
 TEST_F(Exports, EmptyReportExportsHeadersAndSaysNoDocumentMatches)

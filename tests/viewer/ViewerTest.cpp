@@ -29,6 +29,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace Qt::StringLiterals;
 using viewerfixture::ScriptedDialogs;
 
@@ -759,10 +761,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FormatCase{report::kFormatHtml, "html", ">83,00<"},
                       FormatCase{report::kFormatText, "txt", "TOTAL GENERAL"},
                       FormatCase{report::kFormatRtf, "rtf", "", false},
-                      FormatCase{report::kFormatXml, "xml", "", false},
+                      FormatCase{report::kFormatXml, "xml", "<t>C2; Beta</t>"},
                       FormatCase{report::kFormatReportFile, "rvr", "CRRaportVanzariUnbound"},
                       FormatCase{report::kFormatReportFileCompressed, "rvz", "written"}),
     [](const auto &testCase) { return std::string(testCase.param.suffix); });
+
+// The dialog offers exactly the formats the engine writes, each of them exported above.
+TEST(ReportOutputExport, TheDialogOffersOnlyFormatsThatWork)
+{
+    std::set<int> offered;
+    for (const auto &f : report::offeredExportFormats())
+        offered.insert(f.code);
+    EXPECT_EQ(offered,
+              (std::set<int>{report::kFormatPdf, report::kFormatXlsx, report::kFormatCsv,
+                             report::kFormatHtml, report::kFormatText, report::kFormatXml,
+                             report::kFormatReportFile, report::kFormatReportFileCompressed}));
+}
 
 TEST(ReportOutputExport, CancelledOptionsExportNothing)
 {

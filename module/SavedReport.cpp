@@ -1,0 +1,63 @@
+#include "module/SavedReport.h"
+
+#include "db/Error.h"
+#include "module/Batch.h"
+#include "module/CommandLine.h"
+#include "module/HostProtocol.h"
+#include "report/Export.h"
+#include "report/OutputFile.h"
+#include "report/Report.h"
+#include "report/SavedReport.h"
+#include "report/viewer/Crw.h"
+
+#include <QApplication>
+#include <QFileInfo>
+
+#include <cstdio>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace module {
+
+namespace {
+
+int failed(const db::Error &e)
+{
+    std::fprintf(stderr, "raport-vanzari: %ld %s\n", e.number(), qPrintable(e.description()));
+    return exitCodeOf(e.number());
+}
+
+} // namespace
+
+int openSavedReport(const QString &file)
+{
+    std::unique_ptr<report::Report> saved;
+    try {
+        saved = report::loadSavedReport(file);
+    } catch (const db::Error &e) {
+        return failed(e);
+    }
+    report::Crw viewer;
+    viewer.setWindowTitle(u"Rapoarte Vanzari - %1"_s.arg(QFileInfo(file).fileName()));
+    viewer.resize(1200, 860);
+    // There is no database behind a saved report; refresh reads its rows from the file again.
+    viewer.setReport(saved.get());
+    viewer.show();
+    viewer.view();
+    return QApplication::exec();
+}
+
+int exportSavedReport(const BatchOptions &options)
+{
+    report::removeUnfinishedOutputsOnSignals();
+    try {
+        std::unique_ptr<report::Report> r = report::loadSavedReport(options.savedFile);
+        r->run();
+        report::exportReport(*r, exportCodeOf(options.format), options.out);
+        return 0;
+    } catch (const db::Error &e) {
+        return failed(e);
+    }
+}
+
+} // namespace module

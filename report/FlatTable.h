@@ -1,0 +1,168 @@
+#pragma once
+
+// The report as a flat table, for the exports that give data rather than pages (CSV, XLSX, XML):
+// the group levels first, then the report's value columns.
+
+#include "report/Definition.h"
+#include "report/Report.h"
+
+#include <QDate>
+#include <QStringList>
+
+#include <vector>
+
+namespace report {
+
+struct FlatColumn
+{
+    QString name;
+    // -1 text, -2 date, otherwise a number shown with that many decimals in the printed report.
+    int decimals = -1;
+    bool level = false;
+};
+
+// A cell as the flat table hands it over; a date's number is its Julian day.
+enum class FlatCell { Null, Number, Text, Date };
+
+class FlatTable
+{
+public:
+    explicit FlatTable(Report &report) : m_report(report)
+    {
+        const ReportDef &def = report.definition();
+        for (int l = 0; l < report.groupLevelCount(); ++l) {
+            // The date level keeps the name the module knows it by, apart from the line's own date.
+            const QString named = report.levelExportName(l + 1);
+            const QString name = !named.isEmpty() ? named
+                                 : report.isDateLevel(l)
+                                     ? QStringLiteral("DataG")
+                                     : report.area(l + 3).groupConditionField()->name();
+            m_columnInfo.push_back({name, report.isDateLevel(l) ? -2 : -1, true});
+        }
+        const std::vector<ColumnDef> &columns =
+            def.summary || def.exportColumns.empty() ? def.columns : def.exportColumns;
+        for (const ColumnDef &c : columns) {
+            if (def.summary && !c.total)
+                continue;
+            int decimals = c.decimals;
+            // A column that is printed too keeps the decimals the page shows.
+            for (const ColumnDef &shown : def.columns)
+                if (shown.source == c.source && c.decimals >= 0 && shown.decimals >= 0)
+                    decimals = shown.decimals;
+            m_columnInfo.push_back({c.exportName, decimals, false});
+            m_columns.push_back(&c);
+            m_sources.push_back(report.sourceIndex(c.source));
+        }
+        for (const FlatColumn &c : m_columnInfo)
+            m_header << c.name;
+    }
+
+    const QStringList &header() const { return m_header; }
+    const std::vector<FlatColumn> &columns() const { return m_columnInfo; }
+    Report &report() const { return m_report; }
+    // The number of lines walk gives.
+    std::size_t lineCount() const
+    {
+        Report &r = m_report;
+        if (!r.definition().summary)
+            return r.order().size();
+        return r.groupLevelCount() == 0 ? 1 : r.groups(r.groupLevelCount() - 1).size();
+    }
+
+    // Calls cell(column, kind, number, text) for every cell of every line, then endLine().
+    template <typename CellFn, typename EndFn> void walk(CellFn cell, EndFn endLine)
+    {
+        Report &r = m_report;
+        const int levels = r.groupLevelCount();
+        const bool summary = r.definition().summary;
+        std::vector<std::size_t> groupAt(std::size_t(levels), 0);
+        auto levelCells = [&](std::uint32_t position) {
+            for (int l = 0; l < levels; ++l) {
+                const auto &groups = r.groups(l);
+                while (groupAt[l] + 1 < groups.size() && groups[groupAt[l]].end <= position)
+                    ++groupAt[l];
+                const Group &g = groups[groupAt[l]];
+                if (r.isDateLevel(l))
+                    cell(l, FlatCell::Date, double(g.key), QString());
+                else
+                    cell(l, FlatCell::Text, 0.0, r.groupLabel(l, g));
+            }
+        };
+        if (summary) {
+            auto totalsLine = [&](const std::vector<double> &totals) {
+                for (std::size_t i = 0; i < m_columns.size(); ++i)
+                    cell(levels + int(i), FlatCell::Number, i < totals.size() ? totals[i] : 0.0,
+                         QString());
+                endLine();
+            };
+            if (levels == 0) {
+                totalsLine(r.grandTotals());
+                return;
+            }
+            for (const Group &g : r.groups(levels - 1)) {
+                levelCells(g.begin);
+                totalsLine(g.totals);
+            }
+            return;
+        }
+        const auto &order = r.order();
+        for (std::uint32_t p = 0; p < order.size(); ++p) {
+            levelCells(p);
+            const std::uint32_t row = order[p];
+            for (std::size_t i = 0; i < m_columns.size(); ++i) {
+                const Value v = r.value(m_sources[i], row);
+                const int column = levels + int(i);
+                if (v.isNull())
+                    cell(column, FlatCell::Null, 0.0, QString());
+                else if (m_columns[i]->decimals == -2)
+                    cell(column, FlatCell::Date, v.number, QString());
+                else if (v.kind == Value::Kind::Number)
+                    cell(column, FlatCell::Number, v.number, QString());
+                else
+                    cell(column, FlatCell::Text, 0.0, v.text);
+            }
+            endLine();
+        }
+    }
+
+    // True when every value of a value column is a whole number written plainly ("4634", not
+    // "0046" or "D1"), so a spreadsheet can hold the column as numbers without changing a value.
+    bool wholeNumbersOnly(int column)
+    {
+        const int i = column - m_report.groupLevelCount();
+        if (i < 0 || i >= int(m_columns.size()) || m_report.definition().summary)
+            return false;
+        Report &r = m_report;
+        QString last;
+        bool any = false;
+        for (const std::uint32_t row : r.order()) {
+            const Value v = r.value(m_sources[std::size_t(i)], row);
+            if (v.isNull())
+                continue;
+            if (v.kind == Value::Kind::Number) {
+                if (v.number != double(qint64(v.number)))
+                    return false;
+                any = true;
+                continue;
+            }
+            if (v.text == last)
+                continue;
+            bool ok = false;
+            const qint64 n = v.text.toLongLong(&ok);
+            if (!ok || QString::number(n) != v.text || std::abs(n) > (qint64(1) << 53))
+                return false;
+            last = v.text;
+            any = true;
+        }
+        return any;
+    }
+
+private:
+    Report &m_report;
+    QStringList m_header;
+    std::vector<FlatColumn> m_columnInfo;
+    std::vector<const ColumnDef *> m_columns;
+    std::vector<int> m_sources;
+};
+
+} // namespace report

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+#include <memory>
+
+namespace report {
+
+class Report;
+
+// The engine's own report file (export codes 1 and 33): the definition, how the request fitted
+// it, and every row, so the report opens again without a database. reports/README.md describes
+// the layout and its versions.
+inline constexpr quint32 kSavedReportVersion = 1;
+
+// Opens a saved report: the rows are read when the report is run or viewed, from the file's
+// contents checked here once. Throws db::Error naming the file for a file that is empty,
+// truncated, damaged, of another version or not a saved report at all.
+std::unique_ptr<Report> loadSavedReport(const QString &path);
+
+} // namespace report

@@ -1,0 +1,147 @@
+// The report as XML for other programs: the flat table with typed cells, and what the request
+// was. The schema is reports/RaportTabel.xsd.
+
+#include "report/Exporters.h"
+#include "report/FlatTable.h"
+#include "report/OutputFile.h"
+#include "report/Report.h"
+
+#include <QDate>
+
+#include <charconv>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace report {
+
+namespace {
+
+// Characters XML 1.0 cannot hold are left out; a carriage return is kept as a reference so a
+// reader does not turn it into a line feed.
+void text(QByteArray &out, const QString &value)
+{
+    for (const char32_t c : value.toUcs4()) {
+        switch (c) {
+        case U'&':
+            out += "&amp;";
+            break;
+        case U'<':
+            out += "&lt;";
+            break;
+        case U'>':
+            out += "&gt;";
+            break;
+        case U'"':
+            out += "&quot;";
+            break;
+        case U'\r':
+            out += "&#13;";
+            break;
+        default:
+            if ((c < 0x20 && c != U'\t' && c != U'\n') || c == 0xFFFE || c == 0xFFFF ||
+                (c >= 0xD800 && c <= 0xDFFF))
+                break;
+            if (c < 0x80)
+                out += char(c);
+            else
+                out += QString::fromUcs4(&c, 1).toUtf8();
+        }
+    }
+}
+
+const char *typeName(int decimals)
+{
+    return decimals == -2 ? "data" : decimals >= 0 ? "numar" : "text";
+}
+
+} // namespace
+
+void writeXml(Report &report, OutputFile &file)
+{
+    FlatTable table(report);
+    QByteArray out;
+    out.reserve(1 << 20);
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<raport xmlns=\"urn:rapoarte-vanzari:tabel:1\" versiune=\"1\" tip=\"";
+    out += report.definition().summary ? "Sumar" : "Detaliat";
+    out += "\" titlu=\"";
+    text(out, report.title());
+    out += "\" generat=\"";
+    out += report.printDate().toString(Qt::ISODate).toUtf8();
+    out += "\">\n  <parametri>\n";
+    for (const Report::Parameter &p : report.requestParameters()) {
+        out += "    <parametru nume=\"";
+        text(out, p.label);
+        out += "\" valoare=\"";
+        text(out, p.value);
+        out += '"';
+        if (!p.code.isEmpty()) {
+            out += " cod=\"";
+            text(out, p.code);
+            out += '"';
+        }
+        out += "/>\n";
+    }
+    out += "  </parametri>\n  <coloane>\n";
+    for (const FlatColumn &c : table.columns()) {
+        out += "    <coloana nume=\"";
+        text(out, c.name);
+        out += "\" tip=\"";
+        out += typeName(c.decimals);
+        out += '"';
+        if (c.decimals >= 0)
+            out += " zecimale=\"" + QByteArray::number(c.decimals) + '"';
+        if (c.level)
+            out += " nivel=\"true\"";
+        out += "/>\n";
+    }
+    out += "  </coloane>\n  <randuri>\n";
+    bool lineOpen = false;
+    table.walk(
+        [&](int, FlatCell type, double number, const QString &value) {
+            if (!lineOpen) {
+                out += "    <r>";
+                lineOpen = true;
+            }
+            switch (type) {
+            case FlatCell::Null:
+                out += "<nul/>";
+                return;
+            case FlatCell::Number: {
+                if (!std::isfinite(number)) {
+                    out += "<nul/>";
+                    return;
+                }
+                char buffer[64];
+                const auto r = std::to_chars(buffer, buffer + sizeof buffer, number);
+                out += "<n>";
+                out.append(buffer, r.ptr - buffer);
+                out += "</n>";
+                return;
+            }
+            case FlatCell::Date:
+                out += "<d>";
+                out += QDate::fromJulianDay(qint64(number)).toString(Qt::ISODate).toLatin1();
+                out += "</d>";
+                return;
+            case FlatCell::Text:
+                out += "<t>";
+                text(out, value);
+                out += "</t>";
+                return;
+            }
+        },
+        [&]() {
+            out += "</r>\n";
+            lineOpen = false;
+            if (out.size() > (1 << 20)) {
+                file.write(out);
+                out.clear();
+            }
+        });
+    out += "  </randuri>\n</raport>\n";
+    file.write(out);
+}
+
+} // namespace report
