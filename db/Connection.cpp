@@ -129,6 +129,15 @@ QString odbcDatabaseName(const QString &connectionString)
 
 } // namespace
 
+Error queryError(const QSqlError &error)
+{
+    bool ok = false;
+    const long native = error.nativeErrorCode().toLong(&ok);
+    const QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    const long number = engineErrorNumber(text, ok ? native : 0);
+    return Error(number, number == kErrDivideByZero ? kDivideByZeroText : text);
+}
+
 QString embeddedSqliteFile(const QString &connectionString)
 {
     const QList<Pair> pairs = parsePairs(connectionString);
@@ -247,14 +256,8 @@ std::unique_ptr<QSqlQuery> Connection::run(const QString &tsql) const
         throw Error(kErrClosed, QStringLiteral("Conexiunea la baza de date nu este deschisa."));
     auto query = std::make_unique<QSqlQuery>(database());
     query->setForwardOnly(true);
-    if (!query->exec(nativeText(tsql))) {
-        const QSqlError error = query->lastError();
-        bool ok = false;
-        const long native = error.nativeErrorCode().toLong(&ok);
-        const QString text =
-            error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-        throw Error(ok && native != 0 ? native : kErrSql, text);
-    }
+    if (!query->exec(nativeText(tsql)))
+        throw queryError(query->lastError());
     return query;
 }
 

@@ -7,6 +7,7 @@
 
 #include <memory>
 
+class QSqlError;
 class QSqlQuery;
 
 namespace db {
@@ -55,6 +56,10 @@ private:
     Path m_path = Path::Odbc;
     Dialect m_dialect = Dialect::SqlServer;
 };
+
+// The error of a failed Qt SQL call, numbered as SQL Server numbers the errors the embedded engine
+// emulates.
+Error queryError(const QSqlError &error);
 
 // The SQLite file named by a connection string whose Driver is SQLite3, or empty when it names
 // none.

@@ -1,6 +1,8 @@
 #include "report/DataStore.h"
 
+#include "db/Connection.h"
 #include "db/Error.h"
+#include "db/SqliteDialect.h"
 #include "report/Format.h"
 
 #include <QDate>
@@ -33,9 +35,7 @@ public:
         if (m_query->next())
             return true;
         if (m_query->lastError().isValid())
-            throw db::Error(db::kErrSql, m_query->lastError().databaseText().isEmpty()
-                                             ? m_query->lastError().driverText()
-                                             : m_query->lastError().databaseText());
+            throw db::queryError(m_query->lastError());
         return false;
     }
     Cell cell(int column) override
@@ -148,12 +148,7 @@ private:
         return source->m_stepping && source->m_poll && source->m_poll() ? 1 : 0;
     }
 
-    [[noreturn]] void fail()
-    {
-        const int code = sqlite3_errcode(m_handle);
-        throw db::Error(code != 0 ? code : db::kErrSql,
-                        QString::fromUtf8(sqlite3_errmsg(m_handle)));
-    }
+    [[noreturn]] void fail() { throw db::sqliteError(m_handle); }
     sqlite3 *m_handle;
     sqlite3_stmt *m_statement = nullptr;
     QStringList m_names;
