@@ -12,6 +12,7 @@ class QSqlQuery;
 
 namespace db {
 
+class OdbcLink;
 class Recordset;
 
 // Which SQL dialect runs behind the connection; statements are always written in T-SQL.
@@ -49,12 +50,15 @@ public:
     Recordset execute(const QString &tsql);
 
     QSqlDatabase database() const;
+    // The module's own ODBC connection for reading report rows in blocks; null on SQLite.
+    OdbcLink *odbcLink() const { return m_link.get(); }
 
 private:
     QString m_connectionString;
     QString m_name;
     Path m_path = Path::Odbc;
     Dialect m_dialect = Dialect::SqlServer;
+    std::unique_ptr<OdbcLink> m_link;
 };
 
 // The error of a failed Qt SQL call, numbered as SQL Server numbers the errors the embedded engine

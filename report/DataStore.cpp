@@ -2,6 +2,7 @@
 
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "db/Odbc.h"
 #include "db/SqliteDialect.h"
 #include "report/Format.h"
 
@@ -156,7 +157,41 @@ private:
     bool m_stepping = false;
 };
 
+class OdbcRowSource : public RowSource
+{
+public:
+    OdbcRowSource(db::OdbcLink &link, const QString &nativeSql) : m_cursor(link, nativeSql) {}
+    // The statement runs when its columns are first asked for, so that it runs under the poll.
+    QStringList columnNames() const override { return m_cursor.columnNames(); }
+    void setPoll(std::function<bool()> poll) override { m_cursor.setPoll(std::move(poll)); }
+    bool next() override { return m_cursor.next(); }
+    Cell cell(int column) override
+    {
+        Cell c;
+        if (m_cursor.isNull(column))
+            return c;
+        if (m_cursor.type(column) == db::OdbcCursor::Type::Number) {
+            c.type = Cell::Type::Number;
+            c.number = m_cursor.number(column);
+            return c;
+        }
+        const std::string_view text = m_cursor.text(column);
+        c.type = Cell::Type::Text;
+        c.utf8 = text.data();
+        c.length = int(text.size());
+        return c;
+    }
+
+private:
+    mutable db::OdbcCursor m_cursor;
+};
+
 } // namespace
+
+std::unique_ptr<RowSource> makeOdbcRowSource(db::OdbcLink &link, const QString &nativeSql)
+{
+    return std::make_unique<OdbcRowSource>(link, nativeSql);
+}
 
 std::unique_ptr<RowSource> makeSqliteRowSource(void *sqliteHandle, const QString &nativeSql)
 {

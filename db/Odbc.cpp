@@ -1,0 +1,430 @@
+#include "db/Odbc.h"
+
+#include "db/SqliteDialect.h"
+
+#include <cstring>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace db {
+
+namespace {
+
+// Seconds the module waits beyond the login timeout before it stops waiting for a driver that
+// does not keep to it.
+constexpr int kWatchdogGraceSeconds = 5;
+// Bytes of bound buffers a block may take; wide rows get fewer rows a fetch.
+constexpr std::size_t kBlockBytes = 4u << 20;
+// Characters kept of a text column whose declared length is larger or unknown.
+constexpr SQLULEN kMaxTextChars = 4000;
+
+SQLHENV environment()
+{
+    static SQLHENV env = [] {
+        SQLHENV handle = SQL_NULL_HENV;
+        if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle)))
+            SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                          0);
+        return handle;
+    }();
+    return env;
+}
+
+const SQLWCHAR *wide(const QString &text)
+{
+    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters are UTF-16");
+    return reinterpret_cast<const SQLWCHAR *>(text.utf16());
+}
+
+QString masked(QString text, const QString &secret)
+{
+    if (!secret.isEmpty())
+        text.replace(secret, QStringLiteral("***"));
+    return text;
+}
+
+void appendUtf8(std::string &out, const char16_t *s, std::size_t n)
+{
+    out.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+} // namespace
+
+QString odbcDiagnostics(int handleType, void *handle, const QString &secret, long *native)
+{
+    QStringList texts;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER code = 0;
+        SQLWCHAR message[1024] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(SQLSMALLINT(handleType), handle, record, state, &code,
+                                            message, SQLSMALLINT(std::size(message)), &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        if (record == 1 && native)
+            *native = code;
+        texts << QString::fromUtf16(reinterpret_cast<const char16_t *>(message),
+                                    std::min<qsizetype>(length, std::size(message) - 1));
+    }
+    return masked(texts.join(u' '), secret);
+}
+
+struct OdbcLink::State
+{
+    SQLHDBC connection = SQL_NULL_HDBC;
+    bool connected = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    QString error;
+    long native = 0;
+
+    ~State()
+    {
+        if (connected)
+            SQLDisconnect(connection);
+        if (connection != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, connection);
+    }
+};
+
+OdbcLink::OdbcLink(std::shared_ptr<State> state, QString secret)
+    : m_state(std::move(state)), m_secret(std::move(secret))
+{}
+
+OdbcLink::~OdbcLink() = default;
+
+void *OdbcLink::handle() const
+{
+    return m_state->connection;
+}
+
+std::unique_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int timeoutSeconds,
+                                            const QString &secret)
+{
+    auto state = std::make_shared<State>();
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &state->connection)))
+        throw Error(kErrConnection, QStringLiteral("Driverul ODBC nu poate fi folosit."));
+    SQLSetConnectAttr(state->connection, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
+    // Drivers that cannot promise read-only access refuse the attribute; the module only reads.
+    SQLSetConnectAttr(state->connection, SQL_ATTR_ACCESS_MODE,
+                      reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+
+    // The login runs on a thread of its own, so that a driver that never returns is left behind
+    // instead of holding the module forever; the thread frees the handle when it ends.
+    std::thread([state, text = connectionString, secret] {
+        const SQLRETURN rc =
+            SQLDriverConnectW(state->connection, nullptr, const_cast<SQLWCHAR *>(wide(text)),
+                              SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        std::lock_guard lock(state->mutex);
+        state->connected = SQL_SUCCEEDED(rc);
+        if (!state->connected)
+            state->error =
+                odbcDiagnostics(SQL_HANDLE_DBC, state->connection, secret, &state->native);
+        state->finished = true;
+        state->changed.notify_all();
+    }).detach();
+
+    std::unique_lock lock(state->mutex);
+    const auto deadline = std::chrono::seconds(timeoutSeconds + kWatchdogGraceSeconds);
+    if (!state->changed.wait_for(lock, deadline, [&] { return state->finished; }))
+        throw Error(kErrConnection,
+                    QStringLiteral("Serverul bazei de date nu a raspuns in %1 secunde.")
+                        .arg(timeoutSeconds));
+    if (!state->connected)
+        throw Error(state->native != 0 ? state->native : kErrConnection,
+                    state->error.isEmpty()
+                        ? QStringLiteral("Conexiunea ODBC nu a putut fi deschisa.")
+                        : state->error);
+    lock.unlock();
+    return std::unique_ptr<OdbcLink>(new OdbcLink(std::move(state), secret));
+}
+
+struct OdbcCursor::Column
+{
+    Type type = Type::Text;
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLLEN width = 0; // bytes of one bound element
+    std::vector<char> data;
+    std::vector<SQLLEN> indicators;
+};
+
+// One thread that makes the driver's blocking calls while the caller's thread polls.
+struct OdbcCursor::Worker
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    const std::function<int()> *job = nullptr;
+    int result = SQL_ERROR;
+    bool quit = false;
+    std::thread thread{[this] { loop(); }};
+
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    void loop()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return quit || job; });
+            if (quit)
+                return;
+            const std::function<int()> *call = job;
+            lock.unlock();
+            const int rc = (*call)();
+            lock.lock();
+            result = rc;
+            job = nullptr;
+            changed.notify_all();
+        }
+    }
+};
+
+OdbcCursor::OdbcCursor(OdbcLink &link, QString nativeSql)
+    : m_link(link), m_sql(std::move(nativeSql))
+{}
+
+OdbcCursor::~OdbcCursor()
+{
+    m_worker.reset();
+    if (m_statement)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
+}
+
+int OdbcCursor::run(const std::function<int()> &call)
+{
+    if (!m_poll)
+        return call();
+    if (!m_worker)
+        m_worker = std::make_unique<Worker>();
+    Worker &worker = *m_worker;
+    std::unique_lock lock(worker.mutex);
+    worker.job = &call;
+    worker.changed.notify_all();
+    bool cancelled = false;
+    while (!worker.changed.wait_for(lock, std::chrono::milliseconds(15),
+                                    [&] { return worker.job == nullptr; })) {
+        lock.unlock();
+        // A stop while the server still works cancels the statement; the call then fails.
+        if (!cancelled && m_poll()) {
+            SQLCancel(m_statement);
+            cancelled = true;
+        }
+        lock.lock();
+    }
+    return worker.result;
+}
+
+void OdbcCursor::fail(int handleType, void *handle)
+{
+    long native = 0;
+    QString text = odbcDiagnostics(handleType, handle, m_link.secret(), &native);
+    if (text.isEmpty())
+        text = QStringLiteral("Comanda raportului nu a putut fi citita.");
+    const long number = engineErrorNumber(text, native);
+    m_finished = true;
+    throw Error(number, number == kErrDivideByZero ? kDivideByZeroText : text);
+}
+
+void OdbcCursor::execute()
+{
+    m_executed = true;
+    auto *connection = static_cast<SQLHDBC>(m_link.handle());
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &m_statement))) {
+        m_statement = nullptr;
+        fail(SQL_HANDLE_DBC, connection);
+    }
+    const SQLRETURN rc = SQLRETURN(run([this] {
+        return SQLExecDirectW(m_statement, const_cast<SQLWCHAR *>(wide(m_sql)), SQL_NTS);
+    }));
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        fail(SQL_HANDLE_STMT, m_statement);
+
+    SQLSMALLINT count = 0;
+    SQLNumResultCols(m_statement, &count);
+    m_columns.resize(std::size_t(std::max<SQLSMALLINT>(count, 0)));
+    std::size_t rowBytes = 0;
+    for (SQLSMALLINT i = 0; i < count; ++i) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        SQLDescribeColW(m_statement, SQLUSMALLINT(i + 1), name, SQLSMALLINT(std::size(name)),
+                        &nameLength, &sqlType, &size, &digits, &nullable);
+        m_names << QString::fromUtf16(reinterpret_cast<const char16_t *>(name),
+                                      std::min<qsizetype>(nameLength, std::size(name) - 1));
+        Column &column = m_columns[std::size_t(i)];
+        switch (sqlType) {
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_DECIMAL:
+        case SQL_NUMERIC:
+        case SQL_BIT:
+            column.type = Type::Number;
+            column.cType = SQL_C_DOUBLE;
+            column.width = sizeof(double);
+            break;
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_DATE:
+        case SQL_TIMESTAMP:
+            column.type = Type::Date;
+            column.cType = SQL_C_TYPE_TIMESTAMP;
+            column.width = sizeof(SQL_TIMESTAMP_STRUCT);
+            break;
+        default: {
+            const SQLULEN chars = size == 0 || size > kMaxTextChars ? kMaxTextChars : size;
+            column.type = Type::Text;
+            column.cType = SQL_C_WCHAR;
+            column.width = SQLLEN((chars + 1) * sizeof(SQLWCHAR));
+            break;
+        }
+        }
+        rowBytes += std::size_t(column.width) + sizeof(SQLLEN);
+    }
+    if (count <= 0) {
+        m_finished = true;
+        return;
+    }
+    m_blockRows = int(std::clamp<std::size_t>(kBlockBytes / std::max<std::size_t>(rowBytes, 1), 16,
+                                              kMaxBlockRows));
+    SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_BIND_TYPE,
+                   reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0);
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_ARRAY_SIZE,
+                                      reinterpret_cast<SQLPOINTER>(SQLULEN(m_blockRows)), 0)))
+        m_blockRows = 1; // a driver without block cursors: one row a fetch still works
+    SQLSetStmtAttr(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0);
+    for (SQLSMALLINT i = 0; i < count; ++i) {
+        Column &column = m_columns[std::size_t(i)];
+        column.data.assign(std::size_t(column.width) * std::size_t(m_blockRows), 0);
+        column.indicators.assign(std::size_t(m_blockRows), SQL_NULL_DATA);
+        if (!SQL_SUCCEEDED(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), column.cType,
+                                      column.data.data(), column.width, column.indicators.data())))
+            fail(SQL_HANDLE_STMT, m_statement);
+    }
+}
+
+const QStringList &OdbcCursor::columnNames()
+{
+    if (!m_executed)
+        execute();
+    return m_names;
+}
+
+void OdbcCursor::fetchBlock()
+{
+    static_assert(sizeof(SQLULEN) == sizeof(std::uint64_t), "rows fetched are counted in SQLULEN");
+    m_row = 0;
+    m_fetched = 0;
+    const SQLRETURN rc =
+        SQLRETURN(run([this] { return SQLFetchScroll(m_statement, SQL_FETCH_NEXT, 0); }));
+    if (rc == SQL_NO_DATA) {
+        m_finished = true;
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        return;
+    }
+    if (!SQL_SUCCEEDED(rc))
+        fail(SQL_HANDLE_STMT, m_statement);
+    if (m_fetched == 0)
+        m_finished = true;
+}
+
+bool OdbcCursor::next()
+{
+    if (!m_executed)
+        execute();
+    if (m_finished)
+        return false;
+    if (m_row + 1 < int(m_fetched)) {
+        ++m_row;
+        return true;
+    }
+    fetchBlock();
+    return !m_finished;
+}
+
+OdbcCursor::Type OdbcCursor::type(int column) const
+{
+    return m_columns[std::size_t(column)].type;
+}
+
+bool OdbcCursor::isNull(int column) const
+{
+    return m_columns[std::size_t(column)].indicators[std::size_t(m_row)] == SQL_NULL_DATA;
+}
+
+double OdbcCursor::number(int column) const
+{
+    const Column &c = m_columns[std::size_t(column)];
+    double value = 0;
+    std::memcpy(&value, c.data.data() + std::size_t(m_row) * sizeof(double), sizeof value);
+    return value;
+}
+
+std::string_view OdbcCursor::text(int column)
+{
+    const Column &c = m_columns[std::size_t(column)];
+    const char *element = c.data.data() + std::size_t(m_row) * std::size_t(c.width);
+    if (c.type == Type::Date) {
+        SQL_TIMESTAMP_STRUCT t;
+        std::memcpy(&t, element, sizeof t);
+        char buffer[16];
+        const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", int(t.year),
+                                    unsigned(t.month), unsigned(t.day));
+        m_utf8.assign(buffer, std::size_t(n));
+        return m_utf8;
+    }
+    const SQLLEN bytes = c.indicators[std::size_t(m_row)];
+    if (bytes == SQL_NO_TOTAL || bytes > c.width - SQLLEN(sizeof(SQLWCHAR))) {
+        m_finished = true;
+        throw Error(kErrSql, QStringLiteral("Textul din coloana %1 are peste %2 caractere.")
+                                 .arg(m_names.value(column))
+                                 .arg((c.width / SQLLEN(sizeof(SQLWCHAR))) - 1));
+    }
+    appendUtf8(m_utf8, reinterpret_cast<const char16_t *>(element),
+               std::size_t(bytes) / sizeof(SQLWCHAR));
+    return m_utf8;
+}
+
+} // namespace db
