@@ -160,8 +160,7 @@ Error queryError(const QSqlError &error)
     bool ok = false;
     const long native = error.nativeErrorCode().toLong(&ok);
     const QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-    const long number = engineErrorNumber(text, ok ? native : 0);
-    return Error(number, number == kErrDivideByZero ? kDivideByZeroText : text);
+    return engineError(text, ok ? native : 0);
 }
 
 QString embeddedSqliteFile(const QString &connectionString)

@@ -258,9 +258,8 @@ void OdbcCursor::fail(int handleType, void *handle)
     QString text = odbcDiagnostics(handleType, handle, m_link.secret(), &native);
     if (text.isEmpty())
         text = QStringLiteral("Comanda raportului nu a putut fi citita.");
-    const long number = engineErrorNumber(text, native);
     m_finished = true;
-    throw Error(number, number == kErrDivideByZero ? kDivideByZeroText : text);
+    throw engineError(text, native);
 }
 
 void OdbcCursor::execute()

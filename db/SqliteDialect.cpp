@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <vector>
@@ -465,18 +466,31 @@ QString translateToSqlite(const QString &tsql)
     }
     return out;
 }
-long engineErrorNumber(const QString &text, long nativeNumber)
+Error engineError(const QString &text, long nativeNumber)
 {
     if (text.contains(kDivideByZeroText))
-        return kErrDivideByZero;
-    return nativeNumber != 0 ? nativeNumber : kErrSql;
+        return Error(kErrDivideByZero, kDivideByZeroText);
+    // SQLite names the column or table as the statement wrote it, qualified: SQL Server names
+    // only the last part.
+    static const QRegularExpression missing(
+        QStringLiteral("no such (column|table): (.+?)(?: \\(\\d+\\))?$"));
+    const QRegularExpressionMatch m = missing.match(text);
+    if (m.hasMatch()) {
+        QString name = m.captured(2).trimmed();
+        name = name.mid(name.lastIndexOf(u'.') + 1);
+        if (name.size() > 1 && (name.startsWith(u'[') || name.startsWith(u'"')))
+            name = name.mid(1, name.size() - 2);
+        return m.captured(1) == QLatin1String("column")
+                   ? Error(kErrInvalidColumn, QStringLiteral("Invalid column name '%1'.").arg(name))
+                   : Error(kErrInvalidObject,
+                           QStringLiteral("Invalid object name '%1'.").arg(name));
+    }
+    return Error(nativeNumber != 0 ? nativeNumber : kErrSql, text);
 }
 
 Error sqliteError(sqlite3 *handle)
 {
-    const QString text = QString::fromUtf8(sqlite3_errmsg(handle));
-    const long number = engineErrorNumber(text, sqlite3_errcode(handle));
-    return Error(number, number == kErrDivideByZero ? kDivideByZeroText : text);
+    return engineError(QString::fromUtf8(sqlite3_errmsg(handle)), sqlite3_errcode(handle));
 }
 
 } // namespace db

@@ -19,15 +19,18 @@ inline constexpr const char *kDivideFunction = "tsql_divide";
 // SQL Server's own number and text for a division by zero.
 inline constexpr long kErrDivideByZero = 8134;
 inline const QString kDivideByZeroText = QStringLiteral("Divide by zero error encountered.");
+inline constexpr long kErrInvalidColumn = 207;
+inline constexpr long kErrInvalidObject = 208;
 
 // Registers STR(number, length, decimals), LEN(text) and tsql_divide(a, b) with T-SQL's semantics
 // on one connection.
 void registerTsqlFunctions(sqlite3 *handle);
 
-// The error of a failed SQLite call, numbered as SQL Server numbers the errors it emulates.
+// An engine's error as SQL Server words and numbers it, where SQLite meets the same fault (a zero
+// divisor, an unknown column or table); any other text and number pass as they are.
+Error engineError(const QString &text, long nativeNumber);
+// The error of a failed SQLite call, through engineError.
 Error sqliteError(sqlite3 *handle);
-// The number to report for an engine's error text: SQL Server's where the text is one of its own.
-long engineErrorNumber(const QString &text, long nativeNumber);
 
 // T-SQL STR: right-justified, rounded to decimals, '*' repeated when the number does not fit.
 QString tsqlStr(double value, int length = 10, int decimals = 0);

@@ -39,15 +39,16 @@ struct Case
     const char *extra;
     const char *currency;
     const char *selection;
-    bool fails;
+    long number; // SQL Server's error number, 0 when the statement runs
+    const char *text;
     // Without the error: the summed quantity and value of each half, in statement order.
     std::vector<std::optional<double>> figures;
 };
 
-class DivideByZero : public ::testing::TestWithParam<Case>
+class StatementFaults : public ::testing::TestWithParam<Case>
 {};
 
-TEST_P(DivideByZero, StopsTheStatementAsSqlServerDoes)
+TEST_P(StatementFaults, StopTheStatementAsSqlServerDoes)
 {
     const Case &c = GetParam();
     HostDatabase database(std::string(kBase) + c.extra);
@@ -59,15 +60,17 @@ TEST_P(DivideByZero, StopsTheStatementAsSqlServerDoes)
     request.toDate = QDate(2003, 5, 31);
     request.currency = QString::fromUtf8(c.currency);
     request.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s};
+    if (!request.currencies.contains(request.currency))
+        request.currencies << request.currency;
     request.documentSelection = QString::fromUtf8(c.selection);
     const QString sql = query::SelectSumar(request, query::buildClauses(request));
-    if (c.fails) {
+    if (c.number != 0) {
         try {
             connection.execute(sql);
             FAIL() << "the statement ran";
         } catch (const db::Error &e) {
-            EXPECT_EQ(e.number(), 8134);
-            EXPECT_EQ(e.description(), u"Divide by zero error encountered."_s);
+            EXPECT_EQ(e.number(), c.number);
+            EXPECT_EQ(e.description(), QString::fromUtf8(c.text));
         }
         return;
     }
@@ -81,7 +84,7 @@ TEST_P(DivideByZero, StopsTheStatementAsSqlServerDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, DivideByZero,
+    Cases, StatementFaults,
     ::testing::Values(
         // 3 pieces of a product with 0 pieces a box.
         Case{"outgoing_half",
@@ -89,7 +92,8 @@ INSTANTIATE_TEST_SUITE_P(
              "INSERT INTO Linii_IESIRI VALUES (2, 'P0', 3, 2, 0, 19);",
              "Lei",
              "Avize",
-             true,
+             8134,
+             "Divide by zero error encountered.",
              {}},
         // An internal document in EUR whose own rate was stored as 0.
         Case{"internal_half",
@@ -98,7 +102,16 @@ INSTANTIATE_TEST_SUITE_P(
              "INSERT INTO [Linii DocIntE] VALUES (101, 'P1', 4, 11, 0, 19);",
              "EUR",
              "Avize si Facturi",
-             true,
+             8134,
+             "Divide by zero error encountered.",
+             {}},
+        // A currency the rate table has no column for.
+        Case{"currency_not_a_rate_column",
+             "",
+             "GBP",
+             "Avize",
+             207,
+             "Invalid column name 'GBP'.",
              {}},
         // Pieces a box unknown: the quantity of that line is missing, not an error; the value
         // 10*8 + 3*2 = 86 Lei, the quantity 10/2 = 5 boxes.
@@ -107,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
              "INSERT INTO Linii_IESIRI VALUES (2, 'PN', 3, 2, 0, 19);",
              "Lei",
              "Avize",
-             false,
+             0,
+             "",
              {5.0, 86.0}},
         // The internal document's rate is 0, but the day has no EUR rate: the value is NULL
         // before it meets the zero. Outgoing: 5 boxes, 80/4 = 20 EUR; internal: 4/2 = 2 boxes.
@@ -117,7 +131,8 @@ INSTANTIATE_TEST_SUITE_P(
              "INSERT INTO [Linii DocIntE] VALUES (101, 'P1', 4, 11, 0, 19);",
              "EUR",
              "Avize si Facturi",
-             false,
+             0,
+             "",
              {5.0, 20.0, 2.0, std::nullopt}}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
