@@ -205,6 +205,7 @@ void Connection::open()
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
 
+    m_link.reset();
     const QString file = embeddedSqliteFile(m_connectionString);
     if (!file.isEmpty()) {
         m_path = Path::EmbeddedSqlite;
@@ -229,7 +230,6 @@ void Connection::open()
 
     m_path = Path::Odbc;
     m_dialect = Dialect::SqlServer;
-    m_link.reset();
     const QList<Pair> pairs = parsePairs(m_connectionString);
     const QString password = valueOf(pairs, QLatin1String("PWD")).isEmpty()
                                  ? valueOf(pairs, QLatin1String("Password"))

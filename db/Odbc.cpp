@@ -129,6 +129,19 @@ void *OdbcLink::handle() const
     return m_state->connection;
 }
 
+void OdbcLink::claim(OdbcCursor *cursor)
+{
+    if (m_active && m_active != cursor)
+        m_active->closeResults();
+    m_active = cursor;
+}
+
+void OdbcLink::release(OdbcCursor *cursor)
+{
+    if (m_active == cursor)
+        m_active = nullptr;
+}
+
 std::unique_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int timeoutSeconds,
                                             const QString &secret)
 {
@@ -223,6 +236,7 @@ OdbcCursor::OdbcCursor(OdbcLink &link, QString nativeSql)
 
 OdbcCursor::~OdbcCursor()
 {
+    m_link.release(this);
     m_worker.reset();
     if (m_statement)
         SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
@@ -262,9 +276,19 @@ void OdbcCursor::fail(int handleType, void *handle)
     throw engineError(text, native);
 }
 
+void OdbcCursor::closeResults()
+{
+    if (m_statement && !m_finished) {
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        m_interrupted = true;
+    }
+    m_finished = true;
+}
+
 void OdbcCursor::execute()
 {
     m_executed = true;
+    m_link.claim(this);
     auto *connection = static_cast<SQLHDBC>(m_link.handle());
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &m_statement))) {
         m_statement = nullptr;
@@ -373,6 +397,10 @@ bool OdbcCursor::next()
 {
     if (!m_executed)
         execute();
+    // Rows cut short are never passed off as the whole result.
+    if (m_interrupted)
+        throw Error(kErrSql,
+                    QStringLiteral("Citirea randurilor a fost intrerupta de o alta comanda."));
     if (m_finished)
         return false;
     if (m_row + 1 < int(m_fetched)) {

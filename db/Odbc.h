@@ -15,6 +15,8 @@ namespace db {
 
 // A raw ODBC connection of the module's own, used to read a report's rows in blocks on a thread of
 // its own, so that the window's connection stays free for lookups meanwhile.
+class OdbcCursor;
+
 class OdbcLink
 {
 public:
@@ -31,10 +33,16 @@ public:
     void *handle() const;
     const QString &secret() const { return m_secret; }
 
+    // Many servers serve one result at a time on a connection: a cursor that starts closes the
+    // results another left open (a report the user stopped half-way).
+    void claim(OdbcCursor *cursor);
+    void release(OdbcCursor *cursor);
+
 private:
     OdbcLink(std::shared_ptr<State> state, QString secret);
     std::shared_ptr<State> m_state;
     QString m_secret;
+    OdbcCursor *m_active = nullptr;
 };
 
 // The rows of one statement, fetched a block at a time with columns bound once: numbers as
@@ -59,6 +67,8 @@ public:
     const QStringList &columnNames();
     bool next();
     int blockRows() const { return m_blockRows; }
+    // Ends the read and lets the server go of the rest of the results.
+    void closeResults();
 
     Type type(int column) const;
     bool isNull(int column) const;
@@ -79,6 +89,7 @@ private:
     void *m_statement = nullptr;
     bool m_executed = false;
     bool m_finished = false;
+    bool m_interrupted = false;
     QStringList m_names;
     std::vector<Column> m_columns;
     int m_blockRows = 0;

@@ -183,6 +183,20 @@ TEST_F(OdbcRows, StopWhileTheFirstRowIsComputedCancelsTheStatement)
     EXPECT_EQ(readAll(m_connection, u"SELECT Nr FROM Kinds WHERE Nr = 7"_s).rows.size(), 1u);
 }
 
+TEST_F(OdbcRows, ReadCutShortByAnotherStatementFailsInsteadOfEnding)
+{
+    const QString sql = u"WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM s WHERE k "
+                        u"< 3000) SELECT k FROM s"_s;
+    db::OdbcCursor first(*m_connection.odbcLink(), sql);
+    ASSERT_TRUE(first.next());
+    db::OdbcCursor second(*m_connection.odbcLink(), sql);
+    int rows = 0;
+    while (second.next())
+        ++rows;
+    EXPECT_EQ(rows, 3000);
+    EXPECT_THROW(first.next(), db::Error);
+}
+
 // The same report read through the embedded engine and through ODBC exports the same bytes.
 TEST(OdbcReport, SameCsvAsTheEmbeddedEngine)
 {
