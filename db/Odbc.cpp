@@ -21,9 +21,11 @@ namespace {
 // does not keep to it.
 constexpr int kWatchdogGraceSeconds = 5;
 // Bytes of bound buffers a block may take; wide rows get fewer rows a fetch.
-constexpr std::size_t kBlockBytes = 4u << 20;
-// Characters kept of a text column whose declared length is larger or unknown.
-constexpr SQLULEN kMaxTextChars = 4000;
+constexpr std::size_t kBlockBytes = 8u << 20;
+// Longest declared text kept as declared (SQL Server's longest length short of max), and the room
+// given to a text column whose length is unbounded or unknown.
+constexpr SQLULEN kMaxDeclaredChars = 4000;
+constexpr SQLULEN kUnboundedChars = 1024;
 
 SQLHENV environment()
 {
@@ -188,17 +190,18 @@ struct OdbcCursor::Column
 {
     Type type = Type::Text;
     SQLSMALLINT cType = SQL_C_WCHAR;
-    SQLLEN width = 0; // bytes of one bound element
-    std::vector<char> data;
-    std::vector<SQLLEN> indicators;
+    SQLLEN width = 0;           // bytes of one bound element
+    std::size_t dataOffset = 0; // in a set of buffers
+    std::size_t indicatorOffset = 0;
 };
 
-// One thread that makes the driver's blocking calls while the caller's thread polls.
+// One thread that makes the driver's blocking calls while the caller's thread goes on.
 struct OdbcCursor::Worker
 {
     std::mutex mutex;
     std::condition_variable changed;
-    const std::function<int()> *job = nullptr;
+    std::function<int()> job;
+    bool busy = false;
     int result = SQL_ERROR;
     bool quit = false;
     std::thread thread{[this] { loop(); }};
@@ -212,64 +215,74 @@ struct OdbcCursor::Worker
         changed.notify_all();
         thread.join();
     }
+    void start(std::function<int()> call)
+    {
+        std::lock_guard lock(mutex);
+        job = std::move(call);
+        busy = true;
+        changed.notify_all();
+    }
     void loop()
     {
         std::unique_lock lock(mutex);
         for (;;) {
-            changed.wait(lock, [this] { return quit || job; });
+            changed.wait(lock, [this] { return quit || (busy && job); });
             if (quit)
                 return;
-            const std::function<int()> *call = job;
+            const std::function<int()> call = std::move(job);
+            job = nullptr;
             lock.unlock();
-            const int rc = (*call)();
+            const int rc = call();
             lock.lock();
             result = rc;
-            job = nullptr;
+            busy = false;
             changed.notify_all();
         }
     }
 };
 
-OdbcCursor::OdbcCursor(OdbcLink &link, QString nativeSql)
-    : m_link(link), m_sql(std::move(nativeSql))
+OdbcCursor::OdbcCursor(OdbcLink &link, QString nativeSql, bool narrowUtf8)
+    : m_link(link), m_sql(std::move(nativeSql)), m_narrowUtf8(narrowUtf8),
+      m_worker(std::make_unique<Worker>())
 {}
 
 OdbcCursor::~OdbcCursor()
 {
     m_link.release(this);
+    if (m_pending) {
+        SQLCancel(m_statement);
+        waitForWorker(false);
+    }
     m_worker.reset();
     if (m_statement)
         SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
 }
 
-int OdbcCursor::run(const std::function<int()> &call)
+// Waits for the worker's call; with poll, a stop cancels the statement, whose call then fails.
+int OdbcCursor::waitForWorker(bool poll)
 {
-    if (!m_poll)
-        return call();
-    if (!m_worker)
-        m_worker = std::make_unique<Worker>();
     Worker &worker = *m_worker;
     std::unique_lock lock(worker.mutex);
-    worker.job = &call;
-    worker.changed.notify_all();
     bool cancelled = false;
     while (!worker.changed.wait_for(lock, std::chrono::milliseconds(15),
-                                    [&] { return worker.job == nullptr; })) {
+                                    [&] { return !worker.busy; })) {
+        if (!poll || !m_poll || cancelled)
+            continue;
         lock.unlock();
-        // A stop while the server still works cancels the statement; the call then fails.
-        if (!cancelled && m_poll()) {
+        if (m_poll()) {
             SQLCancel(m_statement);
             cancelled = true;
         }
         lock.lock();
     }
+    m_pending = false;
     return worker.result;
 }
 
-void OdbcCursor::fail(int handleType, void *handle)
+void OdbcCursor::fail()
 {
     long native = 0;
-    QString text = odbcDiagnostics(handleType, handle, m_link.secret(), &native);
+    QString text = odbcDiagnostics(SQL_HANDLE_STMT, m_statement, m_link.secret(), &native);
     if (text.isEmpty())
         text = QStringLiteral("Comanda raportului nu a putut fi citita.");
     m_finished = true;
@@ -278,6 +291,8 @@ void OdbcCursor::fail(int handleType, void *handle)
 
 void OdbcCursor::closeResults()
 {
+    if (m_pending)
+        waitForWorker(false);
     if (m_statement && !m_finished) {
         SQLFreeStmt(m_statement, SQL_CLOSE);
         m_interrupted = true;
@@ -292,17 +307,27 @@ void OdbcCursor::execute()
     auto *connection = static_cast<SQLHDBC>(m_link.handle());
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &m_statement))) {
         m_statement = nullptr;
-        fail(SQL_HANDLE_DBC, connection);
+        m_finished = true;
+        long native = 0;
+        const QString text = odbcDiagnostics(SQL_HANDLE_DBC, connection, m_link.secret(), &native);
+        throw Error(native != 0 ? native : kErrSql, text);
     }
-    const SQLRETURN rc = SQLRETURN(run([this] {
+    m_worker->start([this] {
         return SQLExecDirectW(m_statement, const_cast<SQLWCHAR *>(wide(m_sql)), SQL_NTS);
-    }));
+    });
+    m_pending = true;
+    const SQLRETURN rc = SQLRETURN(waitForWorker(true));
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
-        fail(SQL_HANDLE_STMT, m_statement);
+        fail();
 
     SQLSMALLINT count = 0;
     SQLNumResultCols(m_statement, &count);
     m_columns.resize(std::size_t(std::max<SQLSMALLINT>(count, 0)));
+    if (count <= 0) {
+        m_finished = true;
+        return;
+    }
+    const SQLLEN charBytes = m_narrowUtf8 ? 3 : SQLLEN(sizeof(SQLWCHAR));
     std::size_t rowBytes = 0;
     for (SQLSMALLINT i = 0; i < count; ++i) {
         SQLWCHAR name[256] = {};
@@ -337,35 +362,61 @@ void OdbcCursor::execute()
             column.width = sizeof(SQL_TIMESTAMP_STRUCT);
             break;
         default: {
-            const SQLULEN chars = size == 0 || size > kMaxTextChars ? kMaxTextChars : size;
+            // A declared length is kept up to SQL Server's longest non-max one; an unbounded
+            // column (text, max, SQLite's TEXT) gets a generous room.
+            const SQLULEN chars = size == 0 || size > kMaxDeclaredChars ? kUnboundedChars : size;
             column.type = Type::Text;
-            column.cType = SQL_C_WCHAR;
-            column.width = SQLLEN((chars + 1) * sizeof(SQLWCHAR));
+            column.cType = m_narrowUtf8 ? SQL_C_CHAR : SQL_C_WCHAR;
+            column.width = SQLLEN(chars) * charBytes + SQLLEN(sizeof(SQLWCHAR));
             break;
         }
         }
         rowBytes += std::size_t(column.width) + sizeof(SQLLEN);
     }
-    if (count <= 0) {
-        m_finished = true;
-        return;
-    }
     m_blockRows = int(std::clamp<std::size_t>(kBlockBytes / std::max<std::size_t>(rowBytes, 1), 16,
                                               kMaxBlockRows));
-    SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_BIND_TYPE,
-                   reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0);
     if (!SQL_SUCCEEDED(SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_ARRAY_SIZE,
                                       reinterpret_cast<SQLPOINTER>(SQLULEN(m_blockRows)), 0)))
         m_blockRows = 1; // a driver without block cursors: one row a fetch still works
-    SQLSetStmtAttr(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetched, 0);
+    SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_BIND_TYPE,
+                   reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0);
+    SQLSetStmtAttr(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetchedNow, 0);
+    SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_BIND_OFFSET_PTR, &m_bindOffset, 0);
+    static_assert(sizeof(SQLULEN) == sizeof(m_fetchedNow) && sizeof(SQLLEN) == sizeof(m_bindOffset),
+                  "ODBC lengths are 64-bit");
+    auto aligned = [](std::size_t n) { return (n + 7) & ~std::size_t(7); };
+    std::size_t offset = 0;
+    for (Column &column : m_columns) {
+        column.dataOffset = offset;
+        offset += aligned(std::size_t(column.width) * std::size_t(m_blockRows));
+        column.indicatorOffset = offset;
+        offset += aligned(sizeof(SQLLEN) * std::size_t(m_blockRows));
+    }
+    m_setBytes = offset;
+    m_arena.assign(2 * m_setBytes / sizeof(std::int64_t), 0);
+    char *base = reinterpret_cast<char *>(m_arena.data());
     for (SQLSMALLINT i = 0; i < count; ++i) {
         Column &column = m_columns[std::size_t(i)];
-        column.data.assign(std::size_t(column.width) * std::size_t(m_blockRows), 0);
-        column.indicators.assign(std::size_t(m_blockRows), SQL_NULL_DATA);
         if (!SQL_SUCCEEDED(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), column.cType,
-                                      column.data.data(), column.width, column.indicators.data())))
-            fail(SQL_HANDLE_STMT, m_statement);
+                                      base + column.dataOffset, column.width,
+                                      reinterpret_cast<SQLLEN *>(base + column.indicatorOffset))))
+            fail();
     }
+    m_set = 1; // the first fetch fills set 0
+    startFetch();
+}
+
+// Starts filling the set of buffers not being read.
+void OdbcCursor::startFetch()
+{
+    const int set = 1 - m_set;
+    m_worker->start([this, set] {
+        m_bindOffset = std::int64_t(std::size_t(set) * m_setBytes);
+        const SQLRETURN rc = SQLFetchScroll(m_statement, SQL_FETCH_NEXT, 0);
+        m_fetched[set] = SQL_SUCCEEDED(rc) ? m_fetchedNow : 0;
+        return int(rc);
+    });
+    m_pending = true;
 }
 
 const QStringList &OdbcCursor::columnNames()
@@ -373,24 +424,6 @@ const QStringList &OdbcCursor::columnNames()
     if (!m_executed)
         execute();
     return m_names;
-}
-
-void OdbcCursor::fetchBlock()
-{
-    static_assert(sizeof(SQLULEN) == sizeof(std::uint64_t), "rows fetched are counted in SQLULEN");
-    m_row = 0;
-    m_fetched = 0;
-    const SQLRETURN rc =
-        SQLRETURN(run([this] { return SQLFetchScroll(m_statement, SQL_FETCH_NEXT, 0); }));
-    if (rc == SQL_NO_DATA) {
-        m_finished = true;
-        SQLFreeStmt(m_statement, SQL_CLOSE);
-        return;
-    }
-    if (!SQL_SUCCEEDED(rc))
-        fail(SQL_HANDLE_STMT, m_statement);
-    if (m_fetched == 0)
-        m_finished = true;
 }
 
 bool OdbcCursor::next()
@@ -403,12 +436,42 @@ bool OdbcCursor::next()
                     QStringLiteral("Citirea randurilor a fost intrerupta de o alta comanda."));
     if (m_finished)
         return false;
-    if (m_row + 1 < int(m_fetched)) {
+    if (m_row + 1 < int(m_fetched[m_set])) {
         ++m_row;
         return true;
     }
-    fetchBlock();
-    return !m_finished;
+    const SQLRETURN rc = SQLRETURN(waitForWorker(true));
+    if (rc == SQL_NO_DATA) {
+        m_finished = true;
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        return false;
+    }
+    if (!SQL_SUCCEEDED(rc))
+        fail();
+    m_set = 1 - m_set;
+    m_row = 0;
+    if (m_fetched[m_set] == 0) {
+        m_finished = true;
+        return false;
+    }
+    startFetch();
+    return true;
+}
+
+const char *OdbcCursor::element(const Column &column) const
+{
+    return reinterpret_cast<const char *>(m_arena.data()) + std::size_t(m_set) * m_setBytes +
+           column.dataOffset + std::size_t(m_row) * std::size_t(column.width);
+}
+
+std::int64_t OdbcCursor::indicator(const Column &column) const
+{
+    SQLLEN value = 0;
+    std::memcpy(&value,
+                reinterpret_cast<const char *>(m_arena.data()) + std::size_t(m_set) * m_setBytes +
+                    column.indicatorOffset + std::size_t(m_row) * sizeof(SQLLEN),
+                sizeof value);
+    return value;
 }
 
 OdbcCursor::Type OdbcCursor::type(int column) const
@@ -418,38 +481,40 @@ OdbcCursor::Type OdbcCursor::type(int column) const
 
 bool OdbcCursor::isNull(int column) const
 {
-    return m_columns[std::size_t(column)].indicators[std::size_t(m_row)] == SQL_NULL_DATA;
+    return indicator(m_columns[std::size_t(column)]) == SQL_NULL_DATA;
 }
 
 double OdbcCursor::number(int column) const
 {
-    const Column &c = m_columns[std::size_t(column)];
     double value = 0;
-    std::memcpy(&value, c.data.data() + std::size_t(m_row) * sizeof(double), sizeof value);
+    std::memcpy(&value, element(m_columns[std::size_t(column)]), sizeof value);
     return value;
 }
 
 std::string_view OdbcCursor::text(int column)
 {
     const Column &c = m_columns[std::size_t(column)];
-    const char *element = c.data.data() + std::size_t(m_row) * std::size_t(c.width);
+    const char *data = element(c);
     if (c.type == Type::Date) {
         SQL_TIMESTAMP_STRUCT t;
-        std::memcpy(&t, element, sizeof t);
+        std::memcpy(&t, data, sizeof t);
         char buffer[16];
         const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", int(t.year),
                                     unsigned(t.month), unsigned(t.day));
         m_utf8.assign(buffer, std::size_t(n));
         return m_utf8;
     }
-    const SQLLEN bytes = c.indicators[std::size_t(m_row)];
-    if (bytes == SQL_NO_TOTAL || bytes > c.width - SQLLEN(sizeof(SQLWCHAR))) {
+    const SQLLEN bytes = indicator(c);
+    const SQLLEN terminator = m_narrowUtf8 ? 1 : SQLLEN(sizeof(SQLWCHAR));
+    if (bytes == SQL_NO_TOTAL || bytes > c.width - terminator) {
         m_finished = true;
-        throw Error(kErrSql, QStringLiteral("Textul din coloana %1 are peste %2 caractere.")
-                                 .arg(m_names.value(column))
-                                 .arg((c.width / SQLLEN(sizeof(SQLWCHAR))) - 1));
+        throw Error(
+            kErrSql,
+            QStringLiteral("Textul din coloana %1 este prea lung.").arg(m_names.value(column)));
     }
-    appendUtf8(m_utf8, reinterpret_cast<const char16_t *>(element),
+    if (m_narrowUtf8)
+        return {data, std::size_t(bytes)};
+    appendUtf8(m_utf8, reinterpret_cast<const char16_t *>(data),
                std::size_t(bytes) / sizeof(SQLWCHAR));
     return m_utf8;
 }

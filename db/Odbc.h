@@ -55,7 +55,9 @@ public:
     // Rows per fetch at most; fewer when the columns are wide.
     static constexpr int kMaxBlockRows = 1024;
 
-    OdbcCursor(OdbcLink &link, QString nativeSql);
+    // narrowUtf8: the driver hands texts over as UTF-8 when asked for plain characters (SQLite),
+    // which spares a conversion; other drivers are asked for UTF-16.
+    OdbcCursor(OdbcLink &link, QString nativeSql, bool narrowUtf8 = false);
     ~OdbcCursor();
     OdbcCursor(const OdbcCursor &) = delete;
     OdbcCursor &operator=(const OdbcCursor &) = delete;
@@ -80,12 +82,15 @@ private:
     struct Column;
     struct Worker;
     void execute();
-    void fetchBlock();
-    int run(const std::function<int()> &call);
-    [[noreturn]] void fail(int handleType, void *handle);
+    void startFetch();
+    int waitForWorker(bool poll);
+    [[noreturn]] void fail();
+    const char *element(const Column &column) const;
+    std::int64_t indicator(const Column &column) const;
 
     OdbcLink &m_link;
     QString m_sql;
+    bool m_narrowUtf8 = false;
     void *m_statement = nullptr;
     bool m_executed = false;
     bool m_finished = false;
@@ -93,7 +98,14 @@ private:
     QStringList m_names;
     std::vector<Column> m_columns;
     int m_blockRows = 0;
-    std::uint64_t m_fetched = 0;
+    // Two sets of bound buffers: the driver fills one while the rows of the other are read.
+    std::vector<std::int64_t> m_arena;
+    std::size_t m_setBytes = 0;
+    std::int64_t m_bindOffset = 0;
+    std::uint64_t m_fetchedNow = 0;
+    std::uint64_t m_fetched[2] = {0, 0};
+    int m_set = 0;
+    bool m_pending = false;
     int m_row = 0;
     std::function<bool()> m_poll;
     std::unique_ptr<Worker> m_worker;

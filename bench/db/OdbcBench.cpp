@@ -131,7 +131,7 @@ int main(int argc, char **argv)
                         c.name == cases[0].name ? " (budget 1.5)" : "", o.csv / shellCsv);
             if (c.name == cases[0].name) {
                 // The rows alone, read through the block cursor with nothing done to them.
-                db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql));
+                db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql), true);
                 QElapsedTimer t;
                 t.start();
                 cursor.columnNames();

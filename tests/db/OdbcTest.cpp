@@ -46,10 +46,11 @@ struct Read
 };
 
 // Every row of a statement through the ODBC row source, cells as text.
-Read readAll(db::Connection &connection, const QString &sql, std::function<bool()> poll = nullptr)
+Read readAll(db::Connection &connection, const QString &sql, std::function<bool()> poll = nullptr,
+             bool narrowUtf8 = true)
 {
     std::unique_ptr<report::RowSource> source =
-        report::makeOdbcRowSource(*connection.odbcLink(), connection.nativeText(sql));
+        report::makeOdbcRowSource(*connection.odbcLink(), connection.nativeText(sql), narrowUtf8);
     if (poll)
         source->setPoll(std::move(poll));
     Read read;
@@ -89,15 +90,21 @@ protected:
     db::Connection m_connection;
 };
 
+// Texts asked for as UTF-8 (how the module reads SQLite) and as UTF-16 (any other driver).
 TEST_F(OdbcRows, EveryColumnKindAndNulls)
 {
-    const Read read = readAll(m_connection, u"SELECT Nr, Suma, Nume, Zi, Nota FROM Kinds"_s);
-    EXPECT_EQ(read.names, (QStringList{u"Nr"_s, u"Suma"_s, u"Nume"_s, u"Zi"_s, u"Nota"_s}));
-    using Row = std::vector<std::optional<std::string>>;
-    ASSERT_EQ(read.rows.size(), 2u);
-    EXPECT_EQ(read.rows[0],
-              (Row{"#7", "#12.25", "Ştefan Ţăranu, „Bucureşti”", "2026-05-01", std::nullopt}));
-    EXPECT_EQ(read.rows[1], (Row{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "ăîâșț"}));
+    for (const bool narrow : {true, false}) {
+        SCOPED_TRACE(narrow);
+        const Read read =
+            readAll(m_connection, u"SELECT Nr, Suma, Nume, Zi, Nota FROM Kinds"_s, nullptr, narrow);
+        EXPECT_EQ(read.names, (QStringList{u"Nr"_s, u"Suma"_s, u"Nume"_s, u"Zi"_s, u"Nota"_s}));
+        using Row = std::vector<std::optional<std::string>>;
+        ASSERT_EQ(read.rows.size(), 2u);
+        EXPECT_EQ(read.rows[0],
+                  (Row{"#7", "#12.25", "Ştefan Ţăranu, „Bucureşti”", "2026-05-01", std::nullopt}));
+        EXPECT_EQ(read.rows[1],
+                  (Row{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "ăîâșț"}));
+    }
 }
 
 TEST_F(OdbcRows, LongestTextTheSchemaAllows)
@@ -107,10 +114,21 @@ TEST_F(OdbcRows, LongestTextTheSchemaAllows)
     for (int i = 0; i < 3997; ++i)
         text += "ș";
     text += "a\xF0\x9F\x98\x80";
-    m_fixture.exec("INSERT INTO Kinds (Nr, Nume) VALUES (3, '" + text + "');");
-    const Read read = readAll(m_connection, u"SELECT Nume FROM Kinds WHERE Nr = 3"_s);
-    ASSERT_EQ(read.rows.size(), 1u);
-    EXPECT_EQ(read.rows[0][0], text);
+    // A column of unbounded length gets room for at least 1024 characters; a text that does not
+    // fit is an error, never a text cut short.
+    m_fixture.exec("INSERT INTO Kinds (Nr, Nume, Nota) VALUES (3, '" + text + "', '" +
+                   std::string(1024, 'x') + "'), (4, NULL, '" + std::string(4000, 'x') + "');");
+    for (const bool narrow : {true, false}) {
+        SCOPED_TRACE(narrow);
+        const Read read =
+            readAll(m_connection, u"SELECT Nume, Nota FROM Kinds WHERE Nr = 3"_s, nullptr, narrow);
+        ASSERT_EQ(read.rows.size(), 1u);
+        EXPECT_EQ(read.rows[0][0], text);
+        EXPECT_EQ(read.rows[0][1], std::string(1024, 'x'));
+        EXPECT_THROW(
+            readAll(m_connection, u"SELECT Nota FROM Kinds WHERE Nr = 4"_s, nullptr, narrow),
+            db::Error);
+    }
 }
 
 // Rows counted and summed by hand: 1 + 2 + ... + n = n(n+1)/2, across block boundaries.
