@@ -94,9 +94,11 @@ int main(int argc, char **argv)
         db::Connection embedded;
         embedded.setConnectionString(u"Driver=SQLite3;Database="_s + file);
         embedded.open();
+        // StepAPI=1: the driver steps the statement a row at a time instead of reading the whole
+        // result into memory before the first row.
         db::Connection odbc;
-        odbc.setConnectionString(
-            u"Driver=%1;Database=file:%2?mode=ro;LoadExt=%3"_s.arg(kDriver, file, kExtension));
+        odbc.setConnectionString(u"Driver=%1;Database=file:%2?mode=ro;LoadExt=%3;StepAPI=1"_s.arg(
+            kDriver, file, kExtension));
         odbc.open();
 
         const QDate from(2026, 1, 1), to(2026, 12, 31);
@@ -110,6 +112,7 @@ int main(int argc, char **argv)
             {"summary",
              bench::request(u"Sumar"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to)},
         };
+        const bool fetchOnly = app.arguments().contains(u"--fetch-only"_s);
         for (const Case &c : cases) {
             QString sql;
             bench::fit(c.req, embedded, 4, &sql);
@@ -117,6 +120,20 @@ int main(int argc, char **argv)
             const double shellRun = shell(file, native, {}, {});
             const double shellCsv = shell(file, native, {u"-csv"_s, u"-header"_s},
                                           tmp + u"/sqlite3-%1.csv"_s.arg(QLatin1String(c.name)));
+            if (fetchOnly) {
+                for (const bool narrow : {true, false}) {
+                    db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql), narrow);
+                    QElapsedTimer t;
+                    t.start();
+                    std::size_t rows = 0;
+                    while (cursor.next())
+                        ++rows;
+                    std::printf("%s fetch alone, %s: %zu rows in %.3f s, %d rows a block\n", c.name,
+                                narrow ? "UTF-8" : "UTF-16", rows, seconds(t), cursor.blockRows());
+                }
+                std::printf("%s sqlite3 %.3f s\n", c.name, shellRun);
+                continue;
+            }
             const Timing e =
                 measure(embedded, c.req, tmp + u"/embedded-%1.csv"_s.arg(QLatin1String(c.name)));
             const Timing o =
@@ -130,18 +147,23 @@ int main(int argc, char **argv)
                         c.name, o.csv, e.csv, shellCsv, o.csv / e.csv,
                         c.name == cases[0].name ? " (budget 1.5)" : "", o.csv / shellCsv);
             if (c.name == cases[0].name) {
-                // The rows alone, read through the block cursor with nothing done to them.
-                db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql), true);
-                QElapsedTimer t;
-                t.start();
-                cursor.columnNames();
-                std::size_t rows = 0;
-                while (cursor.next())
-                    ++rows;
-                const double fetch = seconds(t);
-                std::printf("detailed fetch alone: %zu rows in %.3f s = %.0f rows/s, %d rows a "
-                            "block; through the report %.0f rows/s\n",
-                            rows, fetch, rows / fetch, cursor.blockRows(), o.rows / o.firstPage);
+                // The rows alone, read through the block cursor with nothing done to them, texts
+                // asked for as UTF-8 and as UTF-16.
+                for (const bool narrow : {true, false}) {
+                    db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql), narrow);
+                    QElapsedTimer t;
+                    t.start();
+                    cursor.columnNames();
+                    std::size_t rows = 0;
+                    while (cursor.next())
+                        ++rows;
+                    const double fetch = seconds(t);
+                    std::printf("detailed fetch alone, texts as %s: %zu rows in %.3f s = %.0f "
+                                "rows/s, %d rows a block\n",
+                                narrow ? "UTF-8" : "UTF-16", rows, fetch, rows / fetch,
+                                cursor.blockRows());
+                }
+                std::printf("detailed through the report: %.0f rows/s\n", o.rows / o.firstPage);
             }
         }
     } catch (const db::Error &e) {
