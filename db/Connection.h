@@ -58,7 +58,7 @@ private:
     QString m_name;
     Path m_path = Path::Odbc;
     Dialect m_dialect = Dialect::SqlServer;
-    std::unique_ptr<OdbcLink> m_link;
+    std::shared_ptr<OdbcLink> m_link;
 };
 
 // The error of a failed Qt SQL call, numbered as SQL Server numbers the errors the embedded engine

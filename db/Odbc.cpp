@@ -144,7 +144,7 @@ void OdbcLink::release(OdbcCursor *cursor)
         m_active = nullptr;
 }
 
-std::unique_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int timeoutSeconds,
+std::shared_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int timeoutSeconds,
                                             const QString &secret)
 {
     auto state = std::make_shared<State>();
@@ -183,7 +183,7 @@ std::unique_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int
                         ? QStringLiteral("Conexiunea ODBC nu a putut fi deschisa.")
                         : state->error);
     lock.unlock();
-    return std::unique_ptr<OdbcLink>(new OdbcLink(std::move(state), secret));
+    return std::shared_ptr<OdbcLink>(new OdbcLink(std::move(state), secret));
 }
 
 struct OdbcCursor::Column
@@ -243,7 +243,7 @@ struct OdbcCursor::Worker
 
 OdbcCursor::OdbcCursor(OdbcLink &link, QString nativeSql, bool narrowUtf8)
     : m_link(link), m_sql(std::move(nativeSql)), m_narrowUtf8(narrowUtf8),
-      m_worker(std::make_unique<Worker>())
+      m_worker(std::make_unique<Worker>()), m_keepLink(link.shared_from_this())
 {}
 
 OdbcCursor::~OdbcCursor()

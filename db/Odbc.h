@@ -17,14 +17,14 @@ namespace db {
 // its own, so that the window's connection stays free for lookups meanwhile.
 class OdbcCursor;
 
-class OdbcLink
+class OdbcLink : public std::enable_shared_from_this<OdbcLink>
 {
 public:
     struct State;
 
     // Connects with the driver's login timeout set to timeoutSeconds; when the driver ignores it,
     // gives up a few seconds later all the same. Texts of errors never hold `secret`.
-    static std::unique_ptr<OdbcLink> connect(const QString &connectionString, int timeoutSeconds,
+    static std::shared_ptr<OdbcLink> connect(const QString &connectionString, int timeoutSeconds,
                                              const QString &secret);
     ~OdbcLink();
     OdbcLink(const OdbcLink &) = delete;
@@ -110,6 +110,8 @@ private:
     std::function<bool()> m_poll;
     std::unique_ptr<Worker> m_worker;
     std::string m_utf8;
+    // The connection lives as long as a cursor on it, whatever is released first at the end.
+    std::shared_ptr<OdbcLink> m_keepLink;
 };
 
 // Diagnostics of an ODBC handle as one text, with `secret` masked.
