@@ -1,5 +1,6 @@
 #include "db/Connection.h"
 
+#include "db/Odbc.h"
 #include "db/Recordset.h"
 #include "db/SqliteDialect.h"
 
@@ -13,6 +14,7 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QUrl>
 #include <QVariant>
 
 namespace db {
@@ -69,12 +71,36 @@ QString valueOf(const QList<Pair> &pairs, QLatin1String key)
     return {};
 }
 
-bool hasKey(const QList<Pair> &pairs, const QRegularExpression &pattern)
+// The login timeout the string names under any usual spelling of the key, else the module's own;
+// never 0, which ODBC reads as waiting for ever.
+int loginTimeoutOf(const QList<Pair> &pairs)
 {
-    for (const Pair &p : pairs)
-        if (pattern.match(p.key).hasMatch())
-            return true;
-    return false;
+    static const QRegularExpression key(QStringLiteral("^(login|connect(ion)?)?[ _]?time[ _]?out$"),
+                                        QRegularExpression::CaseInsensitiveOption);
+    for (const Pair &p : pairs) {
+        if (!key.match(p.key).hasMatch())
+            continue;
+        bool ok = false;
+        const int seconds = p.value.toInt(&ok);
+        if (ok && seconds > 0)
+            return seconds;
+    }
+    return kLoginTimeoutSeconds;
+}
+
+// The file behind a SQLite ODBC driver's Database value, which may be a "file:" URI.
+QString sqliteOdbcFile(QString database)
+{
+    if (database.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
+        database = database.mid(5);
+        const qsizetype query = database.indexOf(u'?');
+        if (query >= 0)
+            database.truncate(query);
+        database = QUrl::fromPercentEncoding(database.toUtf8());
+    }
+    if (database == QLatin1String(":memory:"))
+        return {};
+    return database;
 }
 
 QString nextConnectionName()
@@ -129,6 +155,14 @@ QString odbcDatabaseName(const QString &connectionString)
 
 } // namespace
 
+Error queryError(const QSqlError &error)
+{
+    bool ok = false;
+    const long native = error.nativeErrorCode().toLong(&ok);
+    const QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
+    return engineError(text, ok ? native : 0);
+}
+
 QString embeddedSqliteFile(const QString &connectionString)
 {
     const QList<Pair> pairs = parsePairs(connectionString);
@@ -171,6 +205,7 @@ void Connection::open()
     if (QSqlDatabase::contains(m_name))
         QSqlDatabase::removeDatabase(m_name);
 
+    m_link.reset();
     const QString file = embeddedSqliteFile(m_connectionString);
     if (!file.isEmpty()) {
         m_path = Path::EmbeddedSqlite;
@@ -195,28 +230,44 @@ void Connection::open()
 
     m_path = Path::Odbc;
     m_dialect = Dialect::SqlServer;
+    const QList<Pair> pairs = parsePairs(m_connectionString);
+    const QString password = valueOf(pairs, QLatin1String("PWD")).isEmpty()
+                                 ? valueOf(pairs, QLatin1String("Password"))
+                                 : valueOf(pairs, QLatin1String("PWD"));
+    QString odbcString = m_connectionString;
+    if (valueOf(pairs, QLatin1String("Driver"))
+            .contains(QLatin1String("sqlite"), Qt::CaseInsensitive)) {
+        // The SQLite ODBC driver creates a missing file: refuse it here, and ask the driver to
+        // refuse one too.
+        const QString odbcFile = sqliteOdbcFile(valueOf(pairs, QLatin1String("Database")));
+        if (!odbcFile.isEmpty() && !QFileInfo::exists(odbcFile))
+            throw Error(
+                kErrConnection,
+                QStringLiteral("Baza de date %1 nu exista.").arg(QFileInfo(odbcFile).fileName()));
+        if (valueOf(pairs, QLatin1String("NoCreat")).isEmpty())
+            odbcString += (odbcString.trimmed().endsWith(u';') ? QString() : QStringLiteral(";")) +
+                          QStringLiteral("NoCreat=1");
+    }
+    const int timeout = loginTimeoutOf(pairs);
+    // The module's own connection for reading report rows logs in first, under a watchdog: a
+    // server that never answers stops the start-up here, within the login timeout.
+    m_link = OdbcLink::connect(odbcString, timeout, password);
+
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-    database.setDatabaseName(odbcDatabaseName(m_connectionString));
+    database.setDatabaseName(odbcDatabaseName(odbcString));
     auto forget = [this, &database] {
         database = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);
+        m_link.reset();
     };
-    const QList<Pair> pairs = parsePairs(m_connectionString);
-    static const QRegularExpression timeoutKey(
-        QStringLiteral("^(login|connect(ion)?)_?timeout$|^timeout$"),
-        QRegularExpression::CaseInsensitiveOption);
-    QStringList options{QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY")};
-    if (!hasKey(pairs, timeoutKey))
-        options << QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=%1").arg(kLoginTimeoutSeconds);
-    database.setConnectOptions(options.join(u';'));
+    database.setConnectOptions(QStringLiteral("SQL_ATTR_ACCESS_MODE=SQL_MODE_READ_ONLY;"
+                                              "SQL_ATTR_LOGIN_TIMEOUT=%1")
+                                   .arg(timeout));
     if (!database.open(QString(), QString())) {
         const QSqlError error = database.lastError();
         bool ok = false;
         const long native = error.nativeErrorCode().toLong(&ok);
         QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-        const QString password = valueOf(pairs, QLatin1String("PWD")).isEmpty()
-                                     ? valueOf(pairs, QLatin1String("Password"))
-                                     : valueOf(pairs, QLatin1String("PWD"));
         if (!password.isEmpty())
             text.replace(password, QStringLiteral("***"));
         forget();
@@ -247,14 +298,8 @@ std::unique_ptr<QSqlQuery> Connection::run(const QString &tsql) const
         throw Error(kErrClosed, QStringLiteral("Conexiunea la baza de date nu este deschisa."));
     auto query = std::make_unique<QSqlQuery>(database());
     query->setForwardOnly(true);
-    if (!query->exec(nativeText(tsql))) {
-        const QSqlError error = query->lastError();
-        bool ok = false;
-        const long native = error.nativeErrorCode().toLong(&ok);
-        const QString text =
-            error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-        throw Error(ok && native != 0 ? native : kErrSql, text);
-    }
+    if (!query->exec(nativeText(tsql)))
+        throw queryError(query->lastError());
     return query;
 }
 

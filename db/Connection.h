@@ -7,10 +7,12 @@
 
 #include <memory>
 
+class QSqlError;
 class QSqlQuery;
 
 namespace db {
 
+class OdbcLink;
 class Recordset;
 
 // Which SQL dialect runs behind the connection; statements are always written in T-SQL.
@@ -48,13 +50,20 @@ public:
     Recordset execute(const QString &tsql);
 
     QSqlDatabase database() const;
+    // The module's own ODBC connection for reading report rows in blocks; null on SQLite.
+    OdbcLink *odbcLink() const { return m_link.get(); }
 
 private:
     QString m_connectionString;
     QString m_name;
     Path m_path = Path::Odbc;
     Dialect m_dialect = Dialect::SqlServer;
+    std::shared_ptr<OdbcLink> m_link;
 };
+
+// The error of a failed Qt SQL call, numbered as SQL Server numbers the errors the embedded engine
+// emulates.
+Error queryError(const QSqlError &error);
 
 // The SQLite file named by a connection string whose Driver is SQLite3, or empty when it names
 // none.

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -85,6 +86,12 @@ void Recordset::open(const QString &source, Connection &connection)
         for (int i = 0; i < columns; ++i)
             row.push_back(query->value(i));
         m_rows.push_back(std::move(row));
+    }
+    // A statement can fail after its first rows (a division by zero further on): no rows then.
+    if (query->lastError().isValid()) {
+        m_names.clear();
+        m_rows.clear();
+        throw queryError(query->lastError());
     }
     m_visible.resize(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i)

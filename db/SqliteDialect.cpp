@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <QByteArray>
+#include <QRegularExpression>
 
 #include <cmath>
 #include <vector>
@@ -159,30 +160,6 @@ Operand operandAfter(const QString &s, const std::vector<Token> &t, int plus)
     return {};
 }
 
-// The next '+' of the same chain: after the right operand, at the same depth.
-int nextPlusInChain(const QString &s, const std::vector<Token> &t, int plus)
-{
-    const int n = int(t.size());
-    int i = plus + 1;
-    int depth = 0;
-    for (; i < n; ++i) {
-        const Kind k = t[i].kind;
-        if (k == Kind::Open)
-            ++depth;
-        else if (k == Kind::Close) {
-            if (depth == 0)
-                return -1;
-            --depth;
-        } else if (depth == 0) {
-            if (k == Kind::Plus)
-                return i;
-            if (k == Kind::Other || (k == Kind::Word && isKeyword(s, t[i])))
-                return -1; // a comma, an operator or a keyword ends the chain
-        }
-    }
-    return -1;
-}
-
 bool isWithNolock(const QString &s, const std::vector<Token> &t, int i, int *last)
 {
     auto word = [&](int k, const char *w) {
@@ -211,114 +188,252 @@ bool isWithNolock(const QString &s, const std::vector<Token> &t, int i, int *las
     return true;
 }
 
-void strFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
-{
-    if (argc < 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const double value = sqlite3_value_double(argv[0]);
-    const int length = argc > 1 ? sqlite3_value_int(argv[1]) : 10;
-    const int decimals = argc > 2 ? sqlite3_value_int(argv[2]) : 0;
-    if (length <= 0) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const QByteArray text = tsqlStr(value, length, decimals).toUtf8();
-    sqlite3_result_text(context, text.constData(), int(text.size()), SQLITE_TRANSIENT);
-}
-
-void lenFunction(sqlite3_context *context, int argc, sqlite3_value **argv)
-{
-    if (argc != 1 || sqlite3_value_type(argv[0]) == SQLITE_NULL) {
-        sqlite3_result_null(context);
-        return;
-    }
-    const auto *raw = reinterpret_cast<const char *>(sqlite3_value_text(argv[0]));
-    sqlite3_result_int(context, tsqlLen(QString::fromUtf8(raw ? raw : "")));
-}
-
 } // namespace
 
 QString translateToSqlite(const QString &tsql)
 {
     const std::vector<Token> tokens = tokenize(tsql);
     const int n = int(tokens.size());
+    auto textOf = [&](int i) {
+        return QStringView(tsql).mid(tokens[i].begin, tokens[i].end - tokens[i].begin);
+    };
+    auto is = [&](int i, const char *word) {
+        return i >= 0 && tokens[i].kind == Kind::Word &&
+               textOf(i).compare(QLatin1String(word), Qt::CaseInsensitive) == 0;
+    };
+    auto isChar = [&](int i, char16_t c) {
+        return i >= 0 && tokens[i].kind == Kind::Other && tsql[tokens[i].begin] == c;
+    };
+    auto isName = [&](int i) {
+        return i >= 0 && (tokens[i].kind == Kind::Bracketed ||
+                          (tokens[i].kind == Kind::Word && !isKeyword(tsql, tokens[i])));
+    };
 
-    // A '+' is a concatenation when an operand is a string literal, a parenthesised
-    // concatenation, or when it is chained to another concatenation; repeat until stable.
-    std::vector<bool> concat(tokens.size(), false);
-    std::vector<int> match(tokens.size(), -1);
+    // Neighbours that are neither blanks nor comments, and the partner of each parenthesis and
+    // of each CASE and END: every later step looks things up instead of scanning, so the work
+    // stays linear in the statement's length.
+    std::vector<int> previous(tokens.size(), -1), next(tokens.size(), -1), match(tokens.size(), -1);
+    for (int i = 0, last = -1; i < n; ++i) {
+        previous[i] = last;
+        if (tokens[i].kind != Kind::Space && tokens[i].kind != Kind::Comment)
+            last = i;
+    }
+    for (int i = n - 1, last = -1; i >= 0; --i) {
+        next[i] = last;
+        if (tokens[i].kind != Kind::Space && tokens[i].kind != Kind::Comment)
+            last = i;
+    }
     {
-        std::vector<int> open;
+        std::vector<int> opens, cases;
         for (int i = 0; i < n; ++i) {
-            if (tokens[i].kind == Kind::Open) {
-                open.push_back(i);
-            } else if (tokens[i].kind == Kind::Close && !open.empty()) {
-                match[i] = open.back();
-                match[open.back()] = i;
-                open.pop_back();
+            std::vector<int> *stack = nullptr;
+            if (tokens[i].kind == Kind::Open || is(i, "case")) {
+                (tokens[i].kind == Kind::Open ? opens : cases).push_back(i);
+                continue;
+            }
+            if (tokens[i].kind == Kind::Close)
+                stack = &opens;
+            else if (is(i, "end"))
+                stack = &cases;
+            if (stack && !stack->empty()) {
+                match[i] = stack->back();
+                match[stack->back()] = i;
+                stack->pop_back();
             }
         }
     }
-    auto groupIsConcat = [&](int openIndex) {
-        const int closeIndex = match[openIndex];
-        if (closeIndex < 0)
-            return false;
-        int depth = 0;
-        for (int k = openIndex + 1; k < closeIndex; ++k) {
-            if (tokens[k].kind == Kind::Open)
-                ++depth;
-            else if (tokens[k].kind == Kind::Close)
-                --depth;
-            else if (depth == 0 && tokens[k].kind == Kind::Plus && concat[k])
-                return true;
-        }
-        return false;
-    };
-    auto skipBack = [&](int k) {
-        while (k >= 0 && (tokens[k].kind == Kind::Space || tokens[k].kind == Kind::Comment))
-            --k;
-        return k;
-    };
-    auto skipForward = [&](int k) {
-        while (k < n && (tokens[k].kind == Kind::Space || tokens[k].kind == Kind::Comment))
-            ++k;
-        return k;
-    };
+
+    // A '+' is a concatenation when an operand is a string literal, a parenthesised
+    // concatenation, or when it is chained to another concatenation. The chains (pluses at one
+    // depth, ended by a comma, an operator or a keyword) and the groups read as operands are
+    // links along which a concatenation spreads.
     std::vector<int> nextPlus(tokens.size(), -1), previousPlus(tokens.size(), -1);
+    std::vector<int> groupOf(tokens.size(), -1);
+    {
+        std::vector<int> opens;
+        std::vector<int> lastPlus{-1};
+        for (int i = 0; i < n; ++i) {
+            const Kind k = tokens[i].kind;
+            if (k == Kind::Open) {
+                opens.push_back(i);
+                lastPlus.push_back(-1);
+            } else if (k == Kind::Close) {
+                if (opens.empty()) {
+                    lastPlus.back() = -1;
+                } else {
+                    opens.pop_back();
+                    lastPlus.pop_back();
+                }
+            } else if (k == Kind::Plus) {
+                groupOf[i] = opens.empty() ? -1 : opens.back();
+                if (lastPlus.back() >= 0) {
+                    nextPlus[lastPlus.back()] = i;
+                    previousPlus[i] = lastPlus.back();
+                }
+                lastPlus.back() = i;
+            } else if (k == Kind::Other || (k == Kind::Word && isKeyword(tsql, tokens[i]))) {
+                lastPlus.back() = -1;
+            }
+        }
+    }
+    std::vector<int> leftReader(tokens.size(), -1), rightReader(tokens.size(), -1);
+    std::vector<char> concat(tokens.size(), 0);
+    std::vector<int> pending;
+    auto markConcat = [&](int i) {
+        if (i >= 0 && !concat[i]) {
+            concat[i] = 1;
+            pending.push_back(i);
+        }
+    };
     for (int i = 0; i < n; ++i) {
         if (tokens[i].kind != Kind::Plus)
             continue;
-        nextPlus[i] = nextPlusInChain(tsql, tokens, i);
-        if (nextPlus[i] >= 0)
-            previousPlus[nextPlus[i]] = i;
-    }
-    for (bool changed = true; changed;) {
-        changed = false;
-        for (int i = 0; i < n; ++i) {
-            if (tokens[i].kind != Kind::Plus || concat[i])
-                continue;
-            bool mark =
-                operandBefore(tsql, tokens, i).isString || operandAfter(tsql, tokens, i).isString;
-            const int left = skipBack(i - 1);
-            if (!mark && left >= 0 && tokens[left].kind == Kind::Close && match[left] >= 0) {
-                const int before = skipBack(match[left] - 1);
-                const bool call = before >= 0 && tokens[before].kind == Kind::Word &&
-                                  !isKeyword(tsql, tokens[before]);
-                mark = !call && groupIsConcat(match[left]);
-            }
-            const int right = skipForward(i + 1);
-            if (!mark && right < n && tokens[right].kind == Kind::Open)
-                mark = groupIsConcat(right);
-            if (!mark)
-                mark = (nextPlus[i] >= 0 && concat[nextPlus[i]]) ||
-                       (previousPlus[i] >= 0 && concat[previousPlus[i]]);
-            if (mark) {
-                concat[i] = true;
-                changed = true;
-            }
+        const int left = previous[i];
+        if (left >= 0 && tokens[left].kind == Kind::Close && match[left] >= 0) {
+            // A call's arguments are not an operand of their own.
+            const int before = previous[match[left]];
+            const bool call = before >= 0 && tokens[before].kind == Kind::Word &&
+                              !isKeyword(tsql, tokens[before]);
+            if (!call)
+                leftReader[match[left]] = i;
         }
+        const int right = next[i];
+        if (right >= 0 && tokens[right].kind == Kind::Open && match[right] >= 0)
+            rightReader[right] = i;
+        if (operandBefore(tsql, tokens, i).isString || operandAfter(tsql, tokens, i).isString)
+            markConcat(i);
+    }
+    while (!pending.empty()) {
+        const int p = pending.back();
+        pending.pop_back();
+        markConcat(nextPlus[p]);
+        markConcat(previousPlus[p]);
+        if (const int group = groupOf[p]; group >= 0 && match[group] >= 0) {
+            markConcat(leftReader[group]);
+            markConcat(rightReader[group]);
+        }
+    }
+
+    // SQL Server stops a statement that divides by zero, where SQLite yields NULL: every division
+    // whose divisor is not a non-zero number becomes tsql_divide(dividend, divisor), which raises
+    // SQL Server's error. The dividend is the whole term before the '/', since '*', '/' and '%'
+    // associate to the left.
+    auto primaryStart = [&](int e) -> int {
+        if (e < 0)
+            return -1;
+        switch (tokens[e].kind) {
+        case Kind::Number:
+        case Kind::String:
+            return e;
+        case Kind::Close: {
+            const int open = match[e];
+            if (open < 0)
+                return -1;
+            int start = previous[open];
+            if (!isName(start))
+                return open;
+            while (previous[start] >= 0 && tokens[previous[start]].kind == Kind::Dot &&
+                   isName(previous[previous[start]]))
+                start = previous[previous[start]];
+            return start;
+        }
+        case Kind::Word:
+            if (is(e, "end"))
+                return match[e];
+            if (is(e, "null"))
+                return e;
+            if (isKeyword(tsql, tokens[e]))
+                return -1;
+            [[fallthrough]];
+        case Kind::Bracketed: {
+            int start = e;
+            while (previous[start] >= 0 && tokens[previous[start]].kind == Kind::Dot &&
+                   isName(previous[previous[start]]))
+                start = previous[previous[start]];
+            return start;
+        }
+        default:
+            return -1;
+        }
+    };
+    auto primaryEnd = [&](int b) -> int {
+        if (b < 0)
+            return -1;
+        switch (tokens[b].kind) {
+        case Kind::Number:
+        case Kind::String:
+            return b;
+        case Kind::Open:
+            return match[b];
+        case Kind::Word:
+            if (is(b, "case"))
+                return match[b];
+            if (is(b, "null"))
+                return b;
+            if (isKeyword(tsql, tokens[b]))
+                return -1;
+            [[fallthrough]];
+        case Kind::Bracketed: {
+            int end = b;
+            while (next[end] >= 0 && tokens[next[end]].kind == Kind::Dot && isName(next[next[end]]))
+                end = next[next[end]];
+            if (next[end] >= 0 && tokens[next[end]].kind == Kind::Open)
+                return match[next[end]];
+            return end;
+        }
+        default:
+            return -1;
+        }
+    };
+    // Where the term that ends at a token starts; every factor of one term shares the answer.
+    std::vector<int> termStart(tokens.size(), -2);
+    std::vector<int> path;
+    auto startOfTerm = [&](int end) -> int {
+        path.clear();
+        int result = -1;
+        for (int current = end;;) {
+            if (termStart[current] != -2) {
+                result = termStart[current];
+                break;
+            }
+            path.push_back(current);
+            const int start = primaryStart(current);
+            if (start < 0)
+                break;
+            const int op = previous[start];
+            if ((isChar(op, u'*') || isChar(op, u'/') || isChar(op, u'%')) && previous[op] >= 0) {
+                current = previous[op];
+                continue;
+            }
+            result = start;
+            break;
+        }
+        for (int p : path)
+            termStart[p] = result;
+        return result;
+    };
+    std::vector<int> callsBefore(tokens.size(), 0), closesAfter(tokens.size(), 0);
+    std::vector<char> divisionComma(tokens.size(), 0);
+    for (int i = 0; i < n; ++i) {
+        if (!isChar(i, u'/') || previous[i] < 0 || next[i] < 0)
+            continue;
+        const int divisorStart = next[i];
+        const int divisorEnd =
+            primaryEnd(isChar(divisorStart, u'-') ? next[divisorStart] : divisorStart);
+        if (divisorEnd < 0)
+            continue;
+        if (divisorEnd == divisorStart && tokens[divisorStart].kind == Kind::Number) {
+            bool ok = false;
+            const double literal = textOf(divisorStart).toDouble(&ok);
+            if (ok && literal != 0)
+                continue;
+        }
+        const int dividendStart = startOfTerm(previous[i]);
+        if (dividendStart < 0)
+            continue;
+        ++callsBefore[dividendStart];
+        divisionComma[i] = 1;
+        ++closesAfter[divisorEnd];
     }
 
     QString out;
@@ -329,72 +444,53 @@ QString translateToSqlite(const QString &tsql)
             i = last;
             continue;
         }
-        if (tokens[i].kind == Kind::Plus && concat[i]) {
+        for (int k = 0; k < callsBefore[i]; ++k)
+            out += QLatin1String(kDivideFunction) + u'(';
+        const QStringView text = textOf(i);
+        if (divisionComma[i]) {
+            out += u',';
+        } else if (tokens[i].kind == Kind::Plus && concat[i]) {
             out += QStringLiteral("||");
-            continue;
-        }
-        const QStringView text =
-            QStringView(tsql).mid(tokens[i].begin, tokens[i].end - tokens[i].begin);
-        if (tokens[i].kind == Kind::Bracketed && text.startsWith(u'[') &&
-            text.contains(QLatin1String("]]"))) {
+        } else if (tokens[i].kind == Kind::Bracketed && text.startsWith(u'[') &&
+                   text.contains(QLatin1String("]]"))) {
             // SQLite reads "[a]]b]" as two names; the quoted form says the same thing.
             QString name = text.mid(1, text.size() - 2).toString();
             name.replace(QLatin1String("]]"), QLatin1String("]"));
             name.replace(QLatin1String("\""), QLatin1String("\"\""));
             out += u'"' + name + u'"';
-            continue;
+        } else {
+            out += text;
         }
-        out += text;
+        for (int k = 0; k < closesAfter[i]; ++k)
+            out += u')';
     }
     return out;
 }
-
-QString tsqlStr(double value, int length, int decimals)
+Error engineError(const QString &text, long nativeNumber)
 {
-    if (length <= 0)
-        return {};
-    decimals = std::clamp(decimals, 0, 16);
-    // The integer part, sign included, must fit; decimals give way to it.
-    const double rounded0 = std::round(value);
-    QString integerPart = QString::number(std::fabs(rounded0), 'f', 0);
-    if (value < 0 && rounded0 != 0)
-        integerPart.prepend(u'-');
-    if (integerPart.size() > length)
-        return QString(length, u'*');
-    int fit = decimals;
-    if (fit > 0) {
-        const int room = length -
-                         int(QString::number(std::trunc(std::fabs(value)), 'f', 0).size()) -
-                         (value < 0 ? 1 : 0) - 1;
-        fit = std::max(0, std::min(fit, room));
+    if (text.contains(kDivideByZeroText))
+        return Error(kErrDivideByZero, kDivideByZeroText);
+    // SQLite names the column or table as the statement wrote it, qualified: SQL Server names
+    // only the last part.
+    static const QRegularExpression missing(
+        QStringLiteral("no such (column|table): (.+?)(?: \\(\\d+\\))?$"));
+    const QRegularExpressionMatch m = missing.match(text);
+    if (m.hasMatch()) {
+        QString name = m.captured(2).trimmed();
+        name = name.mid(name.lastIndexOf(u'.') + 1);
+        if (name.size() > 1 && (name.startsWith(u'[') || name.startsWith(u'"')))
+            name = name.mid(1, name.size() - 2);
+        return m.captured(1) == QLatin1String("column")
+                   ? Error(kErrInvalidColumn, QStringLiteral("Invalid column name '%1'.").arg(name))
+                   : Error(kErrInvalidObject,
+                           QStringLiteral("Invalid object name '%1'.").arg(name));
     }
-    // Round half away from zero at the kept decimals.
-    const double scale = std::pow(10.0, fit);
-    const double r = std::round(value * scale) / scale;
-    QString text = QString::number(r, 'f', fit);
-    if (text.startsWith(QStringLiteral("-")) && r == 0)
-        text.remove(0, 1);
-    if (text.size() > length)
-        return QString(length, u'*');
-    return text.rightJustified(length, u' ');
+    return Error(nativeNumber != 0 ? nativeNumber : kErrSql, text);
 }
 
-int tsqlLen(const QString &text)
+Error sqliteError(sqlite3 *handle)
 {
-    qsizetype end = text.size();
-    while (end > 0 && text[end - 1] == u' ')
-        --end;
-    return int(end);
-}
-
-void registerTsqlFunctions(sqlite3 *handle)
-{
-    const int flags = SQLITE_UTF8 | SQLITE_DETERMINISTIC;
-    for (int argc = 1; argc <= 3; ++argc)
-        sqlite3_create_function_v2(handle, "STR", argc, flags, nullptr, strFunction, nullptr,
-                                   nullptr, nullptr);
-    sqlite3_create_function_v2(handle, "LEN", 1, flags, nullptr, lenFunction, nullptr, nullptr,
-                               nullptr);
+    return engineError(QString::fromUtf8(sqlite3_errmsg(handle)), sqlite3_errcode(handle));
 }
 
 } // namespace db

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "db/Error.h"
+
 #include <QString>
 
 struct sqlite3;
@@ -7,11 +9,28 @@ struct sqlite3;
 namespace db {
 
 // Rewrites a T-SQL statement for SQLite: '+' next to a string operand becomes '||', the table hint
-// with(nolock) goes; string literals and bracketed names are never touched.
+// with(nolock) goes, and a division whose divisor may be zero goes through tsql_divide; string
+// literals and bracketed names are never touched. Linear in the statement's length.
 QString translateToSqlite(const QString &tsql);
 
-// Registers STR(number, length, decimals) and LEN(text) with T-SQL's semantics on one connection.
+// The SQLite function that divides as SQL Server does (an error on a zero divisor).
+inline constexpr const char *kDivideFunction = "tsql_divide";
+
+// SQL Server's own number and text for a division by zero.
+inline constexpr long kErrDivideByZero = 8134;
+inline const QString kDivideByZeroText = QStringLiteral("Divide by zero error encountered.");
+inline constexpr long kErrInvalidColumn = 207;
+inline constexpr long kErrInvalidObject = 208;
+
+// Registers STR(number, length, decimals), LEN(text) and tsql_divide(a, b) with T-SQL's semantics
+// on one connection.
 void registerTsqlFunctions(sqlite3 *handle);
+
+// An engine's error as SQL Server words and numbers it, where SQLite meets the same fault (a zero
+// divisor, an unknown column or table); any other text and number pass as they are.
+Error engineError(const QString &text, long nativeNumber);
+// The error of a failed SQLite call, through engineError.
+Error sqliteError(sqlite3 *handle);
 
 // T-SQL STR: right-justified, rounded to decimals, '*' repeated when the number does not fit.
 QString tsqlStr(double value, int length = 10, int decimals = 0);

@@ -1,6 +1,9 @@
 #include "report/DataStore.h"
 
+#include "db/Connection.h"
 #include "db/Error.h"
+#include "db/Odbc.h"
+#include "db/SqliteDialect.h"
 #include "report/Format.h"
 
 #include <QDate>
@@ -33,9 +36,7 @@ public:
         if (m_query->next())
             return true;
         if (m_query->lastError().isValid())
-            throw db::Error(db::kErrSql, m_query->lastError().databaseText().isEmpty()
-                                             ? m_query->lastError().driverText()
-                                             : m_query->lastError().databaseText());
+            throw db::queryError(m_query->lastError());
         return false;
     }
     Cell cell(int column) override
@@ -148,12 +149,7 @@ private:
         return source->m_stepping && source->m_poll && source->m_poll() ? 1 : 0;
     }
 
-    [[noreturn]] void fail()
-    {
-        const int code = sqlite3_errcode(m_handle);
-        throw db::Error(code != 0 ? code : db::kErrSql,
-                        QString::fromUtf8(sqlite3_errmsg(m_handle)));
-    }
+    [[noreturn]] void fail() { throw db::sqliteError(m_handle); }
     sqlite3 *m_handle;
     sqlite3_stmt *m_statement = nullptr;
     QStringList m_names;
@@ -161,7 +157,44 @@ private:
     bool m_stepping = false;
 };
 
+class OdbcRowSource : public RowSource
+{
+public:
+    OdbcRowSource(db::OdbcLink &link, const QString &nativeSql, bool narrowUtf8)
+        : m_cursor(link, nativeSql, narrowUtf8)
+    {}
+    // The statement runs when its columns are first asked for, so that it runs under the poll.
+    QStringList columnNames() const override { return m_cursor.columnNames(); }
+    void setPoll(std::function<bool()> poll) override { m_cursor.setPoll(std::move(poll)); }
+    bool next() override { return m_cursor.next(); }
+    Cell cell(int column) override
+    {
+        Cell c;
+        if (m_cursor.isNull(column))
+            return c;
+        if (m_cursor.type(column) == db::OdbcCursor::Type::Number) {
+            c.type = Cell::Type::Number;
+            c.number = m_cursor.number(column);
+            return c;
+        }
+        const std::string_view text = m_cursor.text(column);
+        c.type = Cell::Type::Text;
+        c.utf8 = text.data();
+        c.length = int(text.size());
+        return c;
+    }
+
+private:
+    mutable db::OdbcCursor m_cursor;
+};
+
 } // namespace
+
+std::unique_ptr<RowSource> makeOdbcRowSource(db::OdbcLink &link, const QString &nativeSql,
+                                             bool narrowUtf8)
+{
+    return std::make_unique<OdbcRowSource>(link, nativeSql, narrowUtf8);
+}
 
 std::unique_ptr<RowSource> makeSqliteRowSource(void *sqliteHandle, const QString &nativeSql)
 {

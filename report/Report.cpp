@@ -214,6 +214,9 @@ void Report::attachCommand(db::Connection *connection, const QString &commandTex
                 return makeSqliteRowSource(*static_cast<void *const *>(handle.constData()),
                                            connection->nativeText(commandText));
         }
+        if (connection->path() == db::Path::Odbc && connection->isOpen() && connection->odbcLink())
+            return makeOdbcRowSource(*connection->odbcLink(), connection->nativeText(commandText),
+                                     connection->dialect() == db::Dialect::Sqlite);
         return makeQueryRowSource(connection->run(commandText));
     });
 }

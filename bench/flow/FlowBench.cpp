@@ -36,7 +36,9 @@ double sqliteSeconds(const QString &database, const QString &statement)
     shell.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer timer;
     timer.start();
-    shell.start(u"sqlite3"_s, {u"-readonly"_s, database});
+    // The module's T-SQL functions, which the translated statement calls.
+    shell.start(u"sqlite3"_s, {u"-readonly"_s, u"-cmd"_s,
+                               u".load "_s + QString::fromUtf8(RV_TSQL_EXTENSION), database});
     shell.waitForFinished(-1);
     return timer.nsecsElapsed() / 1e9;
 }

@@ -56,7 +56,10 @@ double shell(const QString &file, const QString &sql, const QStringList &options
     p.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
     QElapsedTimer t;
     t.start();
-    p.start(u"sqlite3"_s, QStringList{u"-readonly"_s, u"-batch"_s} + options + QStringList{file});
+    // The module's T-SQL functions, which the translated statement calls.
+    p.start(u"sqlite3"_s, QStringList{u"-readonly"_s, u"-batch"_s, u"-cmd"_s,
+                                      u".load "_s + QString::fromUtf8(RV_TSQL_EXTENSION)} +
+                              options + QStringList{file});
     p.write(sql.toUtf8() + ";\n");
     p.closeWriteChannel();
     p.waitForFinished(-1);
@@ -128,7 +131,6 @@ int main(int argc, char **argv)
             return 0;
         }
 
-        // Levels without STR/LEN, which only the module's connection gives SQLite.
         const auto detailedReq =
             request(u"Detaliat"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to);
         const QString detailedSql = connection.nativeText(

@@ -58,8 +58,40 @@ INSTANTIATE_TEST_SUITE_P(
         TranslationCase{"escaped_bracket", "SELECT [Curs Valutar].[E]]R] FROM t",
                         "SELECT [Curs Valutar].\"E]R\" FROM t"},
         TranslationCase{"nolock_in_literal", "SELECT 'with(nolock)' FROM t",
-                        "SELECT 'with(nolock)' FROM t"}),
+                        "SELECT 'with(nolock)' FROM t"},
+        TranslationCase{"division_by_column", "SELECT a/b, 'x/y' FROM t",
+                        "SELECT tsql_divide(a,b), 'x/y' FROM t"},
+        TranslationCase{"division_by_nonzero_number_stays", "SELECT a/100, b / 1.5, c/0 FROM t",
+                        "SELECT a/100, b / 1.5, tsql_divide(c,0) FROM t"},
+        TranslationCase{"dividend_is_the_whole_term",
+                        "SELECT x - (-1)*[L].[Pret]*(1-d/100)/C.[Bucati La Bax]*f FROM t",
+                        "SELECT x - tsql_divide((-1)*[L].[Pret]*(1-d/100),C.[Bucati La Bax])*f "
+                        "FROM t"},
+        TranslationCase{"left_associative", "SELECT a/b/c FROM t",
+                        "SELECT tsql_divide(tsql_divide(a,b),c) FROM t"},
+        TranslationCase{"divisor_case_call_or_group",
+                        "SELECT x/ CASE WHEN y=1 THEN z END + 1, p/LEN(q), r/(s-1) FROM t",
+                        "SELECT tsql_divide(x, CASE WHEN y=1 THEN z END) + 1, "
+                        "tsql_divide(p,LEN(q)), tsql_divide(r,(s-1)) FROM t"},
+        TranslationCase{"quotient_after_literal", "SELECT 'a' + x/y FROM t",
+                        "SELECT 'a' || tsql_divide(x,y) FROM t"}),
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
+
+// A long chain whose literal stands at its far end turns every '+' of it, however long.
+TEST(TranslationChains, LongChainsTurnWhole)
+{
+    for (const int terms : {2, 8000}) {
+        QString tsql = QStringLiteral("SELECT a0");
+        QString expected = tsql;
+        for (int i = 1; i < terms; ++i) {
+            tsql += QStringLiteral(" + a%1").arg(i);
+            expected += QStringLiteral(" || a%1").arg(i);
+        }
+        tsql += QStringLiteral(" + 'x' FROM t");
+        expected += QStringLiteral(" || 'x' FROM t");
+        EXPECT_EQ(db::translateToSqlite(tsql), expected) << terms;
+    }
+}
 
 struct StrCase
 {

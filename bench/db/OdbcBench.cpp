@@ -1,0 +1,174 @@
+// rv-bench-odbc DATABASE
+// Times the report's rows read through ODBC (the SQLite ODBC driver standing in for the server,
+// with the module's T-SQL functions loaded as an extension) against the embedded engine and the
+// sqlite3 shell on the same statement: both reports to their first page, and the detailed and
+// summary CSV exports, each from a fresh run of the statement.
+
+#include "BenchReport.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Odbc.h"
+#include "report/Export.h"
+#include "report/Layout.h"
+#include "report/Report.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+
+#include <cstdio>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+const QString kDriver = u"/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so"_s;
+const QString kExtension = QString::fromUtf8(RV_TSQL_EXTENSION);
+
+double seconds(const QElapsedTimer &t)
+{
+    return double(t.nsecsElapsed()) / 1e9;
+}
+
+double shell(const QString &file, const QString &sql, const QStringList &options,
+             const QString &output)
+{
+    QProcess p;
+    p.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
+    QElapsedTimer t;
+    t.start();
+    p.start(u"sqlite3"_s,
+            QStringList{u"-readonly"_s, u"-batch"_s, u"-cmd"_s, u".load "_s + kExtension} +
+                options + QStringList{file});
+    p.write(sql.toUtf8() + ";\n");
+    p.closeWriteChannel();
+    p.waitForFinished(-1);
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().constData());
+    return seconds(t);
+}
+
+struct Timing
+{
+    double firstPage = 0;
+    double csv = 0; // a fresh run of the statement to the written file
+    std::size_t rows = 0;
+};
+
+Timing measure(db::Connection &connection, const query::Request &req, const QString &csvFile)
+{
+    Timing timing;
+    QElapsedTimer t;
+    t.start();
+    {
+        auto r = bench::fit(req, connection, 4);
+        r->run();
+        r->layout().layoutUntil(0);
+        r->layout().pageItems(0);
+        timing.firstPage = seconds(t);
+        timing.rows = r->rowCount();
+    }
+    t.restart();
+    auto r = bench::fit(req, connection, 4);
+    r->run();
+    report::exportReport(*r, report::kFormatCsv, csvFile);
+    timing.csv = seconds(t);
+    return timing;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (argc < 2) {
+        std::fputs("usage: rv-bench-odbc DATABASE\n", stderr);
+        return 2;
+    }
+    const QString file = QString::fromLocal8Bit(argv[1]);
+    const QString tmp = QDir::tempPath() + u"/rv-bench-odbc"_s;
+    QDir().mkpath(tmp);
+    try {
+        db::Connection embedded;
+        embedded.setConnectionString(u"Driver=SQLite3;Database="_s + file);
+        embedded.open();
+        // StepAPI=1: the driver steps the statement a row at a time instead of reading the whole
+        // result into memory before the first row.
+        db::Connection odbc;
+        odbc.setConnectionString(u"Driver=%1;Database=file:%2?mode=ro;LoadExt=%3;StepAPI=1"_s.arg(
+            kDriver, file, kExtension));
+        odbc.open();
+
+        const QDate from(2026, 1, 1), to(2026, 12, 31);
+        struct Case
+        {
+            const char *name;
+            query::Request req;
+        } cases[] = {
+            {"detailed",
+             bench::request(u"Detaliat"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to)},
+            {"summary",
+             bench::request(u"Sumar"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to)},
+        };
+        const bool fetchOnly = app.arguments().contains(u"--fetch-only"_s);
+        for (const Case &c : cases) {
+            QString sql;
+            bench::fit(c.req, embedded, 4, &sql);
+            const QString native = embedded.nativeText(sql);
+            const double shellRun = shell(file, native, {}, {});
+            const double shellCsv = shell(file, native, {u"-csv"_s, u"-header"_s},
+                                          tmp + u"/sqlite3-%1.csv"_s.arg(QLatin1String(c.name)));
+            if (fetchOnly) {
+                for (const bool narrow : {true, false}) {
+                    db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql), narrow);
+                    QElapsedTimer t;
+                    t.start();
+                    std::size_t rows = 0;
+                    while (cursor.next())
+                        ++rows;
+                    std::printf("%s fetch alone, %s: %zu rows in %.3f s, %d rows a block\n", c.name,
+                                narrow ? "UTF-8" : "UTF-16", rows, seconds(t), cursor.blockRows());
+                }
+                std::printf("%s sqlite3 %.3f s\n", c.name, shellRun);
+                continue;
+            }
+            const Timing e =
+                measure(embedded, c.req, tmp + u"/embedded-%1.csv"_s.arg(QLatin1String(c.name)));
+            const Timing o =
+                measure(odbc, c.req, tmp + u"/odbc-%1.csv"_s.arg(QLatin1String(c.name)));
+            std::printf("%s, %zu rows: first page  odbc %.3f s, embedded %.3f s, sqlite3 %.3f s; "
+                        "odbc/embedded %.2f, odbc/sqlite3 %.2f\n",
+                        c.name, o.rows, o.firstPage, e.firstPage, shellRun,
+                        o.firstPage / e.firstPage, o.firstPage / shellRun);
+            std::printf("%s csv: odbc %.3f s, embedded %.3f s, sqlite3 -csv %.3f s; "
+                        "odbc/embedded %.2f%s, odbc/sqlite3 %.2f\n",
+                        c.name, o.csv, e.csv, shellCsv, o.csv / e.csv,
+                        c.name == cases[0].name ? " (budget 1.5)" : "", o.csv / shellCsv);
+            if (c.name == cases[0].name) {
+                // The rows alone, read through the block cursor with nothing done to them, texts
+                // asked for as UTF-8 and as UTF-16.
+                for (const bool narrow : {true, false}) {
+                    db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql), narrow);
+                    QElapsedTimer t;
+                    t.start();
+                    cursor.columnNames();
+                    std::size_t rows = 0;
+                    while (cursor.next())
+                        ++rows;
+                    const double fetch = seconds(t);
+                    std::printf("detailed fetch alone, texts as %s: %zu rows in %.3f s = %.0f "
+                                "rows/s, %d rows a block\n",
+                                narrow ? "UTF-8" : "UTF-16", rows, fetch, rows / fetch,
+                                cursor.blockRows());
+                }
+                std::printf("detailed through the report: %.0f rows/s\n", o.rows / o.firstPage);
+            }
+        }
+    } catch (const db::Error &e) {
+        std::fprintf(stderr, "rv-bench-odbc: %ld %s\n", e.number(), qPrintable(e.description()));
+        return 1;
+    }
+    return 0;
+}

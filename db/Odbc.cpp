@@ -1,0 +1,522 @@
+#include "db/Odbc.h"
+
+#include "db/SqliteDialect.h"
+
+#include <cstring>
+#include <sql.h>
+#include <sqlext.h>
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
+#include <mutex>
+#include <thread>
+
+namespace db {
+
+namespace {
+
+// Seconds the module waits beyond the login timeout before it stops waiting for a driver that
+// does not keep to it.
+constexpr int kWatchdogGraceSeconds = 5;
+// Bytes of bound buffers a block may take; wide rows get fewer rows a fetch.
+constexpr std::size_t kBlockBytes = 8u << 20;
+// Longest declared text kept as declared (SQL Server's longest length short of max), and the room
+// given to a text column whose length is unbounded or unknown.
+constexpr SQLULEN kMaxDeclaredChars = 4000;
+constexpr SQLULEN kUnboundedChars = 1024;
+
+SQLHENV environment()
+{
+    static SQLHENV env = [] {
+        SQLHENV handle = SQL_NULL_HENV;
+        if (SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_ENV, SQL_NULL_HANDLE, &handle)))
+            SQLSetEnvAttr(handle, SQL_ATTR_ODBC_VERSION, reinterpret_cast<SQLPOINTER>(SQL_OV_ODBC3),
+                          0);
+        return handle;
+    }();
+    return env;
+}
+
+const SQLWCHAR *wide(const QString &text)
+{
+    static_assert(sizeof(SQLWCHAR) == sizeof(char16_t), "ODBC wide characters are UTF-16");
+    return reinterpret_cast<const SQLWCHAR *>(text.utf16());
+}
+
+QString masked(QString text, const QString &secret)
+{
+    if (!secret.isEmpty())
+        text.replace(secret, QStringLiteral("***"));
+    return text;
+}
+
+void appendUtf8(std::string &out, const char16_t *s, std::size_t n)
+{
+    out.clear();
+    for (std::size_t i = 0; i < n; ++i) {
+        char32_t c = s[i];
+        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
+            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
+            ++i;
+        }
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xF0 | (c >> 18));
+            out += char(0x80 | ((c >> 12) & 0x3F));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+    }
+}
+
+} // namespace
+
+QString odbcDiagnostics(int handleType, void *handle, const QString &secret, long *native)
+{
+    QStringList texts;
+    for (SQLSMALLINT record = 1;; ++record) {
+        SQLWCHAR state[6] = {};
+        SQLINTEGER code = 0;
+        SQLWCHAR message[1024] = {};
+        SQLSMALLINT length = 0;
+        const SQLRETURN rc = SQLGetDiagRecW(SQLSMALLINT(handleType), handle, record, state, &code,
+                                            message, SQLSMALLINT(std::size(message)), &length);
+        if (!SQL_SUCCEEDED(rc))
+            break;
+        if (record == 1 && native)
+            *native = code;
+        texts << QString::fromUtf16(reinterpret_cast<const char16_t *>(message),
+                                    std::min<qsizetype>(length, std::size(message) - 1));
+    }
+    return masked(texts.join(u' '), secret);
+}
+
+struct OdbcLink::State
+{
+    SQLHDBC connection = SQL_NULL_HDBC;
+    bool connected = false;
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool finished = false;
+    QString error;
+    long native = 0;
+
+    ~State()
+    {
+        if (connected)
+            SQLDisconnect(connection);
+        if (connection != SQL_NULL_HDBC)
+            SQLFreeHandle(SQL_HANDLE_DBC, connection);
+    }
+};
+
+OdbcLink::OdbcLink(std::shared_ptr<State> state, QString secret)
+    : m_state(std::move(state)), m_secret(std::move(secret))
+{}
+
+OdbcLink::~OdbcLink() = default;
+
+void *OdbcLink::handle() const
+{
+    return m_state->connection;
+}
+
+void OdbcLink::claim(OdbcCursor *cursor)
+{
+    if (m_active && m_active != cursor)
+        m_active->closeResults();
+    m_active = cursor;
+}
+
+void OdbcLink::release(OdbcCursor *cursor)
+{
+    if (m_active == cursor)
+        m_active = nullptr;
+}
+
+std::shared_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int timeoutSeconds,
+                                            const QString &secret)
+{
+    auto state = std::make_shared<State>();
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &state->connection)))
+        throw Error(kErrConnection, QStringLiteral("Driverul ODBC nu poate fi folosit."));
+    SQLSetConnectAttr(state->connection, SQL_ATTR_LOGIN_TIMEOUT,
+                      reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
+    // Drivers that cannot promise read-only access refuse the attribute; the module only reads.
+    SQLSetConnectAttr(state->connection, SQL_ATTR_ACCESS_MODE,
+                      reinterpret_cast<SQLPOINTER>(SQL_MODE_READ_ONLY), 0);
+
+    // The login runs on a thread of its own, so that a driver that never returns is left behind
+    // instead of holding the module forever; the thread frees the handle when it ends.
+    std::thread([state, text = connectionString, secret] {
+        const SQLRETURN rc =
+            SQLDriverConnectW(state->connection, nullptr, const_cast<SQLWCHAR *>(wide(text)),
+                              SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
+        std::lock_guard lock(state->mutex);
+        state->connected = SQL_SUCCEEDED(rc);
+        if (!state->connected)
+            state->error =
+                odbcDiagnostics(SQL_HANDLE_DBC, state->connection, secret, &state->native);
+        state->finished = true;
+        state->changed.notify_all();
+    }).detach();
+
+    std::unique_lock lock(state->mutex);
+    const auto deadline = std::chrono::seconds(timeoutSeconds + kWatchdogGraceSeconds);
+    if (!state->changed.wait_for(lock, deadline, [&] { return state->finished; }))
+        throw Error(kErrConnection,
+                    QStringLiteral("Serverul bazei de date nu a raspuns in %1 secunde.")
+                        .arg(timeoutSeconds));
+    if (!state->connected)
+        throw Error(state->native != 0 ? state->native : kErrConnection,
+                    state->error.isEmpty()
+                        ? QStringLiteral("Conexiunea ODBC nu a putut fi deschisa.")
+                        : state->error);
+    lock.unlock();
+    return std::shared_ptr<OdbcLink>(new OdbcLink(std::move(state), secret));
+}
+
+struct OdbcCursor::Column
+{
+    Type type = Type::Text;
+    SQLSMALLINT cType = SQL_C_WCHAR;
+    SQLLEN width = 0;           // bytes of one bound element
+    std::size_t dataOffset = 0; // in a set of buffers
+    std::size_t indicatorOffset = 0;
+};
+
+// One thread that makes the driver's blocking calls while the caller's thread goes on.
+struct OdbcCursor::Worker
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::function<int()> job;
+    bool busy = false;
+    int result = SQL_ERROR;
+    bool quit = false;
+    std::thread thread{[this] { loop(); }};
+
+    ~Worker()
+    {
+        {
+            std::lock_guard lock(mutex);
+            quit = true;
+        }
+        changed.notify_all();
+        thread.join();
+    }
+    void start(std::function<int()> call)
+    {
+        std::lock_guard lock(mutex);
+        job = std::move(call);
+        busy = true;
+        changed.notify_all();
+    }
+    void loop()
+    {
+        std::unique_lock lock(mutex);
+        for (;;) {
+            changed.wait(lock, [this] { return quit || (busy && job); });
+            if (quit)
+                return;
+            const std::function<int()> call = std::move(job);
+            job = nullptr;
+            lock.unlock();
+            const int rc = call();
+            lock.lock();
+            result = rc;
+            busy = false;
+            changed.notify_all();
+        }
+    }
+};
+
+OdbcCursor::OdbcCursor(OdbcLink &link, QString nativeSql, bool narrowUtf8)
+    : m_link(link), m_sql(std::move(nativeSql)), m_narrowUtf8(narrowUtf8),
+      m_worker(std::make_unique<Worker>()), m_keepLink(link.shared_from_this())
+{}
+
+OdbcCursor::~OdbcCursor()
+{
+    m_link.release(this);
+    if (m_pending) {
+        SQLCancel(m_statement);
+        waitForWorker(false);
+    }
+    m_worker.reset();
+    if (m_statement)
+        SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
+}
+
+// Waits for the worker's call; with poll, a stop cancels the statement, whose call then fails.
+int OdbcCursor::waitForWorker(bool poll)
+{
+    Worker &worker = *m_worker;
+    std::unique_lock lock(worker.mutex);
+    bool cancelled = false;
+    while (!worker.changed.wait_for(lock, std::chrono::milliseconds(15),
+                                    [&] { return !worker.busy; })) {
+        if (!poll || !m_poll || cancelled)
+            continue;
+        lock.unlock();
+        if (m_poll()) {
+            SQLCancel(m_statement);
+            cancelled = true;
+        }
+        lock.lock();
+    }
+    m_pending = false;
+    return worker.result;
+}
+
+void OdbcCursor::fail()
+{
+    long native = 0;
+    QString text = odbcDiagnostics(SQL_HANDLE_STMT, m_statement, m_link.secret(), &native);
+    if (text.isEmpty())
+        text = QStringLiteral("Comanda raportului nu a putut fi citita.");
+    m_finished = true;
+    throw engineError(text, native);
+}
+
+void OdbcCursor::closeResults()
+{
+    if (m_pending)
+        waitForWorker(false);
+    if (m_statement && !m_finished) {
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        m_interrupted = true;
+    }
+    m_finished = true;
+}
+
+void OdbcCursor::execute()
+{
+    m_executed = true;
+    m_link.claim(this);
+    auto *connection = static_cast<SQLHDBC>(m_link.handle());
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, connection, &m_statement))) {
+        m_statement = nullptr;
+        m_finished = true;
+        long native = 0;
+        const QString text = odbcDiagnostics(SQL_HANDLE_DBC, connection, m_link.secret(), &native);
+        throw Error(native != 0 ? native : kErrSql, text);
+    }
+    m_worker->start([this] {
+        return SQLExecDirectW(m_statement, const_cast<SQLWCHAR *>(wide(m_sql)), SQL_NTS);
+    });
+    m_pending = true;
+    const SQLRETURN rc = SQLRETURN(waitForWorker(true));
+    if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
+        fail();
+
+    SQLSMALLINT count = 0;
+    SQLNumResultCols(m_statement, &count);
+    m_columns.resize(std::size_t(std::max<SQLSMALLINT>(count, 0)));
+    if (count <= 0) {
+        m_finished = true;
+        return;
+    }
+    const SQLLEN charBytes = m_narrowUtf8 ? 3 : SQLLEN(sizeof(SQLWCHAR));
+    std::size_t rowBytes = 0;
+    for (SQLSMALLINT i = 0; i < count; ++i) {
+        SQLWCHAR name[256] = {};
+        SQLSMALLINT nameLength = 0, sqlType = 0, digits = 0, nullable = 0;
+        SQLULEN size = 0;
+        SQLDescribeColW(m_statement, SQLUSMALLINT(i + 1), name, SQLSMALLINT(std::size(name)),
+                        &nameLength, &sqlType, &size, &digits, &nullable);
+        m_names << QString::fromUtf16(reinterpret_cast<const char16_t *>(name),
+                                      std::min<qsizetype>(nameLength, std::size(name) - 1));
+        Column &column = m_columns[std::size_t(i)];
+        switch (sqlType) {
+        case SQL_TINYINT:
+        case SQL_SMALLINT:
+        case SQL_INTEGER:
+        case SQL_BIGINT:
+        case SQL_REAL:
+        case SQL_FLOAT:
+        case SQL_DOUBLE:
+        case SQL_DECIMAL:
+        case SQL_NUMERIC:
+        case SQL_BIT:
+            column.type = Type::Number;
+            column.cType = SQL_C_DOUBLE;
+            column.width = sizeof(double);
+            break;
+        case SQL_TYPE_DATE:
+        case SQL_TYPE_TIMESTAMP:
+        case SQL_DATE:
+        case SQL_TIMESTAMP:
+            column.type = Type::Date;
+            column.cType = SQL_C_TYPE_TIMESTAMP;
+            column.width = sizeof(SQL_TIMESTAMP_STRUCT);
+            break;
+        default: {
+            // A declared length is kept up to SQL Server's longest non-max one; an unbounded
+            // column (text, max, SQLite's TEXT) gets a generous room.
+            const SQLULEN chars = size == 0 || size > kMaxDeclaredChars ? kUnboundedChars : size;
+            column.type = Type::Text;
+            column.cType = m_narrowUtf8 ? SQL_C_CHAR : SQL_C_WCHAR;
+            column.width = SQLLEN(chars) * charBytes + SQLLEN(sizeof(SQLWCHAR));
+            break;
+        }
+        }
+        rowBytes += std::size_t(column.width) + sizeof(SQLLEN);
+    }
+    m_blockRows = int(std::clamp<std::size_t>(kBlockBytes / std::max<std::size_t>(rowBytes, 1), 16,
+                                              kMaxBlockRows));
+    if (!SQL_SUCCEEDED(SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_ARRAY_SIZE,
+                                      reinterpret_cast<SQLPOINTER>(SQLULEN(m_blockRows)), 0)))
+        m_blockRows = 1; // a driver without block cursors: one row a fetch still works
+    SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_BIND_TYPE,
+                   reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0);
+    SQLSetStmtAttr(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetchedNow, 0);
+    SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_BIND_OFFSET_PTR, &m_bindOffset, 0);
+    static_assert(sizeof(SQLULEN) == sizeof(m_fetchedNow) && sizeof(SQLLEN) == sizeof(m_bindOffset),
+                  "ODBC lengths are 64-bit");
+    auto aligned = [](std::size_t n) { return (n + 7) & ~std::size_t(7); };
+    std::size_t offset = 0;
+    for (Column &column : m_columns) {
+        column.dataOffset = offset;
+        offset += aligned(std::size_t(column.width) * std::size_t(m_blockRows));
+        column.indicatorOffset = offset;
+        offset += aligned(sizeof(SQLLEN) * std::size_t(m_blockRows));
+    }
+    m_setBytes = offset;
+    m_arena.assign(2 * m_setBytes / sizeof(std::int64_t), 0);
+    char *base = reinterpret_cast<char *>(m_arena.data());
+    for (SQLSMALLINT i = 0; i < count; ++i) {
+        Column &column = m_columns[std::size_t(i)];
+        if (!SQL_SUCCEEDED(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), column.cType,
+                                      base + column.dataOffset, column.width,
+                                      reinterpret_cast<SQLLEN *>(base + column.indicatorOffset))))
+            fail();
+    }
+    m_set = 1; // the first fetch fills set 0
+    startFetch();
+}
+
+// Starts filling the set of buffers not being read.
+void OdbcCursor::startFetch()
+{
+    const int set = 1 - m_set;
+    m_worker->start([this, set] {
+        m_bindOffset = std::int64_t(std::size_t(set) * m_setBytes);
+        const SQLRETURN rc = SQLFetchScroll(m_statement, SQL_FETCH_NEXT, 0);
+        m_fetched[set] = SQL_SUCCEEDED(rc) ? m_fetchedNow : 0;
+        return int(rc);
+    });
+    m_pending = true;
+}
+
+const QStringList &OdbcCursor::columnNames()
+{
+    if (!m_executed)
+        execute();
+    return m_names;
+}
+
+bool OdbcCursor::next()
+{
+    if (!m_executed)
+        execute();
+    // Rows cut short are never passed off as the whole result.
+    if (m_interrupted)
+        throw Error(kErrSql,
+                    QStringLiteral("Citirea randurilor a fost intrerupta de o alta comanda."));
+    if (m_finished)
+        return false;
+    if (m_row + 1 < int(m_fetched[m_set])) {
+        ++m_row;
+        return true;
+    }
+    const SQLRETURN rc = SQLRETURN(waitForWorker(true));
+    if (rc == SQL_NO_DATA) {
+        m_finished = true;
+        SQLFreeStmt(m_statement, SQL_CLOSE);
+        return false;
+    }
+    if (!SQL_SUCCEEDED(rc))
+        fail();
+    m_set = 1 - m_set;
+    m_row = 0;
+    if (m_fetched[m_set] == 0) {
+        m_finished = true;
+        return false;
+    }
+    startFetch();
+    return true;
+}
+
+const char *OdbcCursor::element(const Column &column) const
+{
+    return reinterpret_cast<const char *>(m_arena.data()) + std::size_t(m_set) * m_setBytes +
+           column.dataOffset + std::size_t(m_row) * std::size_t(column.width);
+}
+
+std::int64_t OdbcCursor::indicator(const Column &column) const
+{
+    SQLLEN value = 0;
+    std::memcpy(&value,
+                reinterpret_cast<const char *>(m_arena.data()) + std::size_t(m_set) * m_setBytes +
+                    column.indicatorOffset + std::size_t(m_row) * sizeof(SQLLEN),
+                sizeof value);
+    return value;
+}
+
+OdbcCursor::Type OdbcCursor::type(int column) const
+{
+    return m_columns[std::size_t(column)].type;
+}
+
+bool OdbcCursor::isNull(int column) const
+{
+    return indicator(m_columns[std::size_t(column)]) == SQL_NULL_DATA;
+}
+
+double OdbcCursor::number(int column) const
+{
+    double value = 0;
+    std::memcpy(&value, element(m_columns[std::size_t(column)]), sizeof value);
+    return value;
+}
+
+std::string_view OdbcCursor::text(int column)
+{
+    const Column &c = m_columns[std::size_t(column)];
+    const char *data = element(c);
+    if (c.type == Type::Date) {
+        SQL_TIMESTAMP_STRUCT t;
+        std::memcpy(&t, data, sizeof t);
+        char buffer[16];
+        const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", int(t.year),
+                                    unsigned(t.month), unsigned(t.day));
+        m_utf8.assign(buffer, std::size_t(n));
+        return m_utf8;
+    }
+    const SQLLEN bytes = indicator(c);
+    const SQLLEN terminator = m_narrowUtf8 ? 1 : SQLLEN(sizeof(SQLWCHAR));
+    if (bytes == SQL_NO_TOTAL || bytes > c.width - terminator) {
+        m_finished = true;
+        throw Error(
+            kErrSql,
+            QStringLiteral("Textul din coloana %1 este prea lung.").arg(m_names.value(column)));
+    }
+    if (m_narrowUtf8)
+        return {data, std::size_t(bytes)};
+    appendUtf8(m_utf8, reinterpret_cast<const char16_t *>(data),
+               std::size_t(bytes) / sizeof(SQLWCHAR));
+    return m_utf8;
+}
+
+} // namespace db

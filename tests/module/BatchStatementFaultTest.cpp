@@ -1,0 +1,51 @@
+// A statement that the engine stops is a failed export, on the embedded engine as on SQL Server.
+
+#include "FlowFixture.h"
+#include "SqliteFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QProcess>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+TEST(BatchStatementFault, DivisionByZeroFailsTheExportWithSqlServersError)
+{
+    SqliteFixture fixture;
+    fixture.exec(kFlowFixture);
+    // July's one invoice line is of a product with 0 pieces a box: the summary divides by it.
+    const QString request = fixture.dir() + u"/iulie.json"_s;
+    QFile file(request);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-07-01", "Ladata": "2026-07-31"})");
+    file.close();
+    const QString out = fixture.dir() + u"/iulie.csv"_s;
+
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    process.setProcessEnvironment(env);
+    process.start(QStringLiteral(RV_EXECUTABLE),
+                  {u"export"_s, u"--request"_s, request, u"--out"_s, out, u"--format"_s, u"csv"_s});
+    ASSERT_TRUE(process.waitForStarted());
+    process.write(fixture.connectionString().toUtf8() + '\n');
+    process.closeWriteChannel();
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString err = QString::fromUtf8(process.readAllStandardError());
+    EXPECT_EQ(process.exitCode(), 1);
+    EXPECT_TRUE(err.contains(u"8134 Divide by zero error encountered."_s)) << err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
