@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QLocale>
 
 #include <cstdio>
 #include <exception>
@@ -136,6 +137,10 @@ int runForHost(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // A machine with no locale of its own (C, POSIX) shows dates and months as a Romanian reads
+    // them; any other locale is the user's choice and stays.
+    if (QLocale::system().language() == QLocale::C)
+        QLocale::setDefault(QLocale(QLocale::Romanian, QLocale::Romania));
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);

@@ -48,11 +48,14 @@ struct Result
     QString err;
 };
 
-Result runExport(const QStringList &arguments, const QByteArray &input = {})
+Result runExport(const QStringList &arguments, const QByteArray &input = {},
+                 const QString &localeName = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    if (!localeName.isEmpty())
+        env.insert(u"LC_ALL"_s, localeName);
     process.setProcessEnvironment(env);
     process.start(QStringLiteral(RV_EXECUTABLE), QStringList{u"export"_s} + arguments);
     EXPECT_TRUE(process.waitForStarted());
@@ -123,6 +126,31 @@ TEST_F(Batch, EveryFormatIsWrittenAndReadsBack)
         EXPECT_TRUE(content.contains(u"BAUT"_s)) << format.toStdString();
         // 110 lei for the dairy group, written the way each format writes numbers.
         EXPECT_TRUE(content.contains(u"110"_s)) << format.toStdString();
+    }
+}
+
+// The printed interval separates its dates as the locale the module runs in does; a machine with
+// no locale of its own reads as a Romanian one.
+TEST_F(Batch, TheIntervalFollowsTheLocale)
+{
+    const struct
+    {
+        const char *locale;
+        const char *interval;
+    } cases[] = {
+        {"C", "01.05.2026 - 31.05.2026"},
+        {"ro_RO.UTF-8", "01.05.2026 - 31.05.2026"},
+        {"en_US.UTF-8", "01/05/2026 - 31/05/2026"},
+    };
+    const QString request = writeRequest(kSummaryByGroup);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.locale);
+        const QString out = fixture.dir() + u"/interval.txt"_s;
+        const Result r =
+            runExport({u"--request"_s, request, u"--out"_s, out, u"--format"_s, u"txt"_s},
+                      connectionLine(), QString::fromLatin1(c.locale));
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(readBack(out, u"txt"_s).contains(QString::fromLatin1(c.interval)));
     }
 }
 
