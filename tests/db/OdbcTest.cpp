@@ -62,7 +62,8 @@ Read readAll(db::Connection &connection, const QString &sql, std::function<bool(
             if (cell.type == report::Cell::Type::Null)
                 row.emplace_back();
             else if (cell.type == report::Cell::Type::Number)
-                row.emplace_back("#" + QString::number(cell.number, 'g', 15).toStdString());
+                row.emplace_back(
+                    (QStringLiteral("#") + QString::number(cell.number, 'g', 15)).toStdString());
             else
                 row.emplace_back(std::string(cell.utf8, std::size_t(cell.length)));
         }
