@@ -1,5 +1,7 @@
 #include "module/Batch.h"
 
+#include "binding/ReportBuild.h"
+#include "binding/SummaryBinding.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Recordset.h"
@@ -7,9 +9,7 @@
 #include "module/HostProtocol.h"
 #include "module/SavedReport.h"
 #include "query/Clauses.h"
-#include "query/ReportBuild.h"
 #include "query/Statements.h"
-#include "query/SummaryBinding.h"
 #include "query/VerificaCurs.h"
 #include "report/Export.h"
 #include "report/OutputFile.h"

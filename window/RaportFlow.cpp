@@ -1,8 +1,8 @@
 #include "window/RaportFlow.h"
 
+#include "binding/ReportBuild.h"
 #include "db/Error.h"
 #include "lookup/FilterPanel.h"
-#include "query/ReportBuild.h"
 #include "query/VerificaCurs.h"
 #include "report/Report.h"
 #include "report/viewer/Crw.h"
