@@ -8,7 +8,7 @@
 #include "report/viewer/GroupTreeModel.h"
 #include "report/viewer/PageView.h"
 #include "report/viewer/ReportOutput.h"
-#include "window/Mesaje.h"
+#include "mesaje/Mesaje.h"
 
 #include <QAction>
 #include <QApplication>
