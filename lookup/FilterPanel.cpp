@@ -3,7 +3,7 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "lookup/LookupGridModel.h"
-#include "window/Mesaje.h"
+#include "mesaje/Mesaje.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,20 +1,20 @@
 #include "module/Batch.h"
 
+#include "binding/ReportBuild.h"
+#include "binding/SummaryBinding.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Recordset.h"
 #include "demo/DemoDatabase.h"
+#include "mesaje/Mesaje.h"
 #include "module/HostProtocol.h"
 #include "module/SavedReport.h"
 #include "query/Clauses.h"
-#include "query/ReportBuild.h"
 #include "query/Statements.h"
-#include "query/SummaryBinding.h"
 #include "query/VerificaCurs.h"
 #include "report/Export.h"
 #include "report/OutputFile.h"
 #include "report/Report.h"
-#include "window/Mesaje.h"
 #include "window/RptStoc.h"
 
 #include <QDir>
@@ -373,9 +373,14 @@ int runBatch(const BatchOptions &options)
         }
 
         ErrorStreamMesaje mesaje;
-        if (!query::VerificaCurs(connection, mesaje, batch.request.currency, batch.request.fromDate,
-                                 batch.request.toDate))
+        const query::CursVerificat curs = query::VerificaCurs(
+            connection, batch.request.currency, batch.request.fromDate, batch.request.toDate);
+        if (!curs.ok) {
+            if (const QString text = curs.mesaj(); !text.isEmpty())
+                mesaje.AfiseazaMesaj(text, window::kIconError, window::kButtonsOk,
+                                     QString::fromUtf16(query::kTitluCursLipsa), 0, 0);
             return 1;
+        }
         db::Command command{&connection, QString()};
         std::unique_ptr<report::Report> report =
             query::buildReport(batch.request, batch.groupingPeriod, command);

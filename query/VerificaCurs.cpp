@@ -3,7 +3,6 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "query/Clauses.h"
-#include "window/Mesaje.h"
 
 #include <QLocale>
 
@@ -49,11 +48,19 @@ QString rateGapsDocIntE(const QString &currency, const QDate &from, const QDate 
     return rateGaps(u"CapDocIntE"_s, u" with(nolock)"_s, currency, from, to);
 }
 
-bool VerificaCurs(db::Connection &priza, window::Mesaje &mesaje, const QString &currency,
-                  const QDate &from, const QDate &to)
+QString CursVerificat::mesaj() const
+{
+    if (ok || zileLipsa == 0)
+        return QString();
+    return u"Atentie, nu este introdus cursul valutar pentru "_s + QString::number(zileLipsa) +
+           u" zile,\r\nincepand cu data de "_s + QLocale().toString(primaZi, u"dd-MMM-yyyy");
+}
+
+CursVerificat VerificaCurs(db::Connection &priza, const QString &currency, const QDate &from,
+                           const QDate &to)
 {
     if (currency == u"Lei")
-        return true;
+        return {};
     try {
         for (const QString &statement :
              {rateGapsIesiri(currency, from, to), rateGapsDocIntE(currency, from, to)}) {
@@ -64,19 +71,14 @@ bool VerificaCurs(db::Connection &priza, window::Mesaje &mesaje, const QString &
                 continue;
             }
             rsLucru.moveFirst();
-            const int days = rsLucru.recordCount();
-            const QDate first = firstDate(rsLucru);
-            mesaje.AfiseazaMesaj(
-                u"Atentie, nu este introdus cursul valutar pentru "_s + QString::number(days) +
-                    u" zile,\r\nincepand cu data de "_s + QLocale().toString(first, u"dd-MMM-yyyy"),
-                window::kIconError, window::kButtonsOk, u"Curs valutar incomplet introdus"_s, 0, 0);
+            CursVerificat lipsa{false, rsLucru.recordCount(), firstDate(rsLucru)};
             rsLucru.close();
-            return false;
+            return lipsa;
         }
-        return true;
+        return {};
     } catch (const std::exception &) {
         // A failed check refuses the report without a message of its own.
-        return false;
+        return {false, 0, QDate()};
     }
 }
 

@@ -6,9 +6,6 @@
 namespace db {
 class Connection;
 }
-namespace window {
-class Mesaje;
-}
 
 namespace query {
 
@@ -16,10 +13,26 @@ namespace query {
 QString rateGapsIesiri(const QString &currency, const QDate &from, const QDate &to);
 QString rateGapsDocIntE(const QString &currency, const QDate &from, const QDate &to);
 
-// True when a report in this currency may be built: "Lei", or a rate row other than 0 exists for
-// every date with documents. Otherwise tells the user how many days lack one and from which day,
-// and returns False; a failure of its own also gives False, silently.
-bool VerificaCurs(db::Connection &priza, window::Mesaje &mesaje, const QString &currency,
-                  const QDate &from, const QDate &to);
+// What the rate check found for a currency and an interval.
+struct CursVerificat
+{
+    // A report in this currency may be built: "Lei", or a rate row other than 0 exists for every
+    // date with documents.
+    bool ok = true;
+    // When not ok: how many dates with documents lack a usable rate, and the first of them; 0 when
+    // the check itself failed, which refuses the report without a word to the user.
+    int zileLipsa = 0;
+    QDate primaZi;
+
+    // The warning the user is shown, under kTitluCursLipsa; empty when there is nothing to say.
+    QString mesaj() const;
+};
+
+inline constexpr char16_t kTitluCursLipsa[] = u"Curs valutar incomplet introdus";
+
+// Looks for dates of the interval without a usable rate in the currency, first among the outgoing
+// documents, then among the internal ones; the caller tells the user.
+CursVerificat VerificaCurs(db::Connection &priza, const QString &currency, const QDate &from,
+                           const QDate &to);
 
 } // namespace query

@@ -1,8 +1,8 @@
 #include "window/RaportFlow.h"
 
+#include "binding/ReportBuild.h"
 #include "db/Error.h"
 #include "lookup/FilterPanel.h"
-#include "query/ReportBuild.h"
 #include "query/VerificaCurs.h"
 #include "report/Report.h"
 #include "report/viewer/Crw.h"
@@ -157,8 +157,12 @@ void RaportFlow::Raport()
             return;
         }
 
-        if (!query::VerificaCurs(w.connection(), w.mesaje(), w.CmbValuta->currentText(),
-                                 w.Deladata->date(), w.Ladata->date())) {
+        const query::CursVerificat curs = query::VerificaCurs(
+            w.connection(), w.CmbValuta->currentText(), w.Deladata->date(), w.Ladata->date());
+        if (!curs.ok) {
+            if (const QString text = curs.mesaj(); !text.isEmpty())
+                w.mesaje().AfiseazaMesaj(text, kIconError, kButtonsOk,
+                                         QString::fromUtf16(query::kTitluCursLipsa), 0, 0);
             w.CmbValuta->setFocus();
             return;
         }

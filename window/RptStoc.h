@@ -1,7 +1,7 @@
 #pragma once
 
 #include "lookup/FilterPanel.h"
-#include "window/Mesaje.h"
+#include "mesaje/Mesaje.h"
 
 #include <QCheckBox>
 #include <QDateTime>

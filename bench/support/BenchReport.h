@@ -3,9 +3,9 @@
 // What the report benchmarks share: a year-long request as the window would make it, and the
 // report built from it the way the window builds it.
 
+#include "binding/ReportBuild.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
-#include "query/ReportBuild.h"
 #include "query/Request.h"
 #include "report/Report.h"
 

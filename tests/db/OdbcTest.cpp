@@ -1,9 +1,9 @@
 // The ODBC path through the real driver manager: the SQLite ODBC driver stands in for the server,
 // with the module's T-SQL functions loaded into it as an extension.
 #include "db/Odbc.h"
+#include "binding/ReportBuild.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
-#include "query/ReportBuild.h"
 #include "report/DataStore.h"
 #include "report/Export.h"
 #include "report/Report.h"

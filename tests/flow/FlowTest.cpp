@@ -8,12 +8,12 @@
 
 #include "db/Connection.h"
 #include "lookup/FilterPanel.h"
+#include "mesaje/Mesaje.h"
 #include "module/RaportKorvane.h"
 #include "report/Layout.h"
 #include "report/Report.h"
 #include "report/viewer/Crw.h"
 #include "report/viewer/OutputDialogs.h"
-#include "window/Mesaje.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 
@@ -275,6 +275,10 @@ TEST_F(Flow, MissingRateRefusesTheRequest)
     EXPECT_TRUE(mesaje.calls[0].text.startsWith(
         u"Atentie, nu este introdus cursul valutar pentru 1 zile,\r\nincepand cu data de 01-"_s));
     EXPECT_EQ(mesaje.calls[0].title, u"Curs valutar incomplet introdus"_s);
+    EXPECT_EQ(mesaje.calls[0].icon, 16);
+    EXPECT_EQ(mesaje.calls[0].buttons, 0);
+    EXPECT_EQ(mesaje.calls[0].x, 0);
+    EXPECT_EQ(mesaje.calls[0].y, 0);
     EXPECT_EQ(QApplication::focusWidget(), w().CmbValuta);
     EXPECT_TRUE(w().Raport->isEnabled());
     EXPECT_FALSE(w().fraMesaj->isVisible());

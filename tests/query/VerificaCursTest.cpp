@@ -1,5 +1,4 @@
 #include "Fixture.h"
-#include "ScriptedMesaje.h"
 
 #include "db/Connection.h"
 #include "query/VerificaCurs.h"
@@ -39,22 +38,14 @@ TEST(RateGapStatements, ExactTexts)
         query::rateGapsIesiri(u"A]B"_s, kMay1, kMay31).contains(u"[Curs Valutar].[A]]B]"_s));
 }
 
-struct Outcome
-{
-    bool result;
-    QList<ScriptedMesaje::Call> calls;
-};
-
-Outcome check(const std::string &script, const QString &currency, QDate from = kMay1,
-              QDate to = kMay31)
+query::CursVerificat check(const std::string &script, const QString &currency, QDate from = kMay1,
+                           QDate to = kMay31)
 {
     HostDatabase host(script);
     db::Connection priza;
     priza.setConnectionString(host.connectionString());
     priza.open();
-    ScriptedMesaje mesaje;
-    const bool result = query::VerificaCurs(priza, mesaje, currency, from, to);
-    return {result, mesaje.calls};
+    return query::VerificaCurs(priza, currency, from, to);
 }
 
 class VerificaCurs : public ::testing::Test
@@ -67,9 +58,9 @@ protected:
 TEST_F(VerificaCurs, LeiPassesWithoutAnyQuery)
 {
     db::Connection never; // a query on it would fail and turn the answer into False
-    ScriptedMesaje mesaje;
-    EXPECT_TRUE(query::VerificaCurs(never, mesaje, u"Lei"_s, kMay1, kMay31));
-    EXPECT_TRUE(mesaje.calls.isEmpty());
+    const query::CursVerificat lei = query::VerificaCurs(never, u"Lei"_s, kMay1, kMay31);
+    EXPECT_TRUE(lei.ok);
+    EXPECT_TRUE(lei.mesaj().isEmpty());
 }
 
 TEST_F(VerificaCurs, PassesWhenEveryDateIsCoveredOrNothingIsInTheInterval)
@@ -103,9 +94,9 @@ TEST_F(VerificaCurs, PassesWhenEveryDateIsCoveredOrNothingIsInTheInterval)
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
-        const Outcome outcome = check(c.script, u"EUR"_s, c.from, c.to);
-        EXPECT_TRUE(outcome.result);
-        EXPECT_TRUE(outcome.calls.isEmpty());
+        const query::CursVerificat outcome = check(c.script, u"EUR"_s, c.from, c.to);
+        EXPECT_TRUE(outcome.ok);
+        EXPECT_TRUE(outcome.mesaj().isEmpty());
     }
 }
 
@@ -113,63 +104,55 @@ TEST_F(VerificaCurs, OutgoingGapsAreCountedByDayFromTheEarliest)
 {
     // 05-02 and 05-04 have no rate row, 05-03 a EUR rate of 0; 05-05 is fine. Two documents on
     // 05-04 still make one day. The internal document's gap is never looked at.
-    const Outcome outcome =
+    const query::CursVerificat outcome =
         check("INSERT INTO [Curs Valutar] VALUES ('2003-05-03', 1, 0, 3), ('2003-05-05', 1, 5, 2);"
               "INSERT INTO Cap_Iesiri VALUES (1, '2003-05-04', NULL, 5, 'C1', 7, 3),"
               " (2, '2003-05-02', NULL, 9, 'C1', 7, 3), (3, '2003-05-03', NULL, 9, 'C1', 7, 3),"
               " (4, '2003-05-04', NULL, 6, 'C1', 7, 3), (5, '2003-05-05', NULL, 6, 'C1', 7, 3);"
               "INSERT INTO CapDocIntE VALUES (6, '2003-05-01', NULL, 13, 'C1', 7, 3, 'EUR', 4);",
               u"EUR"_s);
-    EXPECT_FALSE(outcome.result);
-    ASSERT_EQ(outcome.calls.size(), 1);
-    const auto &call = outcome.calls.front();
-    EXPECT_EQ(call.text, u"Atentie, nu este introdus cursul valutar pentru 3 zile,\r\n"
-                         u"incepand cu data de 02-May-2003"_s);
-    EXPECT_EQ(call.icon, 16);
-    EXPECT_EQ(call.buttons, 0);
-    EXPECT_EQ(call.title, u"Curs valutar incomplet introdus"_s);
-    EXPECT_EQ(call.x, 0);
-    EXPECT_EQ(call.y, 0);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.zileLipsa, 3);
+    EXPECT_EQ(outcome.primaZi, QDate(2003, 5, 2));
+    EXPECT_EQ(outcome.mesaj(), u"Atentie, nu este introdus cursul valutar pentru 3 zile,\r\n"
+                               u"incepand cu data de 02-May-2003"_s);
+    EXPECT_EQ(QString::fromUtf16(query::kTitluCursLipsa), u"Curs valutar incomplet introdus"_s);
 }
 
 TEST_F(VerificaCurs, InternalDocumentGapAfterCompleteOutgoingRates)
 {
-    const Outcome outcome =
+    const query::CursVerificat outcome =
         check("INSERT INTO [Curs Valutar] VALUES ('2003-05-01', 1, 4, 3);"
               "INSERT INTO Cap_Iesiri VALUES (1, '2003-05-01', NULL, 5, 'C1', 7, 3);"
               "INSERT INTO CapDocIntE VALUES (2, '2003-05-01', NULL, 13, 'C1', 7, 3, 'EUR', 4),"
               " (3, '2003-05-17', NULL, 77, 'C1', 7, 3, 'USD', 3);",
               u"USD"_s);
-    EXPECT_FALSE(outcome.result);
-    ASSERT_EQ(outcome.calls.size(), 1);
-    EXPECT_EQ(outcome.calls.front().text,
-              u"Atentie, nu este introdus cursul valutar pentru 1 zile,\r\n"
-              u"incepand cu data de 17-May-2003"_s);
+    EXPECT_FALSE(outcome.ok);
+    EXPECT_EQ(outcome.mesaj(), u"Atentie, nu este introdus cursul valutar pentru 1 zile,\r\n"
+                               u"incepand cu data de 17-May-2003"_s);
 }
 
 TEST_F(VerificaCurs, DateIsShownWithTheMonthOfTheUsersLocale)
 {
     QLocale::setDefault(QLocale(QLocale::Romanian, QLocale::Romania));
-    const Outcome outcome =
+    const query::CursVerificat outcome =
         check("INSERT INTO Cap_Iesiri VALUES (1, '2004-01-09', NULL, 5, 'C1', 7, 3);", u"EUR"_s,
               QDate(2004, 1, 1), QDate(2004, 1, 31));
-    ASSERT_EQ(outcome.calls.size(), 1);
-    EXPECT_EQ(outcome.calls.front().text,
-              u"Atentie, nu este introdus cursul valutar pentru 1 zile,\r\n"
-              u"incepand cu data de 09-ian.-2004"_s);
+    EXPECT_EQ(outcome.mesaj(), u"Atentie, nu este introdus cursul valutar pentru 1 zile,\r\n"
+                               u"incepand cu data de 09-ian.-2004"_s);
 }
 
 TEST_F(VerificaCurs, FailureOfItsOwnGivesFalseSilently)
 {
-    const Outcome unknownCurrency =
+    const query::CursVerificat unknownCurrency =
         check("INSERT INTO Cap_Iesiri VALUES (1, '2003-05-01', NULL, 5, 'C1', 7, 3);", u"CHF"_s);
-    EXPECT_FALSE(unknownCurrency.result);
-    EXPECT_TRUE(unknownCurrency.calls.isEmpty());
+    EXPECT_FALSE(unknownCurrency.ok);
+    EXPECT_TRUE(unknownCurrency.mesaj().isEmpty());
 
     db::Connection closed;
-    ScriptedMesaje mesaje;
-    EXPECT_FALSE(query::VerificaCurs(closed, mesaje, u"EUR"_s, kMay1, kMay31));
-    EXPECT_TRUE(mesaje.calls.isEmpty());
+    const query::CursVerificat failed = query::VerificaCurs(closed, u"EUR"_s, kMay1, kMay31);
+    EXPECT_FALSE(failed.ok);
+    EXPECT_TRUE(failed.mesaj().isEmpty());
 }
 
 } // namespace

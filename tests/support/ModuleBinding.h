@@ -3,12 +3,12 @@
 // Fits the report definitions through the module's own bindings, as a request from the window
 // would, then feeds them a fixture's rows in place of the statement the binding built.
 
+#include "binding/DetailedBinding.h"
+#include "binding/SummaryBinding.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "query/Clauses.h"
 #include "query/Request.h"
-#include "query/SummaryBinding.h"
-#include "report/DetailedBinding.h"
 #include "report/Report.h"
 
 #include <QDate>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "window/Mesaje.h"
+#include "mesaje/Mesaje.h"
 
 #include <QList>
 #include <QString>

@@ -1,8 +1,8 @@
-#include "report/DetailedBinding.h"
+#include "binding/DetailedBinding.h"
 
+#include "binding/SummaryBinding.h"
 #include "db/Recordset.h"
 #include "query/Statements.h"
-#include "query/SummaryBinding.h"
 #include "report/Report.h"
 
 namespace report {

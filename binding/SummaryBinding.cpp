@@ -1,4 +1,4 @@
-#include "query/SummaryBinding.h"
+#include "binding/SummaryBinding.h"
 
 #include "db/Error.h"
 #include "db/Recordset.h"

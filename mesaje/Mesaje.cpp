@@ -1,4 +1,4 @@
-#include "window/Mesaje.h"
+#include "mesaje/Mesaje.h"
 
 #include <QMessageBox>
 

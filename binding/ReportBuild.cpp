@@ -1,9 +1,9 @@
-#include "query/ReportBuild.h"
+#include "binding/ReportBuild.h"
 
+#include "binding/DetailedBinding.h"
+#include "binding/SummaryBinding.h"
 #include "db/Recordset.h"
 #include "query/Clauses.h"
-#include "query/SummaryBinding.h"
-#include "report/DetailedBinding.h"
 #include "report/Report.h"
 
 namespace query {
