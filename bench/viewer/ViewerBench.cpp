@@ -45,10 +45,14 @@ double shellSeconds(const QString &file, const QString &sql)
     p.setStandardOutputFile(QProcess::nullDevice());
     QElapsedTimer t;
     t.start();
-    p.start(u"sqlite3"_s, {u"-readonly"_s, u"-batch"_s, file});
+    // The module's T-SQL functions, which the translated statement calls.
+    p.start(u"sqlite3"_s, {u"-readonly"_s, u"-batch"_s, u"-cmd"_s,
+                           u".load "_s + QString::fromUtf8(RV_TSQL_EXTENSION), file});
     p.write(sql.toUtf8() + ";\n");
     p.closeWriteChannel();
     p.waitForFinished(-1);
+    if (p.exitCode() != 0)
+        std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().constData());
     return double(t.nsecsElapsed()) / 1e9;
 }
 
