@@ -5,6 +5,7 @@
 // summary CSV exports, each from a fresh run of the statement.
 
 #include "BenchReport.h"
+#include "SqliteShell.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Odbc.h"
@@ -30,24 +31,6 @@ const QString kExtension = QString::fromUtf8(RV_TSQL_EXTENSION);
 double seconds(const QElapsedTimer &t)
 {
     return double(t.nsecsElapsed()) / 1e9;
-}
-
-double shell(const QString &file, const QString &sql, const QStringList &options,
-             const QString &output)
-{
-    QProcess p;
-    p.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
-    QElapsedTimer t;
-    t.start();
-    p.start(u"sqlite3"_s,
-            QStringList{u"-readonly"_s, u"-batch"_s, u"-cmd"_s, u".load "_s + kExtension} +
-                options + QStringList{file});
-    p.write(sql.toUtf8() + ";\n");
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    if (p.exitCode() != 0)
-        std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().constData());
-    return seconds(t);
 }
 
 struct Timing
@@ -117,8 +100,9 @@ int main(int argc, char **argv)
             QString sql;
             bench::fit(c.req, embedded, 4, &sql);
             const QString native = embedded.nativeText(sql);
-            const double shellRun = shell(file, native, {}, {});
-            const double shellCsv = shell(file, native, {u"-csv"_s, u"-header"_s},
+            const double shellRun = bench::sqliteShellSeconds(file, native, {}, {});
+            const double shellCsv =
+                bench::sqliteShellSeconds(file, native, {u"-csv"_s, u"-header"_s},
                                           tmp + u"/sqlite3-%1.csv"_s.arg(QLatin1String(c.name)));
             if (fetchOnly) {
                 for (const bool narrow : {true, false}) {

@@ -5,6 +5,7 @@
 // With --look it also writes pages of both reports as PNG images to look at.
 
 #include "BenchReport.h"
+#include "SqliteShell.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "query/Clauses.h"
@@ -47,25 +48,6 @@ long statusKb(const char *key)
         if (line.startsWith(key))
             return line.mid(int(qstrlen(key))).trimmed().split(' ').first().toLong();
     return 0;
-}
-
-double shell(const QString &file, const QString &sql, const QStringList &options,
-             const QString &output)
-{
-    QProcess p;
-    p.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
-    QElapsedTimer t;
-    t.start();
-    // The module's T-SQL functions, which the translated statement calls.
-    p.start(u"sqlite3"_s, QStringList{u"-readonly"_s, u"-batch"_s, u"-cmd"_s,
-                                      u".load "_s + QString::fromUtf8(RV_TSQL_EXTENSION)} +
-                              options + QStringList{file});
-    p.write(sql.toUtf8() + ";\n");
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    if (p.exitCode() != 0)
-        std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().constData());
-    return seconds(t);
 }
 
 void look(db::Connection &connection, const QString &folder, QDate from, QDate to)
@@ -135,7 +117,7 @@ int main(int argc, char **argv)
             request(u"Detaliat"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to);
         const QString detailedSql = connection.nativeText(
             query::SelectDetaliat(detailedReq, query::buildClauses(detailedReq)));
-        const double shellDetailed = shell(file, detailedSql, {}, {});
+        const double shellDetailed = bench::sqliteShellSeconds(file, detailedSql, {}, {});
 
         const long rssBefore = statusKb("VmRSS:");
         QElapsedTimer t;
@@ -169,8 +151,8 @@ int main(int argc, char **argv)
             t.restart();
             report::exportReport(*r, report::kFormatCsv, tmp + u"/detaliat.csv"_s);
             csv = seconds(t);
-            const double shellCsv =
-                shell(file, detailedSql, {u"-csv"_s, u"-header"_s}, tmp + u"/sqlite3.csv"_s);
+            const double shellCsv = bench::sqliteShellSeconds(
+                file, detailedSql, {u"-csv"_s, u"-header"_s}, tmp + u"/sqlite3.csv"_s);
             std::printf("csv: %.3f s, sqlite3 -csv %.3f s, ratio %.2f (budget 1.5)\n", csv,
                         shellCsv, csv / shellCsv);
         }
@@ -233,7 +215,7 @@ int main(int argc, char **argv)
             request(u"Sumar"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to);
         const QString summarySql =
             connection.nativeText(query::SelectSumar(summaryReq, query::buildClauses(summaryReq)));
-        const double shellSummary = shell(file, summarySql, {}, {});
+        const double shellSummary = bench::sqliteShellSeconds(file, summarySql, {}, {});
         t.restart();
         auto s = fit(summaryReq, connection, 4);
         s->run();

@@ -6,6 +6,7 @@
 // instead: first page, a group jump, a search hit and the export dialog.
 
 #include "BenchReport.h"
+#include "SqliteShell.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "query/Clauses.h"
@@ -38,23 +39,6 @@ namespace {
 
 using bench::fit;
 using bench::request;
-
-double shellSeconds(const QString &file, const QString &sql)
-{
-    QProcess p;
-    p.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer t;
-    t.start();
-    // The module's T-SQL functions, which the translated statement calls.
-    p.start(u"sqlite3"_s, {u"-readonly"_s, u"-batch"_s, u"-cmd"_s,
-                           u".load "_s + QString::fromUtf8(RV_TSQL_EXTENSION), file});
-    p.write(sql.toUtf8() + ";\n");
-    p.closeWriteChannel();
-    p.waitForFinished(-1);
-    if (p.exitCode() != 0)
-        std::fprintf(stderr, "sqlite3: %s\n", p.readAllStandardError().constData());
-    return double(t.nsecsElapsed()) / 1e9;
-}
 
 // Records when any widget of the viewer is painted.
 class PaintClock : public QObject
@@ -157,7 +141,7 @@ int measure(const QString &file)
         const auto req = request(kind, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to);
         QString sql;
         auto r = fit(req, connection, 4, &sql);
-        const double shell = shellSeconds(file, connection.nativeText(sql));
+        const double shell = bench::sqliteShellSeconds(file, connection.nativeText(sql));
         const Shown shown = viewAndWait(crw, *r, clock);
         std::printf("%s: %zu rows; view to first page painted %.2f s (sqlite3 shell %.2f s, ratio "
                     "%.2f); %d repaints while loading, longest gap between repaints %.0f ms; "
