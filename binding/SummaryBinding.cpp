@@ -5,27 +5,39 @@
 #include "query/Statements.h"
 #include "report/Report.h"
 
+#include <utility>
+
 namespace query {
 
 namespace {
 constexpr long kErrTypeMismatch = 13;
 }
 
+namespace {
+
+// cmbGrDAta's periods and the engine's group-condition codes; codes 2 and 3 (two weeks, half a
+// month) have no text in the window.
+const std::pair<const char *, long> kPeriodCodes[] = {
+    {"Zilnic", 0},     {"Saptamanal", 1}, {"Lunar", 4},
+    {"Trimestial", 5}, {"Semestrial", 6}, {"Anual", 7},
+};
+
+} // namespace
+
 long groupConditionCode(const QString &period)
 {
-    if (period == QLatin1String("Zilnic"))
-        return 0;
-    if (period == QLatin1String("Saptamanal"))
-        return 1;
-    if (period == QLatin1String("Lunar"))
-        return 4;
-    if (period == QLatin1String("Trimestial"))
-        return 5;
-    if (period == QLatin1String("Semestrial"))
-        return 6;
-    if (period == QLatin1String("Anual"))
-        return 7;
+    for (const auto &[text, code] : kPeriodCodes)
+        if (period == QLatin1String(text))
+            return code;
     throw db::Error(kErrTypeMismatch, QStringLiteral("Type mismatch"));
+}
+
+QString periodText(long code)
+{
+    for (const auto &[text, periodCode] : kPeriodCodes)
+        if (code == periodCode)
+            return QString::fromLatin1(text);
+    return QString::fromLatin1(kPeriodCodes[0].first);
 }
 
 QString formulaLiteral(const QString &text)

@@ -19,6 +19,8 @@ namespace query {
 // The engine's group-condition code for a grouping period of cmbGrDAta ("Zilnic" 0, "Saptamanal" 1,
 // "Lunar" 4, "Trimestial" 5, "Semestrial" 6, "Anual" 7); throws db::Error 13 for any other text.
 long groupConditionCode(const QString &period);
+// cmbGrDAta's text for a group-condition code; "Zilnic" for the codes the window does not offer.
+QString periodText(long code);
 
 // The date separator of a locale's short date format ("." in Romanian, "/" in American English).
 QString dateSeparator(const QLocale &locale);

@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the module and the tests need, when any is missing.
+# Installs the Debian packages the build, the module and the tests need, when any is missing;
+# a caller may name further packages as arguments.
 set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build qt6-base-dev libqt6opengl6-dev qt6-charts-dev
   libqt6sql6-sqlite libqt6sql6-odbc libsqlite3-dev unixodbc-dev unixodbc tdsodbc
   libsqliteodbc libxlsxwriter-dev libgtest-dev xvfb xauth fonts-dejavu-core fonts-liberation
   poppler-utils unzip python3-sqlglot sqlite3 ccache qt6-l10n-tools qt6-tools-dev libxml2-utils
+  "$@"
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -3,22 +3,9 @@
 # with `sudo apt install ./build-package/raport-vanzari_*.deb`.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/deps.sh
-
 # CPack reads the libraries the program needs with dpkg-shlibdeps (dpkg-dev), finding the
 # binaries with file.
-missing=()
-for p in dpkg-dev file; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
-done
-if ((${#missing[@]})); then
-  echo "Installing: ${missing[*]}"
-  sudo_cmd=()
-  [ "$(id -u)" -eq 0 ] || sudo_cmd=(sudo)
-  export DEBIAN_FRONTEND=noninteractive
-  "${sudo_cmd[@]}" apt-get update -q
-  "${sudo_cmd[@]}" apt-get install -y -q --no-install-recommends "${missing[@]}"
-fi
+bash scripts/deps.sh dpkg-dev file
 
 export CCACHE_BASEDIR="$PWD" CCACHE_NOHASHDIR=1
 # Debian's own flags: optimised with debug information, stripped when packed.

@@ -4,6 +4,7 @@
 // report built from it the way the window builds it.
 
 #include "binding/ReportBuild.h"
+#include "binding/SummaryBinding.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "query/Request.h"
@@ -31,31 +32,12 @@ inline query::Request request(const QString &kind, const QStringList &levels, QD
     return r;
 }
 
-// cmbGrDAta's text for a date level's group condition code.
-inline QString periodName(long code)
-{
-    switch (code) {
-    case 1:
-        return QStringLiteral("Saptamanal");
-    case 4:
-        return QStringLiteral("Lunar");
-    case 5:
-        return QStringLiteral("Trimestial");
-    case 6:
-        return QStringLiteral("Semestrial");
-    case 7:
-        return QStringLiteral("Anual");
-    default:
-        return QStringLiteral("Zilnic");
-    }
-}
-
 // The report fitted to the request with the window's own bindings; sql receives its statement.
 inline std::unique_ptr<report::Report> fit(const query::Request &req, db::Connection &connection,
                                            long period, QString *sql = nullptr)
 {
     db::Command command{&connection, QString()};
-    auto report = query::buildReport(req, periodName(period), command);
+    auto report = query::buildReport(req, query::periodText(period), command);
     if (sql)
         *sql = command.commandText;
     return report;

@@ -25,26 +25,6 @@ inline QString levelText(const QString &alias)
     return alias;
 }
 
-// cmbGrDAta's text for a period code; the two codes the window does not offer fall back to
-// "Zilnic" and are set on the date level's area afterwards.
-inline QString periodText(long code)
-{
-    switch (code) {
-    case 1:
-        return QStringLiteral("Saptamanal");
-    case 4:
-        return QStringLiteral("Lunar");
-    case 5:
-        return QStringLiteral("Trimestial");
-    case 6:
-        return QStringLiteral("Semestrial");
-    case 7:
-        return QStringLiteral("Anual");
-    default:
-        return QStringLiteral("Zilnic");
-    }
-}
-
 inline query::Request request(bool detailed, const QStringList &aliases, const QDate &from,
                               const QDate &to)
 {
@@ -63,7 +43,7 @@ inline query::Request request(bool detailed, const QStringList &aliases, const Q
 inline void setOtherPeriod(report::Report &report, const QStringList &aliases, long code)
 {
     const int p = int(aliases.indexOf(QStringLiteral("DataG")));
-    if (p >= 0 && code != query::groupConditionCode(periodText(code)))
+    if (p >= 0 && code != query::groupConditionCode(query::periodText(code)))
         report.area(p + 3).setGroupCondition(code);
 }
 
@@ -79,7 +59,8 @@ inline void bindDetailed(report::Report &report, db::Connection &connection,
         req, [&](int position) { report::takeLevelSubreport(report, position, subreports); });
     db::Command ComandaRaport;
     ComandaRaport.activeConnection = &connection;
-    report::bindDetailed(report, req, clauses, subreports, periodText(periodCode), ComandaRaport);
+    report::bindDetailed(report, req, clauses, subreports, query::periodText(periodCode),
+                         ComandaRaport);
     setOtherPeriod(report, aliases, periodCode);
     report.attachCommand(&connection, command);
 }
@@ -93,7 +74,7 @@ inline void bindSummary(report::Report &report, db::Connection &connection,
     const query::Clauses clauses = query::buildClauses(req);
     db::Command ComandaRaport;
     ComandaRaport.activeConnection = &connection;
-    query::bindSummary(report, req, clauses, periodText(periodCode), ComandaRaport);
+    query::bindSummary(report, req, clauses, query::periodText(periodCode), ComandaRaport);
     setOtherPeriod(report, aliases, periodCode);
     report.attachCommand(&connection, command);
 }
