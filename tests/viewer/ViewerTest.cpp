@@ -434,10 +434,24 @@ TEST_F(Viewer, StopDuringALoadOfManyRowsLeavesAUsableViewer)
     crw.show();
     crw.setReport(r.get());
     crw.view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return r->rowCount() > 0; }, 30000));
-    EXPECT_TRUE(crw.busy());
-    EXPECT_TRUE(crw.action(u"cmdStop"_s)->isEnabled());
-    crw.action(u"cmdStop"_s)->trigger();
+    // The stop is pressed from the event loop between two slices as soon as rows have come, so a
+    // fast machine cannot finish the load before the test looks.
+    bool busyAtStop = false;
+    bool stopEnabledAtStop = false;
+    QTimer press;
+    press.setInterval(0);
+    QObject::connect(&press, &QTimer::timeout, [&] {
+        if (r->rowCount() == 0)
+            return;
+        press.stop();
+        busyAtStop = crw.busy();
+        stopEnabledAtStop = crw.action(u"cmdStop"_s)->isEnabled();
+        crw.action(u"cmdStop"_s)->trigger();
+    });
+    press.start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !press.isActive(); }, 30000));
+    EXPECT_TRUE(busyAtStop);
+    EXPECT_TRUE(stopEnabledAtStop);
     EXPECT_FALSE(crw.busy());
     EXPECT_EQ(events, (QStringList{u"started 1"_s, u"finished 1"_s}));
     EXPECT_TRUE(r->wasStopped());
@@ -458,8 +472,8 @@ TEST_F(Viewer, StopDuringALoadOfManyRowsLeavesAUsableViewer)
 }
 
 // Whatever part of a page holds the text (a line, a group's header repeated on the pages it
-// spans, its chart, a group total, the page number, the grand total), find next visits every place in page
-// order and then wraps to the first: the places are read from the pages themselves.
+// spans, its chart, a group total, the page number, the grand total), find next visits every place
+// in page order and then wraps to the first: the places are read from the pages themselves.
 TEST_F(LongViewer, FindNextVisitsEveryPlaceInPageOrderAndWraps)
 {
     const QString needles[] = {u"m599"_s, u"ultimul"_s,      u"mijloc"_s,       u"1.200"_s,
