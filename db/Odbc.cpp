@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
-#include <cstdio>
 #include <mutex>
 #include <thread>
 
@@ -52,31 +51,69 @@ QString masked(QString text, const QString &secret)
     return text;
 }
 
-void appendUtf8(std::string &out, const char16_t *s, std::size_t n)
+// UTF-16 from the driver to UTF-8, with runs of ASCII (nearly all of a report's texts) copied four
+// characters at a time; a lone surrogate becomes U+FFFD.
+void toUtf8(std::string &out, const char16_t *s, std::size_t n)
 {
-    out.clear();
-    for (std::size_t i = 0; i < n; ++i) {
-        char32_t c = s[i];
-        if (c >= 0xD800 && c < 0xDC00 && i + 1 < n && s[i + 1] >= 0xDC00 && s[i + 1] < 0xE000) {
-            c = 0x10000 + ((c - 0xD800) << 10) + (s[i + 1] - 0xDC00);
-            ++i;
+    out.resize(3 * n);
+    char *p = out.data();
+    std::size_t i = 0;
+    while (i < n) {
+        for (std::uint64_t four = 0; i + 4 <= n; i += 4, p += 4) {
+            std::memcpy(&four, s + i, sizeof four);
+            if (four & 0xFF80FF80FF80FF80u)
+                break;
+            p[0] = char(s[i]);
+            p[1] = char(s[i + 1]);
+            p[2] = char(s[i + 2]);
+            p[3] = char(s[i + 3]);
         }
+        if (i == n)
+            break;
+        char32_t c = s[i++];
         if (c < 0x80) {
-            out += char(c);
-        } else if (c < 0x800) {
-            out += char(0xC0 | (c >> 6));
-            out += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            out += char(0xE0 | (c >> 12));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
-        } else {
-            out += char(0xF0 | (c >> 18));
-            out += char(0x80 | ((c >> 12) & 0x3F));
-            out += char(0x80 | ((c >> 6) & 0x3F));
-            out += char(0x80 | (c & 0x3F));
+            *p++ = char(c);
+            continue;
         }
+        if (c < 0x800) {
+            *p++ = char(0xC0 | (c >> 6));
+            *p++ = char(0x80 | (c & 0x3F));
+            continue;
+        }
+        if (c >= 0xD800 && c < 0xE000) {
+            if (c < 0xDC00 && i < n && s[i] >= 0xDC00 && s[i] < 0xE000) {
+                c = 0x10000 + ((c - 0xD800) << 10) + (s[i++] - 0xDC00);
+                *p++ = char(0xF0 | (c >> 18));
+                *p++ = char(0x80 | ((c >> 12) & 0x3F));
+                *p++ = char(0x80 | ((c >> 6) & 0x3F));
+                *p++ = char(0x80 | (c & 0x3F));
+                continue;
+            }
+            c = 0xFFFD;
+        }
+        *p++ = char(0xE0 | (c >> 12));
+        *p++ = char(0x80 | ((c >> 6) & 0x3F));
+        *p++ = char(0x80 | (c & 0x3F));
     }
+    out.resize(std::size_t(p - out.data()));
+}
+
+// yyyy-mm-dd without going through printf for each cell.
+std::size_t writeDate(char *out, const SQL_TIMESTAMP_STRUCT &t)
+{
+    const unsigned year = unsigned(t.year) % 10000, month = t.month % 100u, day = t.day % 100u;
+    const char text[10] = {char('0' + year / 1000),
+                           char('0' + year / 100 % 10),
+                           char('0' + year / 10 % 10),
+                           char('0' + year % 10),
+                           '-',
+                           char('0' + month / 10),
+                           char('0' + month % 10),
+                           '-',
+                           char('0' + day / 10),
+                           char('0' + day % 10)};
+    std::memcpy(out, text, sizeof text);
+    return sizeof text;
 }
 
 } // namespace
@@ -241,31 +278,38 @@ struct OdbcCursor::Worker
     }
 };
 
-OdbcCursor::OdbcCursor(OdbcLink &link, QString nativeSql, bool narrowUtf8)
-    : m_link(link), m_sql(std::move(nativeSql)), m_narrowUtf8(narrowUtf8),
-      m_worker(std::make_unique<Worker>()), m_keepLink(link.shared_from_this())
+OdbcCursor::OdbcCursor(OdbcLink &link, QString nativeSql)
+    : m_link(link), m_sql(std::move(nativeSql)), m_worker(std::make_unique<Worker>()),
+      m_keepLink(link.shared_from_this())
 {}
 
 OdbcCursor::~OdbcCursor()
 {
     m_link.release(this);
-    if (m_pending) {
-        SQLCancel(m_statement);
-        waitForWorker(false);
+    bool fetching = false;
+    {
+        std::lock_guard lock(m_worker->mutex);
+        m_stop = true;
+        fetching = m_fetching;
     }
+    m_worker->changed.notify_all();
+    // A block the server is still computing is not waited for.
+    if (fetching)
+        SQLCancel(m_statement);
+    waitUntil([this] { return !m_worker->busy; }, false);
     m_worker.reset();
     if (m_statement)
         SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
 }
 
-// Waits for the worker's call; with poll, a stop cancels the statement, whose call then fails.
-int OdbcCursor::waitForWorker(bool poll)
+// Waits until `done` holds under the worker's lock; with poll, a stop cancels the statement, whose
+// call in the worker then fails.
+void OdbcCursor::waitUntil(const std::function<bool()> &done, bool poll)
 {
     Worker &worker = *m_worker;
     std::unique_lock lock(worker.mutex);
     bool cancelled = false;
-    while (!worker.changed.wait_for(lock, std::chrono::milliseconds(15),
-                                    [&] { return !worker.busy; })) {
+    while (!worker.changed.wait_for(lock, std::chrono::milliseconds(15), done)) {
         if (!poll || !m_poll || cancelled)
             continue;
         lock.unlock();
@@ -275,8 +319,17 @@ int OdbcCursor::waitForWorker(bool poll)
         }
         lock.lock();
     }
-    m_pending = false;
-    return worker.result;
+}
+
+// Lets the worker end its fetch in progress and take no further block.
+void OdbcCursor::stopFetching()
+{
+    {
+        std::lock_guard lock(m_worker->mutex);
+        m_stop = true;
+    }
+    m_worker->changed.notify_all();
+    waitUntil([this] { return !m_worker->busy; }, false);
 }
 
 void OdbcCursor::fail()
@@ -291,8 +344,7 @@ void OdbcCursor::fail()
 
 void OdbcCursor::closeResults()
 {
-    if (m_pending)
-        waitForWorker(false);
+    stopFetching();
     if (m_statement && !m_finished) {
         SQLFreeStmt(m_statement, SQL_CLOSE);
         m_interrupted = true;
@@ -315,8 +367,8 @@ void OdbcCursor::execute()
     m_worker->start([this] {
         return SQLExecDirectW(m_statement, const_cast<SQLWCHAR *>(wide(m_sql)), SQL_NTS);
     });
-    m_pending = true;
-    const SQLRETURN rc = SQLRETURN(waitForWorker(true));
+    waitUntil([this] { return !m_worker->busy; }, true);
+    const SQLRETURN rc = SQLRETURN(m_worker->result);
     if (!SQL_SUCCEEDED(rc) && rc != SQL_NO_DATA)
         fail();
 
@@ -327,7 +379,6 @@ void OdbcCursor::execute()
         m_finished = true;
         return;
     }
-    const SQLLEN charBytes = m_narrowUtf8 ? 3 : SQLLEN(sizeof(SQLWCHAR));
     std::size_t rowBytes = 0;
     for (SQLSMALLINT i = 0; i < count; ++i) {
         SQLWCHAR name[256] = {};
@@ -366,8 +417,8 @@ void OdbcCursor::execute()
             // column (text, max, SQLite's TEXT) gets a generous room.
             const SQLULEN chars = size == 0 || size > kMaxDeclaredChars ? kUnboundedChars : size;
             column.type = Type::Text;
-            column.cType = m_narrowUtf8 ? SQL_C_CHAR : SQL_C_WCHAR;
-            column.width = SQLLEN(chars) * charBytes + SQLLEN(sizeof(SQLWCHAR));
+            column.cType = SQL_C_WCHAR;
+            column.width = SQLLEN(chars + 1) * SQLLEN(sizeof(SQLWCHAR));
             break;
         }
         }
@@ -393,7 +444,7 @@ void OdbcCursor::execute()
         offset += aligned(sizeof(SQLLEN) * std::size_t(m_blockRows));
     }
     m_setBytes = offset;
-    m_arena.assign(2 * m_setBytes / sizeof(std::int64_t), 0);
+    m_arena.assign(kSets * m_setBytes / sizeof(std::int64_t), 0);
     char *base = reinterpret_cast<char *>(m_arena.data());
     for (SQLSMALLINT i = 0; i < count; ++i) {
         Column &column = m_columns[std::size_t(i)];
@@ -402,21 +453,35 @@ void OdbcCursor::execute()
                                       reinterpret_cast<SQLLEN *>(base + column.indicatorOffset))))
             fail();
     }
-    m_set = 1; // the first fetch fills set 0
-    startFetch();
+    m_worker->start([this] { return fetchBlocks(); });
 }
 
-// Starts filling the set of buffers not being read.
-void OdbcCursor::startFetch()
+// On the worker: fills the sets in turn as they come free, until the rows end, a fetch fails or
+// the reader stops.
+int OdbcCursor::fetchBlocks()
 {
-    const int set = 1 - m_set;
-    m_worker->start([this, set] {
+    Worker &worker = *m_worker;
+    for (int set = 0;; set = (set + 1) % kSets) {
+        {
+            std::unique_lock lock(worker.mutex);
+            worker.changed.wait(lock, [&] { return m_stop || (!m_ready[set] && set != m_set); });
+            if (m_stop)
+                return SQL_SUCCESS;
+            m_fetching = true;
+        }
         m_bindOffset = std::int64_t(std::size_t(set) * m_setBytes);
         const SQLRETURN rc = SQLFetchScroll(m_statement, SQL_FETCH_NEXT, 0);
-        m_fetched[set] = SQL_SUCCEEDED(rc) ? m_fetchedNow : 0;
-        return int(rc);
-    });
-    m_pending = true;
+        {
+            std::lock_guard lock(worker.mutex);
+            m_fetching = false;
+            m_fetched[set] = SQL_SUCCEEDED(rc) ? m_fetchedNow : 0;
+            m_status[set] = rc;
+            m_ready[set] = true;
+        }
+        worker.changed.notify_all();
+        if (!SQL_SUCCEEDED(rc))
+            return rc;
+    }
 }
 
 const QStringList &OdbcCursor::columnNames()
@@ -436,26 +501,53 @@ bool OdbcCursor::next()
                     QStringLiteral("Citirea randurilor a fost intrerupta de o alta comanda."));
     if (m_finished)
         return false;
-    if (m_row + 1 < int(m_fetched[m_set])) {
+    if (m_set >= 0 && m_row + 1 < int(m_fetched[m_set])) {
         ++m_row;
+        prefetchTexts(m_row + kPrefetchRows);
         return true;
     }
-    const SQLRETURN rc = SQLRETURN(waitForWorker(true));
-    if (rc == SQL_NO_DATA) {
+    // The set just read goes back to the worker; the next one in the ring is read once filled.
+    const int next = (m_set + 1) % kSets;
+    {
+        std::lock_guard lock(m_worker->mutex);
+        m_set = -1;
+    }
+    m_worker->changed.notify_all();
+    waitUntil([this, next] { return m_ready[next]; }, true);
+    m_row = 0;
+    for (int row = 0; row <= kPrefetchRows; ++row)
+        prefetchTexts(row, next);
+    const SQLRETURN rc = SQLRETURN(m_status[next]);
+    if (!SQL_SUCCEEDED(rc) || m_fetched[next] == 0) {
+        stopFetching();
+        if (rc != SQL_NO_DATA && !SQL_SUCCEEDED(rc))
+            fail();
         m_finished = true;
         SQLFreeStmt(m_statement, SQL_CLOSE);
         return false;
     }
-    if (!SQL_SUCCEEDED(rc))
-        fail();
-    m_set = 1 - m_set;
-    m_row = 0;
-    if (m_fetched[m_set] == 0) {
-        m_finished = true;
-        return false;
+    {
+        std::lock_guard lock(m_worker->mutex);
+        m_set = next;
+        m_ready[next] = false;
     }
-    startFetch();
     return true;
+}
+
+// Texts lie a whole bound width apart, each in a cache line of its own that the driver wrote on
+// another core: asking for them a few rows ahead hides the wait for memory.
+void OdbcCursor::prefetchTexts(int row, int set) const
+{
+    if (set < 0)
+        set = m_set;
+    if (set < 0 || row >= int(m_fetched[set]))
+        return;
+    const char *base =
+        reinterpret_cast<const char *>(m_arena.data()) + std::size_t(set) * m_setBytes;
+    for (const Column &column : m_columns)
+        if (column.type == Type::Text)
+            __builtin_prefetch(base + column.dataOffset +
+                               std::size_t(row) * std::size_t(column.width));
 }
 
 const char *OdbcCursor::element(const Column &column) const
@@ -498,24 +590,18 @@ std::string_view OdbcCursor::text(int column)
     if (c.type == Type::Date) {
         SQL_TIMESTAMP_STRUCT t;
         std::memcpy(&t, data, sizeof t);
-        char buffer[16];
-        const int n = std::snprintf(buffer, sizeof buffer, "%04d-%02u-%02u", int(t.year),
-                                    unsigned(t.month), unsigned(t.day));
-        m_utf8.assign(buffer, std::size_t(n));
+        m_utf8.resize(10);
+        writeDate(m_utf8.data(), t);
         return m_utf8;
     }
     const SQLLEN bytes = indicator(c);
-    const SQLLEN terminator = m_narrowUtf8 ? 1 : SQLLEN(sizeof(SQLWCHAR));
-    if (bytes == SQL_NO_TOTAL || bytes > c.width - terminator) {
+    if (bytes == SQL_NO_TOTAL || bytes > c.width - SQLLEN(sizeof(SQLWCHAR))) {
         m_finished = true;
         throw Error(
             kErrSql,
             QStringLiteral("Textul din coloana %1 este prea lung.").arg(m_names.value(column)));
     }
-    if (m_narrowUtf8)
-        return {data, std::size_t(bytes)};
-    appendUtf8(m_utf8, reinterpret_cast<const char16_t *>(data),
-               std::size_t(bytes) / sizeof(SQLWCHAR));
+    toUtf8(m_utf8, reinterpret_cast<const char16_t *>(data), std::size_t(bytes) / sizeof(SQLWCHAR));
     return m_utf8;
 }
 

@@ -46,7 +46,8 @@ private:
 };
 
 // The rows of one statement, fetched a block at a time with columns bound once: numbers as
-// doubles, dates and times as yyyy-mm-dd text, texts as UTF-8, NULLs from the indicators.
+// doubles, dates and times as yyyy-mm-dd text, texts as UTF-8 (asked of the driver as UTF-16),
+// NULLs from the indicators.
 class OdbcCursor
 {
 public:
@@ -55,9 +56,7 @@ public:
     // Rows per fetch at most; fewer when the columns are wide.
     static constexpr int kMaxBlockRows = 1024;
 
-    // narrowUtf8: the driver hands texts over as UTF-8 when asked for plain characters (SQLite),
-    // which spares a conversion; other drivers are asked for UTF-16.
-    OdbcCursor(OdbcLink &link, QString nativeSql, bool narrowUtf8 = false);
+    OdbcCursor(OdbcLink &link, QString nativeSql);
     ~OdbcCursor();
     OdbcCursor(const OdbcCursor &) = delete;
     OdbcCursor &operator=(const OdbcCursor &) = delete;
@@ -82,15 +81,16 @@ private:
     struct Column;
     struct Worker;
     void execute();
-    void startFetch();
-    int waitForWorker(bool poll);
+    int fetchBlocks();
+    void waitUntil(const std::function<bool()> &done, bool poll);
+    void stopFetching();
     [[noreturn]] void fail();
+    void prefetchTexts(int row, int set = -1) const;
     const char *element(const Column &column) const;
     std::int64_t indicator(const Column &column) const;
 
     OdbcLink &m_link;
     QString m_sql;
-    bool m_narrowUtf8 = false;
     void *m_statement = nullptr;
     bool m_executed = false;
     bool m_finished = false;
@@ -98,14 +98,21 @@ private:
     QStringList m_names;
     std::vector<Column> m_columns;
     int m_blockRows = 0;
-    // Two sets of bound buffers: the driver fills one while the rows of the other are read.
+    // Sets of bound buffers in a ring: the driver fills the next free ones while the rows of
+    // another are read, so it never waits for the reader to wake up between two blocks. The
+    // fields of a set belong to the worker while it is free and to the reader once it is ready.
+    static constexpr int kSets = 3;
+    static constexpr int kPrefetchRows = 4;
     std::vector<std::int64_t> m_arena;
     std::size_t m_setBytes = 0;
     std::int64_t m_bindOffset = 0;
     std::uint64_t m_fetchedNow = 0;
-    std::uint64_t m_fetched[2] = {0, 0};
-    int m_set = 0;
-    bool m_pending = false;
+    std::uint64_t m_fetched[kSets] = {};
+    int m_status[kSets] = {};
+    bool m_ready[kSets] = {};
+    bool m_stop = false;
+    bool m_fetching = false;
+    int m_set = -1;
     int m_row = 0;
     std::function<bool()> m_poll;
     std::unique_ptr<Worker> m_worker;

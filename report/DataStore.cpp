@@ -160,9 +160,7 @@ private:
 class OdbcRowSource : public RowSource
 {
 public:
-    OdbcRowSource(db::OdbcLink &link, const QString &nativeSql, bool narrowUtf8)
-        : m_cursor(link, nativeSql, narrowUtf8)
-    {}
+    OdbcRowSource(db::OdbcLink &link, const QString &nativeSql) : m_cursor(link, nativeSql) {}
     // The statement runs when its columns are first asked for, so that it runs under the poll.
     QStringList columnNames() const override { return m_cursor.columnNames(); }
     void setPoll(std::function<bool()> poll) override { m_cursor.setPoll(std::move(poll)); }
@@ -190,10 +188,9 @@ private:
 
 } // namespace
 
-std::unique_ptr<RowSource> makeOdbcRowSource(db::OdbcLink &link, const QString &nativeSql,
-                                             bool narrowUtf8)
+std::unique_ptr<RowSource> makeOdbcRowSource(db::OdbcLink &link, const QString &nativeSql)
 {
-    return std::make_unique<OdbcRowSource>(link, nativeSql, narrowUtf8);
+    return std::make_unique<OdbcRowSource>(link, nativeSql);
 }
 
 std::unique_ptr<RowSource> makeSqliteRowSource(void *sqliteHandle, const QString &nativeSql)

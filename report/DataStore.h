@@ -49,9 +49,7 @@ public:
 std::unique_ptr<RowSource> makeQueryRowSource(std::unique_ptr<QSqlQuery> query);
 // Rows of an ODBC statement fetched in blocks over the module's own ODBC connection; the
 // statement runs at the first call of columnNames(), under the poll, which can cancel it.
-// narrowUtf8: the driver gives plain characters as UTF-8 (SQLite's).
-std::unique_ptr<RowSource> makeOdbcRowSource(db::OdbcLink &link, const QString &nativeSql,
-                                             bool narrowUtf8);
+std::unique_ptr<RowSource> makeOdbcRowSource(db::OdbcLink &link, const QString &nativeSql);
 // Rows straight from an embedded SQLite connection's handle, without a QVariant per cell; throws
 // db::Error with SQLite's text when the statement fails.
 std::unique_ptr<RowSource> makeSqliteRowSource(void *sqliteHandle, const QString &nativeSql);

@@ -183,8 +183,7 @@ void Report::attachCommand(db::Connection *connection, const QString &commandTex
                                            connection->nativeText(commandText));
         }
         if (connection->path() == db::Path::Odbc && connection->isOpen() && connection->odbcLink())
-            return makeOdbcRowSource(*connection->odbcLink(), connection->nativeText(commandText),
-                                     connection->dialect() == db::Dialect::Sqlite);
+            return makeOdbcRowSource(*connection->odbcLink(), connection->nativeText(commandText));
         return makeQueryRowSource(connection->run(commandText));
     });
 }

@@ -2,7 +2,8 @@
 // Times the report's rows read through ODBC (the SQLite ODBC driver standing in for the server,
 // with the module's T-SQL functions loaded as an extension) against the embedded engine and the
 // sqlite3 shell on the same statement: both reports to their first page, and the detailed and
-// summary CSV exports, each from a fresh run of the statement.
+// summary CSV exports, each from a fresh run of the statement. Each figure is the best of a few
+// runs (--runs N, 3 unless told), so that a neighbour's burst on a shared machine does not count.
 
 #include "BenchReport.h"
 #include "SqliteShell.h"
@@ -19,6 +20,7 @@
 #include <QFile>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace Qt::StringLiterals;
@@ -40,7 +42,7 @@ struct Timing
     std::size_t rows = 0;
 };
 
-Timing measure(db::Connection &connection, const query::Request &req, const QString &csvFile)
+Timing measureOnce(db::Connection &connection, const query::Request &req, const QString &csvFile)
 {
     Timing timing;
     QElapsedTimer t;
@@ -59,6 +61,32 @@ Timing measure(db::Connection &connection, const query::Request &req, const QStr
     report::exportReport(*r, report::kFormatCsv, csvFile);
     timing.csv = seconds(t);
     return timing;
+}
+
+Timing measure(db::Connection &connection, const query::Request &req, const QString &csvFile,
+               int runs)
+{
+    Timing best = measureOnce(connection, req, csvFile);
+    for (int i = 1; i < runs; ++i) {
+        const Timing t = measureOnce(connection, req, csvFile);
+        best.firstPage = std::min(best.firstPage, t.firstPage);
+        best.csv = std::min(best.csv, t.csv);
+    }
+    return best;
+}
+
+// Every row of the statement read through the block cursor with nothing done to them.
+double fetchAlone(db::Connection &odbc, const QString &sql, std::size_t &rows, int &blockRows)
+{
+    db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql));
+    QElapsedTimer t;
+    t.start();
+    cursor.columnNames();
+    rows = 0;
+    while (cursor.next())
+        ++rows;
+    blockRows = cursor.blockRows();
+    return seconds(t);
 }
 
 } // namespace
@@ -95,33 +123,36 @@ int main(int argc, char **argv)
             {"summary",
              bench::request(u"Sumar"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to)},
         };
-        const bool fetchOnly = app.arguments().contains(u"--fetch-only"_s);
+        const QStringList arguments = app.arguments();
+        const bool fetchOnly = arguments.contains(u"--fetch-only"_s);
+        const qsizetype runsAt = arguments.indexOf(u"--runs"_s);
+        const int runs = runsAt > 0 ? std::max(1, arguments.value(runsAt + 1).toInt()) : 3;
         for (const Case &c : cases) {
             QString sql;
             bench::fit(c.req, embedded, 4, &sql);
             const QString native = embedded.nativeText(sql);
-            const double shellRun = bench::sqliteShellSeconds(file, native, {}, {});
-            const double shellCsv =
-                bench::sqliteShellSeconds(file, native, {u"-csv"_s, u"-header"_s},
-                                          tmp + u"/sqlite3-%1.csv"_s.arg(QLatin1String(c.name)));
             if (fetchOnly) {
-                for (const bool narrow : {true, false}) {
-                    db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql), narrow);
-                    QElapsedTimer t;
-                    t.start();
-                    std::size_t rows = 0;
-                    while (cursor.next())
-                        ++rows;
-                    std::printf("%s fetch alone, %s: %zu rows in %.3f s, %d rows a block\n", c.name,
-                                narrow ? "UTF-8" : "UTF-16", rows, seconds(t), cursor.blockRows());
-                }
-                std::printf("%s sqlite3 %.3f s\n", c.name, shellRun);
+                std::size_t rows = 0;
+                int blockRows = 0;
+                double best = fetchAlone(odbc, sql, rows, blockRows);
+                for (int i = 1; i < runs; ++i)
+                    best = std::min(best, fetchAlone(odbc, sql, rows, blockRows));
+                std::printf("%s fetch alone: %zu rows in %.3f s = %.0f rows/s, %d rows a block\n",
+                            c.name, rows, best, rows / best, blockRows);
                 continue;
             }
-            const Timing e =
-                measure(embedded, c.req, tmp + u"/embedded-%1.csv"_s.arg(QLatin1String(c.name)));
+            double shellRun = 1e9, shellCsv = 1e9;
+            for (int i = 0; i < runs; ++i) {
+                shellRun = std::min(shellRun, bench::sqliteShellSeconds(file, native, {}, {}));
+                shellCsv =
+                    std::min(shellCsv, bench::sqliteShellSeconds(
+                                           file, native, {u"-csv"_s, u"-header"_s},
+                                           tmp + u"/sqlite3-%1.csv"_s.arg(QLatin1String(c.name))));
+            }
+            const Timing e = measure(embedded, c.req,
+                                     tmp + u"/embedded-%1.csv"_s.arg(QLatin1String(c.name)), runs);
             const Timing o =
-                measure(odbc, c.req, tmp + u"/odbc-%1.csv"_s.arg(QLatin1String(c.name)));
+                measure(odbc, c.req, tmp + u"/odbc-%1.csv"_s.arg(QLatin1String(c.name)), runs);
             std::printf("%s, %zu rows: first page  odbc %.3f s, embedded %.3f s, sqlite3 %.3f s; "
                         "odbc/embedded %.2f, odbc/sqlite3 %.2f\n",
                         c.name, o.rows, o.firstPage, e.firstPage, shellRun,
@@ -131,23 +162,14 @@ int main(int argc, char **argv)
                         c.name, o.csv, e.csv, shellCsv, o.csv / e.csv,
                         c.name == cases[0].name ? " (budget 1.5)" : "", o.csv / shellCsv);
             if (c.name == cases[0].name) {
-                // The rows alone, read through the block cursor with nothing done to them, texts
-                // asked for as UTF-8 and as UTF-16.
-                for (const bool narrow : {true, false}) {
-                    db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql), narrow);
-                    QElapsedTimer t;
-                    t.start();
-                    cursor.columnNames();
-                    std::size_t rows = 0;
-                    while (cursor.next())
-                        ++rows;
-                    const double fetch = seconds(t);
-                    std::printf("detailed fetch alone, texts as %s: %zu rows in %.3f s = %.0f "
-                                "rows/s, %d rows a block\n",
-                                narrow ? "UTF-8" : "UTF-16", rows, fetch, rows / fetch,
-                                cursor.blockRows());
-                }
-                std::printf("detailed through the report: %.0f rows/s\n", o.rows / o.firstPage);
+                std::size_t rows = 0;
+                int blockRows = 0;
+                double fetch = fetchAlone(odbc, sql, rows, blockRows);
+                for (int i = 1; i < runs; ++i)
+                    fetch = std::min(fetch, fetchAlone(odbc, sql, rows, blockRows));
+                std::printf("detailed fetch alone: %zu rows in %.3f s = %.0f rows/s, %d rows a "
+                            "block; through the report to its first page: %.0f rows/s\n",
+                            rows, fetch, rows / fetch, blockRows, o.rows / o.firstPage);
             }
         }
     } catch (const db::Error &e) {

@@ -24,6 +24,7 @@
 
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 using namespace Qt::StringLiterals;
@@ -46,11 +47,10 @@ struct Read
 };
 
 // Every row of a statement through the ODBC row source, cells as text.
-Read readAll(db::Connection &connection, const QString &sql, std::function<bool()> poll = nullptr,
-             bool narrowUtf8 = true)
+Read readAll(db::Connection &connection, const QString &sql, std::function<bool()> poll = nullptr)
 {
     std::unique_ptr<report::RowSource> source =
-        report::makeOdbcRowSource(*connection.odbcLink(), connection.nativeText(sql), narrowUtf8);
+        report::makeOdbcRowSource(*connection.odbcLink(), connection.nativeText(sql));
     if (poll)
         source->setPoll(std::move(poll));
     Read read;
@@ -91,21 +91,17 @@ protected:
     db::Connection m_connection;
 };
 
-// Texts asked for as UTF-8 (how the module reads SQLite) and as UTF-16 (any other driver).
+// Texts come from the driver as UTF-16 and reach the report as UTF-8: runs of ASCII of every
+// length between letters of two and three bytes.
 TEST_F(OdbcRows, EveryColumnKindAndNulls)
 {
-    for (const bool narrow : {true, false}) {
-        SCOPED_TRACE(narrow);
-        const Read read =
-            readAll(m_connection, u"SELECT Nr, Suma, Nume, Zi, Nota FROM Kinds"_s, nullptr, narrow);
-        EXPECT_EQ(read.names, (QStringList{u"Nr"_s, u"Suma"_s, u"Nume"_s, u"Zi"_s, u"Nota"_s}));
-        using Row = std::vector<std::optional<std::string>>;
-        ASSERT_EQ(read.rows.size(), 2u);
-        EXPECT_EQ(read.rows[0],
-                  (Row{"#7", "#12.25", "Ştefan Ţăranu, „Bucureşti”", "2026-05-01", std::nullopt}));
-        EXPECT_EQ(read.rows[1],
-                  (Row{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "ăîâșț"}));
-    }
+    const Read read = readAll(m_connection, u"SELECT Nr, Suma, Nume, Zi, Nota FROM Kinds"_s);
+    EXPECT_EQ(read.names, (QStringList{u"Nr"_s, u"Suma"_s, u"Nume"_s, u"Zi"_s, u"Nota"_s}));
+    using Row = std::vector<std::optional<std::string>>;
+    ASSERT_EQ(read.rows.size(), 2u);
+    EXPECT_EQ(read.rows[0],
+              (Row{"#7", "#12.25", "Ştefan Ţăranu, „Bucureşti”", "2026-05-01", std::nullopt}));
+    EXPECT_EQ(read.rows[1], (Row{std::nullopt, std::nullopt, std::nullopt, std::nullopt, "ăîâșț"}));
 }
 
 TEST_F(OdbcRows, LongestTextTheSchemaAllows)
@@ -119,23 +115,18 @@ TEST_F(OdbcRows, LongestTextTheSchemaAllows)
     // fit is an error, never a text cut short.
     m_fixture.exec("INSERT INTO Kinds (Nr, Nume, Nota) VALUES (3, '" + text + "', '" +
                    std::string(1024, 'x') + "'), (4, NULL, '" + std::string(4000, 'x') + "');");
-    for (const bool narrow : {true, false}) {
-        SCOPED_TRACE(narrow);
-        const Read read =
-            readAll(m_connection, u"SELECT Nume, Nota FROM Kinds WHERE Nr = 3"_s, nullptr, narrow);
-        ASSERT_EQ(read.rows.size(), 1u);
-        EXPECT_EQ(read.rows[0][0], text);
-        EXPECT_EQ(read.rows[0][1], std::string(1024, 'x'));
-        EXPECT_THROW(
-            readAll(m_connection, u"SELECT Nota FROM Kinds WHERE Nr = 4"_s, nullptr, narrow),
-            db::Error);
-    }
+    const Read read = readAll(m_connection, u"SELECT Nume, Nota FROM Kinds WHERE Nr = 3"_s);
+    ASSERT_EQ(read.rows.size(), 1u);
+    EXPECT_EQ(read.rows[0][0], text);
+    EXPECT_EQ(read.rows[0][1], std::string(1024, 'x'));
+    EXPECT_THROW(readAll(m_connection, u"SELECT Nota FROM Kinds WHERE Nr = 4"_s), db::Error);
 }
 
-// Rows counted and summed by hand: 1 + 2 + ... + n = n(n+1)/2, across block boundaries.
+// Rows counted and summed by hand: 1 + 2 + ... + n = n(n+1)/2, across block boundaries and
+// around the ring of buffers more than once.
 TEST_F(OdbcRows, ResultsAroundTheBlockSize)
 {
-    for (const int n : {1024, 1025, 2 * 1024 + 3}) {
+    for (const int n : {1024, 1025, 2 * 1024 + 3, 7 * 1024 + 1}) {
         const QString sql = u"WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM s "
                             u"WHERE k < %1) SELECT k FROM s"_s.arg(n);
         db::OdbcCursor cursor(*m_connection.odbcLink(), sql);
@@ -199,6 +190,22 @@ TEST_F(OdbcRows, StopWhileTheFirstRowIsComputedCancelsTheStatement)
     }
     EXPECT_GE(polls, 5);
     // The connection serves the next statement.
+    EXPECT_EQ(readAll(m_connection, u"SELECT Nr FROM Kinds WHERE Nr = 7"_s).rows.size(), 1u);
+}
+
+// A read left after its first row, while the driver has filled every buffer ahead of it, ends
+// cleanly and leaves the connection to the next statement.
+TEST_F(OdbcRows, ReadLeftHalfWayFreesTheConnection)
+{
+    const QString sql = u"WITH RECURSIVE s(k) AS (SELECT 1 UNION ALL SELECT k + 1 FROM s WHERE k "
+                        u"< 100000) SELECT k FROM s"_s;
+    for (int i = 0; i < 3; ++i) {
+        db::OdbcCursor cursor(*m_connection.odbcLink(), sql);
+        ASSERT_TRUE(cursor.next());
+        EXPECT_EQ(cursor.number(0), 1.0);
+        if (i == 1)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(readAll(m_connection, u"SELECT Nr FROM Kinds WHERE Nr = 7"_s).rows.size(), 1u);
 }
 
