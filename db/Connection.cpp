@@ -184,11 +184,7 @@ QString withoutSecrets(const QString &connectionString)
 
 Connection::Connection() : m_name(nextConnectionName())
 {
-    // SQLite keeps memory statistics under one lock for the whole process, taken at every
-    // allocation of every connection (the SQLite ODBC driver's too, a few a row); the module reads
-    // none of them. This holds only when set before the first connection of the process.
-    static const int tuned = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
-    Q_UNUSED(tuned);
+    configureSqlite();
 }
 
 Connection::~Connection()

@@ -147,9 +147,13 @@ struct OdbcLink::State
     bool finished = false;
     QString error;
     long native = 0;
+    // An idle statement whose cancel stops the connection's running one (SQLite's driver).
+    SQLHSTMT interrupter = SQL_NULL_HSTMT;
 
     ~State()
     {
+        if (interrupter != SQL_NULL_HSTMT)
+            SQLFreeHandle(SQL_HANDLE_STMT, interrupter);
         if (connected)
             SQLDisconnect(connection);
         if (connection != SQL_NULL_HDBC)
@@ -220,7 +224,22 @@ std::shared_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int
                         ? QStringLiteral("Conexiunea ODBC nu a putut fi deschisa.")
                         : state->error);
     lock.unlock();
+    // SQLite's driver answers a cancel by interrupting the whole connection and then closing the
+    // statement it was given, which must not happen while the worker steps that statement; an idle
+    // statement of the same connection takes the cancel instead.
+    SQLCHAR dbms[64] = {};
+    SQLSMALLINT dbmsLength = 0;
+    if (SQL_SUCCEEDED(
+            SQLGetInfo(state->connection, SQL_DBMS_NAME, dbms, sizeof dbms, &dbmsLength)) &&
+        std::string_view(reinterpret_cast<const char *>(dbms)) == "SQLite" &&
+        !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, state->connection, &state->interrupter)))
+        state->interrupter = SQL_NULL_HSTMT;
     return std::shared_ptr<OdbcLink>(new OdbcLink(std::move(state), secret));
+}
+
+void OdbcLink::cancel(void *statement)
+{
+    SQLCancel(m_state->interrupter != SQL_NULL_HSTMT ? m_state->interrupter : statement);
 }
 
 struct OdbcCursor::Column
@@ -295,7 +314,7 @@ OdbcCursor::~OdbcCursor()
     m_worker->changed.notify_all();
     // A block the server is still computing is not waited for.
     if (fetching)
-        SQLCancel(m_statement);
+        m_link.cancel(m_statement);
     waitUntil([this] { return !m_worker->busy; }, false);
     m_worker.reset();
     if (m_statement)
@@ -314,7 +333,7 @@ void OdbcCursor::waitUntil(const std::function<bool()> &done, bool poll)
             continue;
         lock.unlock();
         if (m_poll()) {
-            SQLCancel(m_statement);
+            m_link.cancel(m_statement);
             cancelled = true;
         }
         lock.lock();
@@ -338,6 +357,8 @@ void OdbcCursor::fail()
     QString text = odbcDiagnostics(SQL_HANDLE_STMT, m_statement, m_link.secret(), &native);
     if (text.isEmpty())
         text = QStringLiteral("Comanda raportului nu a putut fi citita.");
+    // A statement stopped half-way lets go of its results (and, on SQLite, of the interrupt).
+    SQLFreeStmt(m_statement, SQL_CLOSE);
     m_finished = true;
     throw engineError(text, native);
 }

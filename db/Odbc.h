@@ -31,6 +31,8 @@ public:
     OdbcLink &operator=(const OdbcLink &) = delete;
 
     void *handle() const;
+    // Stops the statement running on the connection, from any thread.
+    void cancel(void *statement);
     const QString &secret() const { return m_secret; }
 
     // Many servers serve one result at a time on a connection: a cursor that starts closes the

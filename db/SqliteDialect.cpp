@@ -493,4 +493,20 @@ Error sqliteError(sqlite3 *handle)
     return engineError(QString::fromUtf8(sqlite3_errmsg(handle)), sqlite3_errcode(handle));
 }
 
+void configureSqlite()
+{
+    static const bool configured = [] {
+        // Each SQLite connection of the process is used by one thread at a time (Qt's are opened
+        // without a lock of their own already; the ODBC driver's is used by the report's worker
+        // or by the window, never both at once, and stopped through sqlite3_interrupt, which any
+        // thread may call), so the lock SQLite takes at every call of its interface only costs.
+        sqlite3_config(SQLITE_CONFIG_MULTITHREAD);
+        // Memory statistics take one lock for the whole process at every allocation; the module
+        // reads none of them.
+        sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+        return true;
+    }();
+    Q_UNUSED(configured);
+}
+
 } // namespace db

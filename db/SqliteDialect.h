@@ -22,6 +22,11 @@ inline const QString kDivideByZeroText = QStringLiteral("Divide by zero error en
 inline constexpr long kErrInvalidColumn = 207;
 inline constexpr long kErrInvalidObject = 208;
 
+// Sets SQLite up for the module's process: each connection used by one thread at a time, no
+// memory statistics. Has an effect only before SQLite's first use in the process; a Connection
+// calls it too.
+void configureSqlite();
+
 // Registers STR(number, length, decimals), LEN(text) and tsql_divide(a, b) with T-SQL's semantics
 // on one connection.
 void registerTsqlFunctions(sqlite3 *handle);

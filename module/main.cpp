@@ -2,6 +2,7 @@
 // a scheduled export; raport-vanzari --help lists the ways.
 
 #include "db/Error.h"
+#include "db/SqliteDialect.h"
 #include "module/Batch.h"
 #include "module/CommandLine.h"
 #include "module/HostProtocol.h"
@@ -137,6 +138,7 @@ int runForHost(int argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    db::configureSqlite();
     // A machine with no locale of its own (C, POSIX) shows dates and months as a Romanian reads
     // them; any other locale is the user's choice and stays.
     if (QLocale::system().language() == QLocale::C)

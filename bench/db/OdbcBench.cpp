@@ -63,16 +63,11 @@ Timing measureOnce(db::Connection &connection, const query::Request &req, const 
     return timing;
 }
 
-Timing measure(db::Connection &connection, const query::Request &req, const QString &csvFile,
-               int runs)
+void keepBest(Timing &best, const Timing &t)
 {
-    Timing best = measureOnce(connection, req, csvFile);
-    for (int i = 1; i < runs; ++i) {
-        const Timing t = measureOnce(connection, req, csvFile);
-        best.firstPage = std::min(best.firstPage, t.firstPage);
-        best.csv = std::min(best.csv, t.csv);
-    }
-    return best;
+    best.firstPage = std::min(best.firstPage, t.firstPage);
+    best.csv = std::min(best.csv, t.csv);
+    best.rows = t.rows;
 }
 
 // Every row of the statement read through the block cursor with nothing done to them.
@@ -149,10 +144,14 @@ int main(int argc, char **argv)
                                            file, native, {u"-csv"_s, u"-header"_s},
                                            tmp + u"/sqlite3-%1.csv"_s.arg(QLatin1String(c.name))));
             }
-            const Timing e = measure(embedded, c.req,
-                                     tmp + u"/embedded-%1.csv"_s.arg(QLatin1String(c.name)), runs);
-            const Timing o =
-                measure(odbc, c.req, tmp + u"/odbc-%1.csv"_s.arg(QLatin1String(c.name)), runs);
+            // The two paths take turns, so that a slow spell of the machine falls on both.
+            Timing e{1e9, 1e9, 0}, o{1e9, 1e9, 0};
+            for (int i = 0; i < runs; ++i) {
+                keepBest(e, measureOnce(embedded, c.req,
+                                        tmp + u"/embedded-%1.csv"_s.arg(QLatin1String(c.name))));
+                keepBest(o, measureOnce(odbc, c.req,
+                                        tmp + u"/odbc-%1.csv"_s.arg(QLatin1String(c.name))));
+            }
             std::printf("%s, %zu rows: first page  odbc %.3f s, embedded %.3f s, sqlite3 %.3f s; "
                         "odbc/embedded %.2f, odbc/sqlite3 %.2f\n",
                         c.name, o.rows, o.firstPage, e.firstPage, shellRun,
