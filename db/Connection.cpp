@@ -4,9 +4,12 @@
 #include "db/Recordset.h"
 #include "db/SqliteDialect.h"
 
+#include <odbcinst.h>
 #include <sql.h>
 #include <sqlext.h>
 #include <sqlite3.h>
+
+#include <algorithm>
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -69,6 +72,16 @@ QString valueOf(const QList<Pair> &pairs, QLatin1String key)
         if (p.key.compare(key, Qt::CaseInsensitive) == 0)
             return p.value;
     return {};
+}
+
+// A key of a data source defined in odbc.ini (the user's, then the system's).
+QString dataSourceValue(const QString &dataSource, const char *key)
+{
+    char value[1024] = {};
+    const int length = SQLGetPrivateProfileString(dataSource.toUtf8().constData(), key, "", value,
+                                                  int(sizeof value), "odbc.ini");
+    return length > 0 ? QString::fromUtf8(value, std::min<int>(length, int(sizeof value) - 1))
+                      : QString();
 }
 
 // The login timeout the string names under any usual spelling of the key, else the module's own;
@@ -238,11 +251,20 @@ void Connection::open()
                                  ? valueOf(pairs, QLatin1String("Password"))
                                  : valueOf(pairs, QLatin1String("PWD"));
     QString odbcString = m_connectionString;
-    if (valueOf(pairs, QLatin1String("Driver"))
-            .contains(QLatin1String("sqlite"), Qt::CaseInsensitive)) {
+    // A data source named by the string brings its driver and file from odbc.ini, unless the
+    // string sets them itself.
+    QString driver = valueOf(pairs, QLatin1String("Driver"));
+    QString databaseFile = valueOf(pairs, QLatin1String("Database"));
+    const QString dataSource = valueOf(pairs, QLatin1String("DSN"));
+    if (driver.isEmpty() && !dataSource.isEmpty()) {
+        driver = dataSourceValue(dataSource, "Driver");
+        if (databaseFile.isEmpty())
+            databaseFile = dataSourceValue(dataSource, "Database");
+    }
+    if (driver.contains(QLatin1String("sqlite"), Qt::CaseInsensitive)) {
         // The SQLite ODBC driver creates a missing file: refuse it here, and ask the driver to
         // refuse one too.
-        const QString odbcFile = sqliteOdbcFile(valueOf(pairs, QLatin1String("Database")));
+        const QString odbcFile = sqliteOdbcFile(databaseFile);
         if (!odbcFile.isEmpty() && !QFileInfo::exists(odbcFile))
             throw Error(
                 kErrConnection,

@@ -323,12 +323,27 @@ TEST(OdbcLogin, MissingSqliteFileIsRefusedAndNotCreated)
 {
     SqliteFixture fixture;
     const QString absent = fixture.dir() + u"/absent.db"_s;
-    for (const QString &database : {absent, u"file:"_s + absent + u"?mode=ro"_s}) {
+    // The file named by the string itself, or by a data source of the user's odbc.ini.
+    QFile ini(fixture.dir() + u"/odbc.ini"_s);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(u"[rv-absent]\nDriver=%1\nDatabase=%2\n"_s.arg(kDriver, absent).toUtf8());
+    ini.close();
+    qputenv("ODBCINI", QFile::encodeName(ini.fileName()));
+    for (const QString &string :
+         {u"Driver=%1;Database=%2"_s.arg(kDriver, absent),
+          u"Driver=%1;Database=file:%2?mode=ro"_s.arg(kDriver, absent), u"DSN=rv-absent"_s}) {
+        SCOPED_TRACE(string.toStdString());
         db::Connection connection;
-        connection.setConnectionString(u"Driver=%1;Database=%2"_s.arg(kDriver, database));
-        EXPECT_THROW(connection.open(), db::Error);
+        connection.setConnectionString(string);
+        try {
+            connection.open();
+            ADD_FAILURE() << "opened";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.description(), u"Baza de date absent.db nu exista."_s);
+        }
         EXPECT_FALSE(QFile::exists(absent));
     }
+    qunsetenv("ODBCINI");
 }
 
 } // namespace
