@@ -4,6 +4,7 @@
 #include "binding/ReportBuild.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "db/SqliteDialect.h"
 #include "report/DataStore.h"
 #include "report/Export.h"
 #include "report/Report.h"
@@ -350,6 +351,8 @@ TEST(OdbcLogin, MissingSqliteFileIsRefusedAndNotCreated)
 
 int main(int argc, char **argv)
 {
+    // As the module's own process does, before the fixtures' first SQLite file.
+    db::configureSqlite();
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
