@@ -99,7 +99,7 @@ void toUtf8(std::string &out, const char16_t *s, std::size_t n)
 }
 
 // yyyy-mm-dd without going through printf for each cell.
-std::size_t writeDate(char *out, const SQL_TIMESTAMP_STRUCT &t)
+void writeDate(char *out, const SQL_TIMESTAMP_STRUCT &t)
 {
     const unsigned year = unsigned(t.year) % 10000, month = t.month % 100u, day = t.day % 100u;
     const char text[10] = {char('0' + year / 1000),
@@ -113,7 +113,6 @@ std::size_t writeDate(char *out, const SQL_TIMESTAMP_STRUCT &t)
                            char('0' + day / 10),
                            char('0' + day % 10)};
     std::memcpy(out, text, sizeof text);
-    return sizeof text;
 }
 
 } // namespace
@@ -305,17 +304,8 @@ OdbcCursor::OdbcCursor(OdbcLink &link, QString nativeSql)
 OdbcCursor::~OdbcCursor()
 {
     m_link.release(this);
-    bool fetching = false;
-    {
-        std::lock_guard lock(m_worker->mutex);
-        m_stop = true;
-        fetching = m_fetching;
-    }
-    m_worker->changed.notify_all();
     // A block the server is still computing is not waited for.
-    if (fetching)
-        m_link.cancel(m_statement);
-    waitUntil([this] { return !m_worker->busy; }, false);
+    stopFetching(true);
     m_worker.reset();
     if (m_statement)
         SQLFreeHandle(SQL_HANDLE_STMT, m_statement);
@@ -340,14 +330,18 @@ void OdbcCursor::waitUntil(const std::function<bool()> &done, bool poll)
     }
 }
 
-// Lets the worker end its fetch in progress and take no further block.
-void OdbcCursor::stopFetching()
+// Lets the worker end its fetch in progress, or cancels it, and take no further block.
+void OdbcCursor::stopFetching(bool cancel)
 {
+    bool fetching = false;
     {
         std::lock_guard lock(m_worker->mutex);
         m_stop = true;
+        fetching = m_fetching;
     }
     m_worker->changed.notify_all();
+    if (cancel && fetching)
+        m_link.cancel(m_statement);
     waitUntil([this] { return !m_worker->busy; }, false);
 }
 
@@ -524,7 +518,7 @@ bool OdbcCursor::next()
         return false;
     if (m_set >= 0 && m_row + 1 < int(m_fetched[m_set])) {
         ++m_row;
-        prefetchTexts(m_row + kPrefetchRows);
+        prefetchTexts(m_set, m_row + kPrefetchRows);
         return true;
     }
     // The set just read goes back to the worker; the next one in the ring is read once filled.
@@ -537,7 +531,7 @@ bool OdbcCursor::next()
     waitUntil([this, next] { return m_ready[next]; }, true);
     m_row = 0;
     for (int row = 0; row <= kPrefetchRows; ++row)
-        prefetchTexts(row, next);
+        prefetchTexts(next, row);
     const SQLRETURN rc = SQLRETURN(m_status[next]);
     if (!SQL_SUCCEEDED(rc) || m_fetched[next] == 0) {
         stopFetching();
@@ -557,11 +551,9 @@ bool OdbcCursor::next()
 
 // Texts lie a whole bound width apart, each in a cache line of its own that the driver wrote on
 // another core: asking for them a few rows ahead hides the wait for memory.
-void OdbcCursor::prefetchTexts(int row, int set) const
+void OdbcCursor::prefetchTexts(int set, int row) const
 {
-    if (set < 0)
-        set = m_set;
-    if (set < 0 || row >= int(m_fetched[set]))
+    if (row >= int(m_fetched[set]))
         return;
     const char *base =
         reinterpret_cast<const char *>(m_arena.data()) + std::size_t(set) * m_setBytes;

@@ -85,9 +85,9 @@ private:
     void execute();
     int fetchBlocks();
     void waitUntil(const std::function<bool()> &done, bool poll);
-    void stopFetching();
+    void stopFetching(bool cancel = false);
     [[noreturn]] void fail();
-    void prefetchTexts(int row, int set = -1) const;
+    void prefetchTexts(int set, int row) const;
     const char *element(const Column &column) const;
     std::int64_t indicator(const Column &column) const;
 

@@ -70,18 +70,29 @@ void keepBest(Timing &best, const Timing &t)
     best.rows = t.rows;
 }
 
-// Every row of the statement read through the block cursor with nothing done to them.
-double fetchAlone(db::Connection &odbc, const QString &sql, std::size_t &rows, int &blockRows)
+struct Fetch
 {
-    db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql));
-    QElapsedTimer t;
-    t.start();
-    cursor.columnNames();
-    rows = 0;
-    while (cursor.next())
-        ++rows;
-    blockRows = cursor.blockRows();
-    return seconds(t);
+    double seconds = 1e9;
+    std::size_t rows = 0;
+    int blockRows = 0;
+};
+
+// Every row of the statement read through the block cursor with nothing done to them; the best
+// of the runs.
+Fetch fetchAlone(db::Connection &odbc, const QString &sql, int runs)
+{
+    Fetch best;
+    for (int i = 0; i < runs; ++i) {
+        db::OdbcCursor cursor(*odbc.odbcLink(), odbc.nativeText(sql));
+        QElapsedTimer t;
+        t.start();
+        cursor.columnNames();
+        std::size_t rows = 0;
+        while (cursor.next())
+            ++rows;
+        best = {std::min(best.seconds, seconds(t)), rows, cursor.blockRows()};
+    }
+    return best;
 }
 
 } // namespace
@@ -127,13 +138,9 @@ int main(int argc, char **argv)
             bench::fit(c.req, embedded, 4, &sql);
             const QString native = embedded.nativeText(sql);
             if (fetchOnly) {
-                std::size_t rows = 0;
-                int blockRows = 0;
-                double best = fetchAlone(odbc, sql, rows, blockRows);
-                for (int i = 1; i < runs; ++i)
-                    best = std::min(best, fetchAlone(odbc, sql, rows, blockRows));
+                const Fetch f = fetchAlone(odbc, sql, runs);
                 std::printf("%s fetch alone: %zu rows in %.3f s = %.0f rows/s, %d rows a block\n",
-                            c.name, rows, best, rows / best, blockRows);
+                            c.name, f.rows, f.seconds, f.rows / f.seconds, f.blockRows);
                 continue;
             }
             double shellRun = 1e9, shellCsv = 1e9;
@@ -161,14 +168,11 @@ int main(int argc, char **argv)
                         c.name, o.csv, e.csv, shellCsv, o.csv / e.csv,
                         c.name == cases[0].name ? " (budget 1.5)" : "", o.csv / shellCsv);
             if (c.name == cases[0].name) {
-                std::size_t rows = 0;
-                int blockRows = 0;
-                double fetch = fetchAlone(odbc, sql, rows, blockRows);
-                for (int i = 1; i < runs; ++i)
-                    fetch = std::min(fetch, fetchAlone(odbc, sql, rows, blockRows));
+                const Fetch f = fetchAlone(odbc, sql, runs);
                 std::printf("detailed fetch alone: %zu rows in %.3f s = %.0f rows/s, %d rows a "
                             "block; through the report to its first page: %.0f rows/s\n",
-                            rows, fetch, rows / fetch, blockRows, o.rows / o.firstPage);
+                            f.rows, f.seconds, f.rows / f.seconds, f.blockRows,
+                            o.rows / o.firstPage);
             }
         }
     } catch (const db::Error &e) {
