@@ -1,7 +1,15 @@
-# rv_add_test(NAME <name> SOURCES <files...> LIBS <targets...>)
-# Builds one test executable and registers it with CTest; widget tests run offscreen.
+# rv_add_test(NAME <name> [MAIN CORE|GUI] SOURCES <files...> LIBS <targets...>)
+# Builds one test executable and registers it with CTest; widget tests run offscreen. MAIN gives
+# it the shared main() with a Qt core or widget application.
 function(rv_add_test)
-    cmake_parse_arguments(ARG "" "NAME" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "NAME;MAIN" "SOURCES;LIBS" ${ARGN})
+    if(ARG_MAIN STREQUAL "CORE")
+        list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/CoreTestMain.cpp)
+    elseif(ARG_MAIN STREQUAL "GUI")
+        list(APPEND ARG_SOURCES ${PROJECT_SOURCE_DIR}/tests/support/GuiTestMain.cpp)
+    elseif(ARG_MAIN)
+        message(FATAL_ERROR "rv_add_test: MAIN is CORE or GUI, not ${ARG_MAIN}")
+    endif()
     add_executable(${ARG_NAME} ${ARG_SOURCES})
     target_link_libraries(${ARG_NAME} PRIVATE ${ARG_LIBS})
     target_include_directories(${ARG_NAME} PRIVATE ${PROJECT_SOURCE_DIR} ${PROJECT_SOURCE_DIR}/tests/support)

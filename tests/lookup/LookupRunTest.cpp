@@ -5,7 +5,6 @@
 #include "db/Recordset.h"
 #include "lookup/LookupSql.h"
 
-#include <QCoreApplication>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -275,11 +274,4 @@ TEST_F(LookupRun, ClientsAndAgents)
          {u"1"_s, u"2"_s}},
     };
     runCases(cases, [](const QString &sql) { return column(sql); });
-}
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

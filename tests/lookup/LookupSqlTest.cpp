@@ -1,7 +1,6 @@
 // The lookup statements, each assembled here by hand from its fixed pieces.
 #include "lookup/LookupSql.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -387,11 +386,4 @@ TEST(LookupStatements, EveryVariantParsesAsTsql)
     const QString broken = u"SELECT a FROM t WHERE (x = 'a"_s;
     statements << broken;
     EXPECT_EQ(rejectedByTsqlParser(statements), QStringList{broken});
-}
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
 }

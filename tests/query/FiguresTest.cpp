@@ -6,7 +6,6 @@
 #include "query/Clauses.h"
 #include "query/Statements.h"
 
-#include <QCoreApplication>
 #include <QVariantMap>
 
 #include <gtest/gtest.h>
@@ -303,10 +302,3 @@ TEST_F(Figures, FiltersNarrowBothHalves)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -6,7 +6,6 @@
 #include "query/Clauses.h"
 #include "query/Statements.h"
 
-#include <QCoreApplication>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -188,10 +187,3 @@ TEST(Matrix, EveryStatementRunsOnSqlite)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

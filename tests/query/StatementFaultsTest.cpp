@@ -6,7 +6,6 @@
 #include "query/Clauses.h"
 #include "query/Statements.h"
 
-#include <QCoreApplication>
 
 #include <gtest/gtest.h>
 
@@ -137,10 +136,3 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto &testInfo) { return std::string(testInfo.param.name); });
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -3,7 +3,6 @@
 #include "db/Connection.h"
 #include "query/VerificaCurs.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -156,10 +155,3 @@ TEST_F(VerificaCurs, FailureOfItsOwnGivesFalseSilently)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -5,7 +5,6 @@
 
 #include "report/Layout.h"
 
-#include <QCoreApplication>
 #include <QLocale>
 
 #include <gtest/gtest.h>
@@ -186,10 +185,3 @@ TEST_F(Binding, SummaryLabelColumnIsTitledAfterTheInnermostLevel)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    QCoreApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -12,7 +12,6 @@
 #include "report/viewer/Crw.h"
 #include "report/viewer/ReportOutput.h"
 
-#include <QApplication>
 #include <QCryptographicHash>
 #include <QFile>
 #include <QRandomGenerator>
@@ -217,12 +216,3 @@ TEST_F(SavedReports, DamagedFilesAreRefusedByName)
 }
 
 } // namespace
-
-int main(int argc, char **argv)
-{
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}
