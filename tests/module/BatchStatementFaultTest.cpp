@@ -1,12 +1,12 @@
 // A statement that the engine stops is a failed export, on the embedded engine as on SQL Server.
 
 #include "FlowFixture.h"
+#include "ReadBack.h"
 #include "SqliteFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
-#include <QProcess>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -24,19 +24,12 @@ TEST(BatchStatementFault, DivisionByZeroFailsTheExportWithSqlServersError)
     file.close();
     const QString out = fixture.dir() + u"/iulie.csv"_s;
 
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(RV_EXECUTABLE),
-                  {u"export"_s, u"--request"_s, request, u"--out"_s, out, u"--format"_s, u"csv"_s});
-    ASSERT_TRUE(process.waitForStarted());
-    process.write(fixture.connectionString().toUtf8() + '\n');
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(120000));
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), 1);
-    EXPECT_TRUE(err.contains(u"8134 Divide by zero error encountered."_s)) << err.toStdString();
+    const ProgramRun r =
+        runProgram(QStringLiteral(RV_EXECUTABLE),
+                   {u"export"_s, u"--request"_s, request, u"--out"_s, out, u"--format"_s, u"csv"_s},
+                   fixture.connectionString().toUtf8() + '\n');
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(u"8134 Divide by zero error encountered."_s)) << r.err.toStdString();
     EXPECT_FALSE(QFile::exists(out));
 }
 

@@ -40,29 +40,16 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Result
-{
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Result = ProgramRun;
 
 Result runExport(const QStringList &arguments, const QByteArray &input = {},
                  const QString &localeName = {})
 {
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
+    QList<QPair<QString, QString>> environment;
     if (!localeName.isEmpty())
-        env.insert(u"LC_ALL"_s, localeName);
-    process.setProcessEnvironment(env);
-    process.start(QStringLiteral(RV_EXECUTABLE), QStringList{u"export"_s} + arguments);
-    EXPECT_TRUE(process.waitForStarted());
-    process.write(input);
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(120000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+        environment.append({u"LC_ALL"_s, localeName});
+    return runProgram(QStringLiteral(RV_EXECUTABLE), QStringList{u"export"_s} + arguments, input,
+                      environment);
 }
 
 // An export's text as a reader sees it: PDF through pdftotext, XLSX unzipped, the rest as it is.

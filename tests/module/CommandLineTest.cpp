@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <QProcess>
+#include "ReadBack.h"
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -99,14 +99,10 @@ class CommandLine : public ::testing::TestWithParam<Case>
 TEST_P(CommandLine, AnswersAsACommandLineTool)
 {
     const Case &c = GetParam();
-    QProcess process;
-    process.start(QStringLiteral(RV_EXECUTABLE), c.arguments);
-    ASSERT_TRUE(process.waitForStarted());
-    process.closeWriteChannel();
-    ASSERT_TRUE(process.waitForFinished(30000));
-    const QString out = QString::fromUtf8(process.readAllStandardOutput());
-    const QString err = QString::fromUtf8(process.readAllStandardError());
-    EXPECT_EQ(process.exitCode(), c.exitCode) << err.toStdString();
+    const ProgramRun r = runProgram(QStringLiteral(RV_EXECUTABLE), c.arguments, {}, {}, 30000);
+    const QString &out = r.out;
+    const QString &err = r.err;
+    EXPECT_EQ(r.exitCode, c.exitCode) << err.toStdString();
     const QString &text = c.onStdout ? out : err;
     EXPECT_TRUE((c.onStdout ? err : out).isEmpty()) << (c.onStdout ? err : out).toStdString();
     for (const QString &expected : c.expected)

@@ -7,7 +7,6 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
-#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 
@@ -15,25 +14,9 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-struct Outcome
+ProgramRun start(const QString &program, const QStringList &arguments)
 {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome start(const QString &program, const QStringList &arguments)
-{
-    QProcess process;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-    process.setProcessEnvironment(env);
-    process.start(program, arguments);
-    EXPECT_TRUE(process.waitForStarted()) << program.toStdString();
-    process.closeWriteChannel();
-    EXPECT_TRUE(process.waitForFinished(300000));
-    return {process.exitCode(), QString::fromUtf8(process.readAllStandardOutput()),
-            QString::fromUtf8(process.readAllStandardError())};
+    return runProgram(program, arguments, {}, {}, 300000);
 }
 
 QSet<QString> filesUnder(const QString &root)
@@ -49,7 +32,7 @@ TEST(Install, TheInstalledProgramRunsFromItsPrefix)
 {
     QTemporaryDir prefix;
     ASSERT_TRUE(prefix.isValid());
-    const Outcome install =
+    const ProgramRun install =
         start(QStringLiteral(RV_CMAKE),
               {u"--install"_s, QStringLiteral(RV_BUILD_DIR), u"--prefix"_s, prefix.path()});
     ASSERT_EQ(install.exitCode, 0) << install.err.toStdString();
@@ -68,7 +51,7 @@ TEST(Install, TheInstalledProgramRunsFromItsPrefix)
     EXPECT_EQ(filesUnder(prefix.path()), expected);
 
     const QString program = prefix.filePath(u"bin/raport-vanzari"_s);
-    const Outcome version = start(program, {u"--version"_s});
+    const ProgramRun version = start(program, {u"--version"_s});
     EXPECT_EQ(version.exitCode, 0);
     EXPECT_EQ(version.out, u"raport-vanzari " RV_VERSION "\n"_s);
 
@@ -96,7 +79,7 @@ TEST(Install, TheInstalledProgramRunsFromItsPrefix)
                           "Ladata": "2026-05-31", "lstSel": ["Grupa Produs"]})");
     requestFile.close();
     const QString out = prefix.filePath(u"mai.txt"_s);
-    const Outcome batch =
+    const ProgramRun batch =
         start(program, {u"export"_s, u"--request"_s, request, u"--out"_s, out, u"--format"_s,
                         u"txt"_s, u"--demo"_s, prefix.filePath(u"demo.db"_s)});
     ASSERT_EQ(batch.exitCode, 0) << batch.err.toStdString();
