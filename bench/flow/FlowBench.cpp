@@ -2,6 +2,7 @@
 // From the click on "  Raporteaza" to the first page of the report shown, through the real window,
 // against the sqlite3 shell running the same statement in the same run.
 
+#include "SqliteShell.h"
 #include "db/Connection.h"
 #include "module/RaportKorvane.h"
 #include "report/viewer/Crw.h"
@@ -13,37 +14,12 @@
 #include <QDateEdit>
 #include <QElapsedTimer>
 #include <QListWidget>
-#include <QProcess>
 #include <QPushButton>
-#include <QTemporaryFile>
 #include <QTest>
 
 #include <cstdio>
 
 using namespace Qt::Literals::StringLiterals;
-
-namespace {
-
-double sqliteSeconds(const QString &database, const QString &statement)
-{
-    QTemporaryFile script;
-    if (!script.open())
-        return -1;
-    script.write(statement.toUtf8() + ";\n");
-    script.flush();
-    QProcess shell;
-    shell.setStandardInputFile(script.fileName());
-    shell.setStandardOutputFile(QProcess::nullDevice());
-    QElapsedTimer timer;
-    timer.start();
-    // The module's T-SQL functions, which the translated statement calls.
-    shell.start(u"sqlite3"_s, {u"-readonly"_s, u"-cmd"_s,
-                               u".load "_s + QString::fromUtf8(RV_TSQL_EXTENSION), database});
-    shell.waitForFinished(-1);
-    return timer.nsecsElapsed() / 1e9;
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -92,7 +68,7 @@ int main(int argc, char **argv)
         QObject::disconnect(connection);
 
         const QString statement = w.Priza->nativeText(raport.flow()->ComandaRaport().commandText);
-        const double shell = sqliteSeconds(database, statement);
+        const double shell = bench::sqliteShellSeconds(database, statement);
         const double ratio = seconds / shell;
         std::printf(
             "%-34s click to first page %7.2f s, sqlite3 %7.2f s, ratio %.2f (budget %.2f)%s\n",
