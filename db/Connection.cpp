@@ -2,6 +2,7 @@
 
 #include "db/Odbc.h"
 #include "db/Recordset.h"
+#include "db/Secrets.h"
 #include "db/SqliteDialect.h"
 
 #include <odbcinst.h>
@@ -185,16 +186,6 @@ QString embeddedSqliteFile(const QString &connectionString)
     return valueOf(pairs, QLatin1String("Database"));
 }
 
-QString withoutSecrets(const QString &connectionString)
-{
-    QString text = connectionString;
-    static const QRegularExpression secret(
-        QStringLiteral("((?:^|;)\\s*(?:PWD|Password)\\s*=\\s*)(\\{[^}]*\\}|[^;]*)"),
-        QRegularExpression::CaseInsensitiveOption);
-    text.replace(secret, QStringLiteral("\\1***"));
-    return text;
-}
-
 Connection::Connection() : m_name(nextConnectionName())
 {
     configureSqlite();
@@ -247,9 +238,7 @@ void Connection::open()
     m_path = Path::Odbc;
     m_dialect = Dialect::SqlServer;
     const QList<Pair> pairs = parsePairs(m_connectionString);
-    const QString password = valueOf(pairs, QLatin1String("PWD")).isEmpty()
-                                 ? valueOf(pairs, QLatin1String("Password"))
-                                 : valueOf(pairs, QLatin1String("PWD"));
+    const Secrets secrets(m_connectionString);
     QString odbcString = m_connectionString;
     // A data source named by the string brings its driver and file from odbc.ini, unless the
     // string sets them itself.
@@ -276,7 +265,7 @@ void Connection::open()
     const int timeout = loginTimeoutOf(pairs);
     // The module's own connection for reading report rows logs in first, under a watchdog: a
     // server that never answers stops the start-up here, within the login timeout.
-    m_link = OdbcLink::connect(odbcString, timeout, password);
+    m_link = OdbcLink::connect(odbcString, timeout, secrets);
 
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
     database.setDatabaseName(odbcDatabaseName(odbcString));
@@ -292,9 +281,8 @@ void Connection::open()
         const QSqlError error = database.lastError();
         bool ok = false;
         const long native = error.nativeErrorCode().toLong(&ok);
-        QString text = error.databaseText().isEmpty() ? error.driverText() : error.databaseText();
-        if (!password.isEmpty())
-            text.replace(password, QStringLiteral("***"));
+        const QString text = secrets.removedFrom(
+            error.databaseText().isEmpty() ? error.driverText() : error.databaseText());
         forget();
         throw Error(ok && native != 0 ? native : kErrConnection, text);
     }

@@ -69,7 +69,4 @@ Error queryError(const QSqlError &error);
 // none.
 QString embeddedSqliteFile(const QString &connectionString);
 
-// Removes any password from a connection string before it can reach a message.
-QString withoutSecrets(const QString &connectionString);
-
 } // namespace db

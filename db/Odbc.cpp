@@ -44,13 +44,6 @@ const SQLWCHAR *wide(const QString &text)
     return reinterpret_cast<const SQLWCHAR *>(text.utf16());
 }
 
-QString masked(QString text, const QString &secret)
-{
-    if (!secret.isEmpty())
-        text.replace(secret, QStringLiteral("***"));
-    return text;
-}
-
 // UTF-16 from the driver to UTF-8, with runs of ASCII (nearly all of a report's texts) copied four
 // characters at a time; a lone surrogate becomes U+FFFD.
 void toUtf8(std::string &out, const char16_t *s, std::size_t n)
@@ -117,7 +110,7 @@ void writeDate(char *out, const SQL_TIMESTAMP_STRUCT &t)
 
 } // namespace
 
-QString odbcDiagnostics(int handleType, void *handle, const QString &secret, long *native)
+QString odbcDiagnostics(int handleType, void *handle, const Secrets &secrets, long *native)
 {
     QStringList texts;
     for (SQLSMALLINT record = 1;; ++record) {
@@ -134,7 +127,7 @@ QString odbcDiagnostics(int handleType, void *handle, const QString &secret, lon
         texts << QString::fromUtf16(reinterpret_cast<const char16_t *>(message),
                                     std::min<qsizetype>(length, std::size(message) - 1));
     }
-    return masked(texts.join(u' '), secret);
+    return secrets.removedFrom(texts.join(u' '));
 }
 
 struct OdbcLink::State
@@ -160,8 +153,8 @@ struct OdbcLink::State
     }
 };
 
-OdbcLink::OdbcLink(std::shared_ptr<State> state, QString secret)
-    : m_state(std::move(state)), m_secret(std::move(secret))
+OdbcLink::OdbcLink(std::shared_ptr<State> state, Secrets secrets)
+    : m_state(std::move(state)), m_secrets(std::move(secrets))
 {}
 
 OdbcLink::~OdbcLink() = default;
@@ -185,7 +178,7 @@ void OdbcLink::release(OdbcCursor *cursor)
 }
 
 std::shared_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int timeoutSeconds,
-                                            const QString &secret)
+                                            const Secrets &secrets)
 {
     auto state = std::make_shared<State>();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &state->connection)))
@@ -198,7 +191,7 @@ std::shared_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int
 
     // The login runs on a thread of its own, so that a driver that never returns is left behind
     // instead of holding the module forever; the thread frees the handle when it ends.
-    std::thread([state, text = connectionString, secret] {
+    std::thread([state, text = connectionString, secrets] {
         const SQLRETURN rc =
             SQLDriverConnectW(state->connection, nullptr, const_cast<SQLWCHAR *>(wide(text)),
                               SQL_NTS, nullptr, 0, nullptr, SQL_DRIVER_NOPROMPT);
@@ -206,7 +199,7 @@ std::shared_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int
         state->connected = SQL_SUCCEEDED(rc);
         if (!state->connected)
             state->error =
-                odbcDiagnostics(SQL_HANDLE_DBC, state->connection, secret, &state->native);
+                odbcDiagnostics(SQL_HANDLE_DBC, state->connection, secrets, &state->native);
         state->finished = true;
         state->changed.notify_all();
     }).detach();
@@ -233,7 +226,7 @@ std::shared_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int
         std::string_view(reinterpret_cast<const char *>(dbms)) == "SQLite" &&
         !SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, state->connection, &state->interrupter)))
         state->interrupter = SQL_NULL_HSTMT;
-    return std::shared_ptr<OdbcLink>(new OdbcLink(std::move(state), secret));
+    return std::shared_ptr<OdbcLink>(new OdbcLink(std::move(state), secrets));
 }
 
 void OdbcLink::cancel(void *statement)
@@ -348,7 +341,7 @@ void OdbcCursor::stopFetching(bool cancel)
 void OdbcCursor::fail()
 {
     long native = 0;
-    QString text = odbcDiagnostics(SQL_HANDLE_STMT, m_statement, m_link.secret(), &native);
+    QString text = odbcDiagnostics(SQL_HANDLE_STMT, m_statement, m_link.secrets(), &native);
     if (text.isEmpty())
         text = QStringLiteral("Comanda raportului nu a putut fi citita.");
     // A statement stopped half-way lets go of its results (and, on SQLite, of the interrupt).
@@ -376,7 +369,7 @@ void OdbcCursor::execute()
         m_statement = nullptr;
         m_finished = true;
         long native = 0;
-        const QString text = odbcDiagnostics(SQL_HANDLE_DBC, connection, m_link.secret(), &native);
+        const QString text = odbcDiagnostics(SQL_HANDLE_DBC, connection, m_link.secrets(), &native);
         throw Error(native != 0 ? native : kErrSql, text);
     }
     m_worker->start([this] {

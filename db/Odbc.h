@@ -1,6 +1,7 @@
 #pragma once
 
 #include "db/Error.h"
+#include "db/Secrets.h"
 
 #include <QString>
 #include <QStringList>
@@ -23,9 +24,9 @@ public:
     struct State;
 
     // Connects with the driver's login timeout set to timeoutSeconds; when the driver ignores it,
-    // gives up a few seconds later all the same. Texts of errors never hold `secret`.
+    // gives up a few seconds later all the same. Texts of errors never hold `secrets`.
     static std::shared_ptr<OdbcLink> connect(const QString &connectionString, int timeoutSeconds,
-                                             const QString &secret);
+                                             const Secrets &secrets);
     ~OdbcLink();
     OdbcLink(const OdbcLink &) = delete;
     OdbcLink &operator=(const OdbcLink &) = delete;
@@ -33,7 +34,7 @@ public:
     void *handle() const;
     // Stops the statement running on the connection, from any thread.
     void cancel(void *statement);
-    const QString &secret() const { return m_secret; }
+    const Secrets &secrets() const { return m_secrets; }
 
     // Many servers serve one result at a time on a connection: a cursor that starts closes the
     // results another left open (a report the user stopped half-way).
@@ -41,9 +42,9 @@ public:
     void release(OdbcCursor *cursor);
 
 private:
-    OdbcLink(std::shared_ptr<State> state, QString secret);
+    OdbcLink(std::shared_ptr<State> state, Secrets secrets);
     std::shared_ptr<State> m_state;
-    QString m_secret;
+    Secrets m_secrets;
     OdbcCursor *m_active = nullptr;
 };
 
@@ -123,8 +124,8 @@ private:
     std::shared_ptr<OdbcLink> m_keepLink;
 };
 
-// Diagnostics of an ODBC handle as one text, with `secret` masked.
-QString odbcDiagnostics(int handleType, void *handle, const QString &secret,
+// Diagnostics of an ODBC handle as one text, without the connection string's secrets.
+QString odbcDiagnostics(int handleType, void *handle, const Secrets &secrets,
                         long *native = nullptr);
 
 } // namespace db

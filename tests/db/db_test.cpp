@@ -1,6 +1,7 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "db/RecordsetModel.h"
+#include "db/Secrets.h"
 #include "db/SqliteDialect.h"
 
 #include "SqliteFixture.h"
@@ -234,8 +235,58 @@ TEST(ConnectionString, PicksTheEngineFromTheDriverKey)
     EXPECT_EQ(db::embeddedSqliteFile(QStringLiteral("Driver=FreeTDS;Server=h;Database=x")),
               QString());
     EXPECT_EQ(db::embeddedSqliteFile(QStringLiteral("Driver=SQLite3")), QString());
+}
+
+struct Masking
+{
+    const char *connectionString;
+    const char *driverText;
+    const char *shown;
+};
+
+// The message a driver gives is left as it is, whatever the password, except for the value after
+// a password key; starring every occurrence of the password's text would spell it out instead.
+TEST(ConnectionString, SecretsLeaveTheDriversTextAndTakeOutPasswordValues)
+{
+    const char *unavailable = "[FreeTDS][SQL Server]Unable to connect: Adaptive Server is "
+                              "unavailable or does not exist";
+    const Masking cases[] = {
+        {"Driver=FreeTDS;UID=sa;PWD=Server", unavailable, unavailable},
+        {"Driver=FreeTDS;UID=sa;PWD=able", unavailable, unavailable},
+        {"Driver=FreeTDS;UID=sa;pwd=x", unavailable, unavailable},
+        {"Driver=FreeTDS;UID=sa;PWD=FreeTDS", unavailable, unavailable},
+        // The whole string echoed back, braced values, a brace inside one, any spelling.
+        {"Driver=FreeTDS;UID=sa;PWD=Secret#42;Database=x",
+         "Bad string 'Driver=FreeTDS;UID=sa;PWD=Secret#42;Database=x'",
+         "Bad string 'Driver=FreeTDS;UID=sa;PWD=***;Database=x'"},
+        {"Driver=FreeTDS;UID=sa;PWD={a;b c};Database=x",
+         "Driver=FreeTDS;UID=sa;PWD={a;b c};Database=x",
+         "Driver=FreeTDS;UID=sa;PWD=***;Database=x"},
+        {"Driver=FreeTDS;PWD={a}};b};Database=x", "[drv] PWD={a}};b};Database=x",
+         "[drv] PWD=***;Database=x"},
+        {"Driver=FreeTDS; Password = {p;q} ;UID=sa",
+         "conn: Driver=FreeTDS; Password = {p;q} ;UID=sa",
+         "conn: Driver=FreeTDS; Password=*** ;UID=sa"},
+        {"Driver=FreeTDS;PASSWD=zz;UID=sa", "login PASSWD=zz failed", "login PASSWD=*** failed"},
+        // A braced value that the driver hands back without its braces.
+        {"Driver=FreeTDS;PWD={a;b};UID=sa", "echo PWD=a;b;UID=sa", "echo PWD=***;UID=sa"},
+        // Both values of a key given twice.
+        {"PWD=a;Driver=FreeTDS;PWD=TopSecret9", "echo PWD=a;Driver=FreeTDS;PWD=TopSecret9 failed",
+         "echo PWD=***;Driver=FreeTDS;PWD=*** failed"},
+        // A key that merely ends in the letters of one, and a string without a password.
+        {"Driver=FreeTDS;OldPWD=k", "OldPWD=k", "OldPWD=k"},
+        {"Driver=FreeTDS;UID=sa", unavailable, unavailable},
+    };
+    for (const Masking &c : cases) {
+        SCOPED_TRACE(c.driverText);
+        EXPECT_EQ(db::Secrets(QString::fromUtf8(c.connectionString))
+                      .removedFrom(QString::fromUtf8(c.driverText)),
+                  QString::fromUtf8(c.shown));
+    }
     EXPECT_EQ(db::withoutSecrets(QStringLiteral("Driver=FreeTDS;UID=sa;PWD={a;b};Database=x")),
               QStringLiteral("Driver=FreeTDS;UID=sa;PWD=***;Database=x"));
+    EXPECT_EQ(db::withoutSecrets(QStringLiteral("Driver=FreeTDS;PWD=a;pwd={b;c};Password=d")),
+              QStringLiteral("Driver=FreeTDS;PWD=***;pwd=***;Password=***"));
 }
 
 TEST(ConnectionString, MissingEmbeddedFileIsAnErrorAndNotCreated)
@@ -285,6 +336,31 @@ TEST(Odbc, DataSourceNameFromOdbcIni)
     connection.open();
     EXPECT_EQ(connection.execute(QStringLiteral("SELECT An FROM An")).value(0).toInt(), 2026);
     qunsetenv("ODBCINI");
+}
+
+// What a driver says of a refused login is the same whatever the password, so it tells nothing of
+// it: a password that is a word of the message leaves the message whole.
+TEST(Odbc, UnreachableServerSaysTheSameWhateverThePassword)
+{
+    auto description = [](const char *password) {
+        db::Connection connection;
+        connection.setConnectionString(
+            QStringLiteral("Driver=FreeTDS;Server=127.0.0.1;Port=9;Database=Firma;UID=sa;PWD=%1;"
+                           "TDS_Version=7.4")
+                .arg(QString::fromUtf8(password)));
+        try {
+            connection.open();
+        } catch (const db::Error &e) {
+            return e.description();
+        }
+        return QStringLiteral("opened");
+    };
+    const QString plain = description("Qz7#none");
+    EXPECT_FALSE(plain.contains(QStringLiteral("***"))) << plain.toStdString();
+    for (const char *password : {"Server", "able", "x", "e", "FreeTDS", "{a;b}"}) {
+        SCOPED_TRACE(password);
+        EXPECT_EQ(description(password), plain);
+    }
 }
 
 TEST(Odbc, UnreachableServerFailsWithoutThePassword)

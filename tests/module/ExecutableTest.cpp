@@ -83,6 +83,18 @@ TEST(Executable, ABadConnectionAnswersTheErrorWithoutThePassword)
                      .contains(QStringLiteral("Parola#77")));
     EXPECT_FALSE(run.stillRunning);
     EXPECT_EQ(run.exitCode, 1);
+
+    // The answer is the same whatever the password: none of its letters are starred out of it.
+    auto description = [](const char *password) {
+        return callModule(hostLine(QStringLiteral("Driver=FreeTDS;Server=127.0.0.1;Port=9;"
+                                                  "Database=F;UID=sa;PWD=%1;TDS_Version=7.4")
+                                       .arg(QString::fromUtf8(password))))
+            .answer.value(QLatin1String("description"))
+            .toString();
+    };
+    const QString plain = description("Qz7#none");
+    for (const char *password : {"able", "x"})
+        EXPECT_EQ(description(password), plain) << password;
 }
 
 TEST(Executable, StartUpErrorsReachTheHost)
