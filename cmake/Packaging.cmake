@@ -25,7 +25,7 @@ install(FILES ${PROJECT_BINARY_DIR}/raport-vanzari.metainfo.xml
         DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
 
 # The guides, for the administrator, the user and the developer.
-install(FILES README.md doc/administrare.md doc/ghid-utilizator.md doc/dezvoltare.md
+install(FILES README.md doc/administrare.md doc/ghid-utilizator.md doc/developer.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 if(RV_DEBIAN)

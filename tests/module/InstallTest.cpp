@@ -99,7 +99,7 @@ TEST_F(Install, TheInstalledProgramRunsFromItsPrefix)
         u"share/doc/raport-vanzari/LICENSE"_s,
         u"share/doc/raport-vanzari/administrare.md"_s,
         u"share/doc/raport-vanzari/ghid-utilizator.md"_s,
-        u"share/doc/raport-vanzari/dezvoltare.md"_s,
+        u"share/doc/raport-vanzari/developer.md"_s,
         u"share/man/ro/man1/raport-vanzari.1.gz"_s,
         u"share/man/man1/raport-vanzari.1.gz"_s,
         u"share/applications/raport-vanzari.desktop"_s,
