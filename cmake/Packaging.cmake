@@ -19,6 +19,13 @@ install(FILES ${rv_packaging}/raport-vanzari.svg
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps)
 install(FILES ${rv_packaging}/raport-vanzari-48.png
         DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/48x48/apps RENAME raport-vanzari.png)
+# AppStream names a program by its home page's host, reversed: www.example.org/x is org.example.x.
+string(REGEX REPLACE "^[a-z]+://([^/:]+).*$" "\\1" rv_host "${RV_HOMEPAGE}")
+string(REPLACE "." ";" rv_host_parts "${rv_host}")
+list(REVERSE rv_host_parts)
+list(REMOVE_ITEM rv_host_parts www)
+list(JOIN rv_host_parts "." RV_APPSTREAM_ID)
+string(REPLACE "-" "_" RV_APPSTREAM_ID "${RV_APPSTREAM_ID}.raport_vanzari")
 configure_file(${rv_packaging}/raport-vanzari.metainfo.xml
                ${PROJECT_BINARY_DIR}/raport-vanzari.metainfo.xml @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/raport-vanzari.metainfo.xml
@@ -60,9 +67,9 @@ endif()
 set(CPACK_PACKAGE_NAME raport-vanzari)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "rapoarte de vanzari pentru aplicatia de contabilitate")
-# Lines under 80 columns, as Debian's tools show them.
+# The extended description, in lines under 80 columns as Debian's tools show them; CPack puts the
+# summary above it.
 string(CONCAT CPACK_DEBIAN_PACKAGE_DESCRIPTION
-    "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}\n"
     "Modulul de rapoarte de vanzari pe care aplicatia de contabilitate il\n"
     "porneste: o fereastra in care se descrie raportul, rapoartele detaliat si\n"
     "sumar peste SQL Server (prin FreeTDS) sau SQLite, tiparite si exportate in\n"

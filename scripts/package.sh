@@ -35,26 +35,31 @@ root=$(mktemp -d)
 trap 'rm -rf "$root"' EXIT
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
-in_root=(dpkg --root="$root" --force-depends --log=/dev/null)
 fail() {
   echo "scripts/package.sh: $*" >&2
   exit 1
 }
-"${in_root[@]}" --install "$deb" >/dev/null
+# The scratch root has none of the dependencies; dpkg's complaints about them go to a log, shown
+# when dpkg itself fails.
+in_root() {
+  dpkg --root="$root" --force-depends --log=/dev/null "$@" </dev/null >"$root/dpkg.out" 2>&1 ||
+    { cat "$root/dpkg.out" >&2; fail "dpkg $* failed"; }
+}
+in_root --install "$deb"
 site="$root/etc/raport-vanzari/reports/CRRaportVanzariUnboundSimplu.json"
 grep -q 'RAPORT SUMAR AL VANZARILOR' "$site" || fail "the site's summary definition is missing"
 sed -i 's/RAPORT SUMAR AL VANZARILOR/RAPORT SUMAR AL FIRMEI/' "$site"
-"${in_root[@]}" --install "$deb" </dev/null >/dev/null
+in_root --install "$deb"
 grep -q 'RAPORT SUMAR AL FIRMEI' "$site" || fail "a reinstall put the packaged definition back"
 printf '%s' '{"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
   "lstSel": ["Grupa Produs"]}' >"$root/mai.json"
 XDG_CONFIG_HOME="$root/config" "$root/usr/bin/raport-vanzari" export --request "$root/mai.json" \
   --out "$root/mai.txt" --format txt --demo "$root/demo.db" 2>/dev/null
 grep -q 'RAPORT SUMAR AL FIRMEI' "$root/mai.txt" || fail "the program did not read the site's copy"
-"${in_root[@]}" --remove raport-vanzari >/dev/null
+in_root --remove raport-vanzari
 [ -f "$site" ] || fail "removing the package removed the site's definition"
 [ ! -e "$root/usr/bin/raport-vanzari" ] || fail "removing the package left the program"
-"${in_root[@]}" --purge raport-vanzari >/dev/null
+in_root --purge raport-vanzari
 [ ! -e "$site" ] || fail "purging the package left the site's definition"
 echo "reinstall, remove and purge keep and drop the site's definitions as they should"
 echo "$deb"
