@@ -125,10 +125,10 @@ QString wrapped(const QString &text, qsizetype hanging = -1)
 
 // A synopsis line after its lead, wrapped at 79 columns: an option stays with its value, and a
 // continued line is indented under the program's name.
-QString usageLine(const QString &lead, qsizetype indent, const QString &synopsis)
+// The parts of a synopsis line that a wrap must not split: an option with its value, and a
+// bracketed group.
+QStringList synopsisTokens(const QString &synopsis)
 {
-    constexpr qsizetype kWidth = 79;
-    // A bracketed group stays whole too, as long as it fits on a line of its own.
     QStringList tokens;
     bool optionOpen = false; // the last token is an option still waiting for its value
     int depth = 0;
@@ -142,6 +142,13 @@ QString usageLine(const QString &lead, qsizetype indent, const QString &synopsis
         depth += int(word.count(u'(') + word.count(u'[') - word.count(u')') - word.count(u']'));
         optionOpen = !isValue && word.startsWith(u"--"_s);
     }
+    return tokens;
+}
+
+QString usageLine(const QString &lead, qsizetype indent, const QString &synopsis)
+{
+    constexpr qsizetype kWidth = 79;
+    const QStringList tokens = synopsisTokens(synopsis);
     QString out = lead;
     qsizetype column = lead.size();
     bool lineStart = true;
@@ -471,13 +478,19 @@ QString manPage()
         u".TH RAPORT\\-VANZARI 1 \"%1\" \"%2\" \"Comenzi utilizator\"\n.nh\n.ad l\n"_s.arg(
             roff(QStringLiteral(RV_RELEASE_DATE)), roff(versionText()));
     out += u".SH NUME\n"_s + name + u" \\- "_s + roff(program.summary) + u'\n';
-    out += u".SH SINOPSIS\n.nf\n"_s;
+    // Each synopsis line wraps under the program's name, never inside an option and its value.
+    out += u".SH SINOPSIS\n"_s;
     for (const CommandText &command : commandTexts())
-        for (const QString &line : command.synopsis)
+        for (const QString &line : command.synopsis) {
             // The program's own line for a command is given in full by that command.
-            if (!command.name.isEmpty() || !commandNamed(line.section(u' ', 0, 0)))
-                out += u"\\fB"_s + name + u"\\fR "_s + roff(line) + u'\n';
-    out += u".fi\n.SH DESCRIERE\n"_s + roffParagraphs(program.description);
+            if (command.name.isEmpty() && commandNamed(line.section(u' ', 0, 0)))
+                continue;
+            QStringList tokens;
+            for (const QString &token : synopsisTokens(line))
+                tokens << roff(token).replace(u' ', u"\\ "_s);
+            out += u".SY "_s + name + u'\n' + tokens.join(u' ') + u"\n.YS\n"_s;
+        }
+    out += u".SH DESCRIERE\n"_s + roffParagraphs(program.description);
     out += u".SH OPTIUNI\n"_s + roffOptions(optionsOf(program));
     for (const CommandText &command : commandTexts()) {
         if (command.name.isEmpty())

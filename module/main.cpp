@@ -110,6 +110,7 @@ int runOpen(int argc, char **argv, const QString &file)
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
+    useInstalledDefinitions();
     window::installQtRomanian();
     return module::openSavedReport(file);
 }
