@@ -150,20 +150,20 @@ public:
     void exec(const char *sql)
     {
         if (sqlite3_exec(m_handle, sql, nullptr, nullptr, nullptr) != SQLITE_OK)
-            fail(std::string("statement failed (") + std::string(sql).substr(0, 60) + ")");
+            fail(std::string("instructiune esuata (") + std::string(sql).substr(0, 60) + ")");
     }
 
     void close()
     {
         if (sqlite3_close(m_handle) != SQLITE_OK)
-            fail("cannot close the file");
+            fail("fisierul nu poate fi inchis");
         m_handle = nullptr;
     }
 
     [[noreturn]] void fail(const std::string &what) const
     {
-        throw std::runtime_error("demo database " + m_path + ": " + what + ": " +
-                                 (m_handle ? sqlite3_errmsg(m_handle) : "out of memory"));
+        throw std::runtime_error("baza de date demonstrativa " + m_path + ": " + what + ": " +
+                                 (m_handle ? sqlite3_errmsg(m_handle) : "memorie insuficienta"));
     }
 
 private:
@@ -179,7 +179,7 @@ public:
     {
         if (sqlite3_prepare_v3(db.handle(), sql, -1, SQLITE_PREPARE_PERSISTENT, &m_statement,
                                nullptr) != SQLITE_OK)
-            db.fail(std::string("cannot prepare (") + sql + ")");
+            db.fail(std::string("instructiunea nu poate fi pregatita (") + sql + ")");
     }
     ~Insert() { sqlite3_finalize(m_statement); }
     Insert(const Insert &) = delete;
@@ -1148,12 +1148,13 @@ Summary generate(const QString &path, const Options &options)
                                     "10,000,000");
     const QFileInfo target(path);
     if (path.isEmpty() || target.fileName().isEmpty())
-        throw std::invalid_argument("demo database: no file name given");
+        throw std::invalid_argument("baza de date demonstrativa: lipseste numele fisierului");
     if (!target.absoluteDir().exists())
-        throw std::runtime_error("demo database " + path.toStdString() +
-                                 ": the folder does not exist");
+        throw std::runtime_error("baza de date demonstrativa " + path.toStdString() +
+                                 ": dosarul nu exista");
     if (target.isDir())
-        throw std::runtime_error("demo database " + path.toStdString() + ": is a folder");
+        throw std::runtime_error("baza de date demonstrativa " + path.toStdString() +
+                                 ": este un dosar");
 
     // The temporary file sits beside the target, so the final rename never crosses file systems.
     const QString temporary =
@@ -1173,8 +1174,8 @@ Summary generate(const QString &path, const Options &options)
         db.exec("COMMIT");
         db.close();
         if (std::rename(temporaryName.c_str(), QFile::encodeName(path).constData()) != 0)
-            throw std::runtime_error("demo database " + path.toStdString() +
-                                     ": cannot move the finished file into place");
+            throw std::runtime_error("baza de date demonstrativa " + path.toStdString() +
+                                     ": fisierul terminat nu poate fi mutat la locul lui");
     } catch (...) {
         QFile::remove(temporary);
         throw;

@@ -189,7 +189,8 @@ QString ensureDemoDatabase(const QString &file)
     const QString path = file.isEmpty() ? defaultDemoFile() : QFileInfo(file).absoluteFilePath();
     if (!QFileInfo::exists(path)) {
         QDir().mkpath(QFileInfo(path).absolutePath());
-        std::fprintf(stderr, "raport-vanzari: making the demo database %s ...\n", qPrintable(path));
+        std::fprintf(stderr, "raport-vanzari: se creeaza baza de date demonstrativa %s ...\n",
+                     qPrintable(path));
         demo::generate(path);
     }
     return path;

@@ -100,9 +100,12 @@ QString wrapped(const QString &text, qsizetype hanging = -1)
             indent = 0;
             while (indent < paragraph.size() && paragraph.at(indent) == u' ')
                 ++indent;
-            const qsizetype gap = indent > 0 ? paragraph.indexOf(u"  "_s, indent) : -1;
-            if (gap > 0)
-                indent = gap + 2;
+            qsizetype gap = indent > 0 ? paragraph.indexOf(u"  "_s, indent) : -1;
+            if (gap > 0) {
+                while (gap < paragraph.size() && paragraph.at(gap) == u' ')
+                    ++gap;
+                indent = gap;
+            }
         }
         QString line = paragraph.left(indent);
         bool empty = true;
@@ -118,6 +121,52 @@ QString wrapped(const QString &text, qsizetype hanging = -1)
         out << line;
     }
     return out.join(u'\n');
+}
+
+// A synopsis line after its lead, wrapped at 79 columns: an option stays with its value, and a
+// continued line is indented under the program's name.
+// The parts of a synopsis line that a wrap must not split: an option with its value, and a
+// bracketed group.
+QStringList synopsisTokens(const QString &synopsis)
+{
+    QStringList tokens;
+    bool optionOpen = false; // the last token is an option still waiting for its value
+    int depth = 0;
+    for (const QString &word : synopsis.split(u' ', Qt::SkipEmptyParts)) {
+        const bool isValue = !word.startsWith(u'-') && !word.startsWith(u'[') &&
+                             !word.startsWith(u'(') && word != u"|"_s;
+        if (depth > 0 || (isValue && optionOpen))
+            tokens.back() += u' ' + word;
+        else
+            tokens << word;
+        depth += int(word.count(u'(') + word.count(u'[') - word.count(u')') - word.count(u']'));
+        optionOpen = !isValue && word.startsWith(u"--"_s);
+    }
+    return tokens;
+}
+
+QString usageLine(const QString &lead, qsizetype indent, const QString &synopsis)
+{
+    constexpr qsizetype kWidth = 79;
+    const QStringList tokens = synopsisTokens(synopsis);
+    QString out = lead;
+    qsizetype column = lead.size();
+    bool lineStart = true;
+    for (const QString &token : tokens) {
+        if (!lineStart && column + 1 + token.size() > kWidth) {
+            out += u'\n' + QString(indent, u' ');
+            column = indent;
+            lineStart = true;
+        }
+        if (!lineStart) {
+            out += u' ';
+            ++column;
+        }
+        out += token;
+        column += token.size();
+        lineStart = false;
+    }
+    return out;
 }
 
 CommandLine wrong(CommandLine call, const QString &error)
@@ -139,13 +188,21 @@ QString roff(const QString &text)
     return lines.join(u'\n');
 }
 
-// Paragraphs become .PP paragraphs, and an indented "  name  text" line a tagged item.
+// Paragraphs become .PP paragraphs, an indented "  name  text" line a tagged item, and lines
+// indented by four blanks an example shown as written.
 QString roffParagraphs(const QString &text)
 {
     QString out;
+    bool example = false;
     for (const QString &line : text.split(u'\n')) {
+        const bool exampleLine = line.startsWith(u"    "_s);
+        if (exampleLine != example)
+            out += exampleLine ? u".PP\n.RS 4\n.nf\n"_s : u".fi\n.RE\n"_s;
+        example = exampleLine;
         const qsizetype gap = line.indexOf(u"  "_s, 2);
-        if (line.isEmpty())
+        if (exampleLine)
+            out += roff(line.mid(4)) + u'\n';
+        else if (line.isEmpty())
             out += u".PP\n"_s;
         else if (line.startsWith(u"  "_s) && gap > 2)
             out += u".TP\n.B "_s + roff(line.mid(2, gap - 2)) + u'\n' +
@@ -153,6 +210,8 @@ QString roffParagraphs(const QString &text)
         else
             out += roff(line) + u'\n';
     }
+    if (example)
+        out += u".fi\n.RE\n"_s;
     return out;
 }
 
@@ -250,10 +309,12 @@ QString usageText(const QString &command)
     const CommandText *text = commandNamed(command);
     if (!text)
         text = &commandTexts().front();
+    const QString lead = u"Utilizare: "_s;
     QString out;
     for (const QString &line : text->synopsis)
-        out +=
-            (out.isEmpty() ? u"Utilizare: "_s : u"           "_s) + kProgram + u' ' + line + u'\n';
+        out += usageLine((out.isEmpty() ? lead : QString(lead.size(), u' ')) + kProgram + u' ',
+                         lead.size() + 4, line) +
+               u'\n';
     return out;
 }
 
@@ -274,20 +335,162 @@ QString helpText(const QString &command)
     return out + u'\n' + wrapped(text->notes) + u'\n';
 }
 
+namespace {
+
+// The manual's sections beyond the help: how a request is written, what a failure's number and a
+// command's exit code mean, and what the program reads from its surroundings.
+QList<std::pair<QString, QString>> manualSections()
+{
+    const QString sysconf = QStringLiteral(RV_SYSCONF_DIR_FULL);
+    const QString data = QStringLiteral(RV_DATA_DIR_FULL);
+    const QString doc = QStringLiteral(RV_DOC_DIR_FULL);
+    return {
+        {u"CEREREA"_s,
+         u"Fisierul de cerere al comenzii export este un obiect JSON cu alegerile ferestrei, sub "
+         u"numele controalelor; fiecare filtru este dat ca ales din lista lui. Sunt obligatorii "
+         u"doar cmbTipRaport, Deladata si Ladata; celelalte chei iau valoarea ferestrei la "
+         u"pornire. O cheie necunoscuta, data de doua ori sau de alt tip este refuzata (cod de "
+         u"iesire 2, cu numele cheii).\n"
+         u"  cmbTipRaport  \"Detaliat\" sau \"Sumar\".\n"
+         u"  Deladata, Ladata  \"aaaa-ll-zz\", in anul contabil sau in ianuarie care urmeaza.\n"
+         u"  cmbGrDAta  \"Zilnic\", \"Saptamanal\", \"Lunar\", \"Trimestial\", \"Semestrial\" sau "
+         u"\"Anual\" (implicit \"Zilnic\").\n"
+         u"  CmbValuta  \"Lei\" sau o coloana de curs din [Curs Valutar] (implicit \"Lei\").\n"
+         u"  cmbSelectie  \"Avize si Facturi\", \"Avize\" sau \"Facturi\" (implicit \"Avize si "
+         u"Facturi\").\n"
+         u"  chkLohn  true sau false: cu exporturile temporare (implicit false; nu cu \"Avize\").\n"
+         u"  ckkExport  true sau false: acceptat si ignorat.\n"
+         u"  lstSel  lista campurilor de grupare, in ordine, dintre \"Document Client\", \"Data "
+         u"Documentului\", \"Cod Agent\", \"Cod Client\", \"Depozit\", \"Tip Client\", \"Categorie "
+         u"Client\", \"Cod Produs\", \"Subgrupa Produs\", \"Grupa Produs\" (implicit cele cinci de "
+         u"la pornire).\n"
+         u"  cmbCategorie  numar de la 0 (nicio categorie) la 9 (implicit 0).\n"
+         u"  txtTipProdus, txtGrupaProdus, txtSubGrupaProdus, txtTipClient, txtCatClient  textul "
+         u"codului ales (implicit \"\").\n"
+         u"  txtProducator, txtCodProdus, txtCodClient, txtCodAgent  {\"text\": \"...\", \"code\": "
+         u"\"...\"}: numele aratat si codul din spatele lui.\n"
+         u"  cmbDepozit  lista codurilor de depozit bifate (implicit niciuna: toate depozitele).\n"
+         u"  Nsoc  codul firmei (implicit \"\")."_s},
+        {u"STARE LA IESIRE"_s,
+         u"  0  fereastra a fost inchisa de utilizator (fara comanda, open) sau raportul a fost "
+         u"scris (export).\n"
+         u"  1  rulare esuata: pornire, baza de date, raport refuzat (de exemplu cursuri lipsa "
+         u"sau impartire la zero), fisier salvat refuzat, disc plin; mesajul modulului apare pe "
+         u"iesirea de erori.\n"
+         u"  2  apel gresit: argument necunoscut sau lipsa, linia gazdei gresita, fisier de "
+         u"cerere gresit; utilizarea apare pe iesirea de erori.\n"
+         u"\n"
+         u"Un export oprit cu SIGTERM sau SIGINT sterge fisierul neterminat si se incheie cu "
+         u"semnalul primit."_s},
+        {u"NUMERE DE EROARE"_s,
+         u"Fiecare esec are un numar si o descriere. Numerele modulului sunt in blocul "
+         u"0x80040200 la 0x800402FF, negative ca numere de 32 de biti:\n"
+         u"  -2147220991 (0x80040201)  linia gazdei nu este un obiect JSON sau un camp lipseste "
+         u"(cod de iesire 2).\n"
+         u"  -2147220990 (0x80040202)  fisierul de cerere nu poate fi citit sau este refuzat "
+         u"(cod de iesire 2).\n"
+         u"  -2147220989 (0x80040203)  DataProgram nu este o data (cod de iesire 2).\n"
+         u"  -2147220988 (0x80040204)  codul firmei Nsoc este refuzat (cod de iesire 2).\n"
+         u"  -2147220976 (0x80040210)  nu exista un ecran pentru fereastra (DISPLAY nu este "
+         u"setat; cod de iesire 1).\n"
+         u"  -2147190548 (0x800478EC)  motorul de rapoarte: formatul de export nu este "
+         u"disponibil (cod de iesire 1).\n"
+         u"  3001, 3021, 3604, 3704, 3709  stratul bazei de date: argument sau filtru gresit, "
+         u"nicio inregistrare curenta, instructiune esuata fara numar propriu, obiect inchis, "
+         u"conexiune care nu poate fi folosita (cod de iesire 1).\n"
+         u"  alte numere  ale bazei de date, neschimbate: codurile SQLite (5 baza de date "
+         u"blocata), numerele SQL Server (8134 impartire la zero, 207 coloana necunoscuta), ale "
+         u"FreeTDS (20009 server de neatins) (cod de iesire 1)."_s},
+        {u"MEDIU"_s,
+         u"  XDG_CONFIG_HOME  dosarul de configurare al utilizatorului (implicit ~/.config); "
+         u"definitiile rapoartelor se cauta intai in $XDG_CONFIG_HOME/raport-vanzari/reports.\n"
+         u"  XDG_DATA_HOME  dosarul de date al utilizatorului (implicit ~/.local/share), unde "
+         u"sta baza de date demonstrativa.\n"
+         u"  DISPLAY, WAYLAND_DISPLAY  ecranul ferestrei; exportul nu are nevoie de ecran.\n"
+         u"  QT_QPA_PLATFORM  platforma de afisare a Qt (offscreen pentru probe).\n"
+         u"  LANG, LC_ALL, LC_TIME  limba datelor; fara limba proprie (C, POSIX) datele se scriu "
+         u"ca in romana, 01.05.2026.\n"
+         u"  ODBCINI, ODBCSYSINI  unde citeste unixODBC sursele de date (implicit /etc/odbc.ini "
+         u"si ~/.odbc.ini).\n"
+         u"  FREETDSCONF  fisierul de configurare al FreeTDS (implicit "
+         u"/etc/freetds/freetds.conf).\n"
+         u"\n"
+         u"Sirul de conectare nu se citeste niciodata din mediu."_s},
+        {u"FISIERE"_s,
+         u"  ~/.config/raport-vanzari/reports/NUME.json  definitiile rapoartelor ale "
+         u"utilizatorului; cautate primele.\n"
+         u"  "_s +
+             sysconf +
+             u"/reports/NUME.json  definitiile rapoartelor ale locului; "
+             u"pastrate la actualizare; cautate dupa cele ale utilizatorului.\n"
+             u"  "_s +
+             data +
+             u"/reports/NUME.json  definitiile din pachet, cautate la urma; "
+             u"alaturi, schema exportului XML RaportTabel.xsd.\n"
+             u"  ~/.local/share/raport-vanzari/demo.db  baza de date demonstrativa, creata la "
+             u"primul --demo.\n"
+             u"  /etc/odbc.ini, /etc/odbcinst.ini  sursele de date si driverele ODBC.\n"
+             u"  /etc/freetds/freetds.conf  serverele si versiunea TDS ale FreeTDS.\n"
+             u"  "_s +
+             doc + u"  ghidurile administratorului si utilizatorului."_s},
+        {u"EXEMPLE"_s,
+         u"Raportul sumar din mai 2026 pe grupe de produse, pe baza de date demonstrativa, "
+         u"in CSV:\n"
+         u"    $ cat mai.json\n"
+         u"    {\"cmbTipRaport\": \"Sumar\", \"Deladata\": \"2026-05-01\",\n"
+         u"     \"Ladata\": \"2026-05-31\", \"lstSel\": [\"Grupa Produs\"]}\n"
+         u"    $ raport-vanzari export --request mai.json --out mai.csv \\\n"
+         u"        --format csv --demo\n"
+         u"\n"
+         u"Un raport din baza firmei in fiecare zi la 6:30, din cron, cu sirul de conectare "
+         u"intr-un fisier cu drepturile 600:\n"
+         u"    $ crontab -l\n"
+         u"    30 6 * * * /usr/local/bin/vanzari-zilnic\n"
+         u"    $ cat /usr/local/bin/vanzari-zilnic\n"
+         u"    #!/bin/sh\n"
+         u"    exec raport-vanzari export --request /etc/raport/zi.json \\\n"
+         u"        --out /srv/rapoarte/zi.xlsx --format xlsx < /etc/raport/conectare\n"
+         u"\n"
+         u"Instructiunea SQL Server a cererii, pentru administratorul bazei de date:\n"
+         u"    $ raport-vanzari export --request mai.json --sql < conectare\n"
+         u"\n"
+         u"Un raport salvat, aratat din nou si exportat fara baza de date:\n"
+         u"    $ raport-vanzari export --request mai.json --out mai.rvr \\\n"
+         u"        --format raport --demo\n"
+         u"    $ raport-vanzari open mai.rvr\n"
+         u"    $ raport-vanzari export --saved mai.rvr --out mai.pdf --format pdf"_s},
+        {u"VEZI SI"_s,
+         u"isql(1), tsql(1), freetds.conf(5), odbcinst(1), crontab(5), systemd.timer(5); "
+         u"ghidurile din "_s +
+             doc + u"."_s},
+    };
+}
+
+} // namespace
+
 QString manPage()
 {
     const CommandText &program = commandTexts().front();
     const QString name = roff(kProgram);
+    // Romanian has no hyphenation patterns in groff: words are not split, and lines are not
+    // stretched to the margin either.
     QString out =
-        u".TH RAPORT\\-VANZARI 1 \"\" \"%1\" \"Comenzi utilizator\"\n"_s.arg(roff(versionText()));
+        u".TH RAPORT\\-VANZARI 1 \"%1\" \"%2\" \"Comenzi utilizator\"\n.nh\n.ad l\n"_s.arg(
+            roff(QStringLiteral(RV_RELEASE_DATE)), roff(versionText()));
     out += u".SH NUME\n"_s + name + u" \\- "_s + roff(program.summary) + u'\n';
-    out += u".SH SINOPSIS\n.nf\n"_s;
+    // Each synopsis line wraps under the program's name, never inside an option and its value.
+    out += u".SH SINOPSIS\n"_s;
     for (const CommandText &command : commandTexts())
-        for (const QString &line : command.synopsis)
+        for (const QString &line : command.synopsis) {
             // The program's own line for a command is given in full by that command.
-            if (!command.name.isEmpty() || !commandNamed(line.section(u' ', 0, 0)))
-                out += u"\\fB"_s + name + u"\\fR "_s + roff(line) + u'\n';
-    out += u".fi\n.SH DESCRIERE\n"_s + roffParagraphs(program.description);
+            if (command.name.isEmpty() && commandNamed(line.section(u' ', 0, 0)))
+                continue;
+            QStringList tokens;
+            for (const QString &token : synopsisTokens(line))
+                tokens << roff(token).replace(u' ', u"\\ "_s);
+            out += u".SY "_s + name + u'\n' + tokens.join(u' ') + u"\n.YS\n"_s;
+        }
+    out += u".SH DESCRIERE\n"_s + roffParagraphs(program.description);
     out += u".SH OPTIUNI\n"_s + roffOptions(optionsOf(program));
     for (const CommandText &command : commandTexts()) {
         if (command.name.isEmpty())
@@ -296,7 +499,8 @@ QString manPage()
                roffParagraphs(command.description) + roffOptions(optionsOf(command)) + u".PP\n"_s +
                roff(command.notes) + u'\n';
     }
-    out += u".SH STARE LA IESIRE\n"_s + roff(program.notes) + u'\n';
+    for (const auto &[title, text] : manualSections())
+        out += u".SH "_s + title + u'\n' + roffParagraphs(text);
     return out;
 }
 

@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QLocale>
+#include <QStandardPaths>
 
 #include <cstdio>
 #include <exception>
@@ -21,6 +22,9 @@
 #include <string>
 
 namespace {
+
+const char kNoDisplay[] = "raport-vanzari: Nu exista un ecran pe care sa se deschida fereastra "
+                          "(DISPLAY nu este setat).\n";
 
 bool hasDisplay()
 {
@@ -43,19 +47,25 @@ void print(std::FILE *stream, const QString &text)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-// An installed program reads its report definitions from its share folder, which an installation
-// may adjust; elsewhere the copies built into it serve.
+// A definition is read from the user's own folder, then from the site's copy in /etc (which dpkg
+// keeps across upgrades), then from the packaged copy in the share folder, and last from the copy
+// built into the program.
 void useInstalledDefinitions()
 {
-    report::setDefinitionFolders({QDir::cleanPath(
-        QCoreApplication::applicationDirPath() + QStringLiteral("/" RV_DATA_FROM_BIN "/reports"))});
+    const QString programFolder = QCoreApplication::applicationDirPath();
+    QStringList folders;
+    const QString config = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation);
+    if (!config.isEmpty())
+        folders << config + QStringLiteral("/raport-vanzari/reports");
+    folders << QDir::cleanPath(programFolder + QStringLiteral("/" RV_SYSCONF_FROM_BIN "/reports"))
+            << QDir::cleanPath(programFolder + QStringLiteral("/" RV_DATA_FROM_BIN "/reports"));
+    report::setDefinitionFolders(folders);
 }
 
 int runDemo(int argc, char **argv, const QString &demoFile)
 {
     if (!hasDisplay()) {
-        std::fputs("raport-vanzari: no display to open the window on (DISPLAY is not set).\n",
-                   stderr);
+        std::fputs(kNoDisplay, stderr);
         return 1;
     }
     QApplication app(argc, argv);
@@ -65,7 +75,9 @@ int runDemo(int argc, char **argv, const QString &demoFile)
     try {
         file = module::ensureDemoDatabase(demoFile);
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "raport-vanzari: the demo database could not be made: %s\n", e.what());
+        std::fprintf(stderr,
+                     "raport-vanzari: baza de date demonstrativa nu a putut fi creata: %s\n",
+                     e.what());
         return 1;
     }
     module::RaportKorvane module;
@@ -93,12 +105,12 @@ int runExport(int argc, char **argv, const module::BatchOptions &options)
 int runOpen(int argc, char **argv, const QString &file)
 {
     if (!hasDisplay()) {
-        std::fputs("raport-vanzari: no display to open the window on (DISPLAY is not set).\n",
-                   stderr);
+        std::fputs(kNoDisplay, stderr);
         return module::exitCodeOf(module::kErrNoDisplay);
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("raport-vanzari"));
+    useInstalledDefinitions();
     window::installQtRomanian();
     return module::openSavedReport(file);
 }
@@ -134,10 +146,22 @@ int runForHost(int argc, char **argv)
     return app.exec();
 }
 
+QtMessageHandler g_qtMessages = nullptr;
+
+// Qt notes on every start without a session (cron, su) that it falls back to a runtime folder of
+// its own; nothing is wrong then, and a scheduled run must stay silent unless it fails.
+void quietMessages(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    if (type == QtWarningMsg && message.startsWith(u"QStandardPaths: XDG_RUNTIME_DIR not set"))
+        return;
+    g_qtMessages(type, context, message);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
+    g_qtMessages = qInstallMessageHandler(quietMessages);
     db::configureSqlite();
     // A machine with no locale of its own (C, POSIX) shows dates and months as a Romanian reads
     // them; any other locale is the user's choice and stays.

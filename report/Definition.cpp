@@ -160,12 +160,14 @@ std::shared_ptr<ReportDef> loadDefinition(const QString &nameOrPath)
             break;
         }
     }
+    // A copy read from a folder is named by its file, so that a site sees which one to mend.
+    const QString origin = path.startsWith(u':') ? nameOrPath : path;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw db::Error(db::kErrInvalidArgument,
-                        u"Definitia raportului %1 nu poate fi citita: %2"_s.arg(
-                            nameOrPath, file.errorString()));
-    return parseDefinition(file.readAll(), nameOrPath);
+        throw db::Error(
+            db::kErrInvalidArgument,
+            u"Definitia raportului %1 nu poate fi citita: %2"_s.arg(origin, file.errorString()));
+    return parseDefinition(file.readAll(), origin);
 }
 
 } // namespace report

@@ -92,11 +92,13 @@ struct ReportDef
     QStringList detailOrder;
 };
 
-// Reads a definition: a name ("CRRaportVanzariUnbound") from the compiled-in resources, or a file
-// path. Throws db::Error naming the file and the fault.
+// Reads a definition: a name ("CRRaportVanzariUnbound") from the first definition folder that holds
+// NAME.json, else from the compiled-in resources; or a file path. Throws db::Error naming the file
+// and the fault.
 std::shared_ptr<ReportDef> loadDefinition(const QString &nameOrPath);
-// Folders where a definition named without a path is looked for (as NAME.json) before the copy
-// built into the program; an installed program names its share folder here.
+// Folders where a definition named without a path is looked for (as NAME.json), in order, before
+// the copy built into the program; an installed program names the user's, the site's and its
+// share folder here.
 void setDefinitionFolders(const QStringList &folders);
 std::shared_ptr<ReportDef> parseDefinition(const QByteArray &json, const QString &origin);
 

@@ -528,8 +528,7 @@ TEST(DemoGenerate, RefusesBadArgumentsClearly)
         FAIL() << "no error for a missing folder";
     } catch (const std::runtime_error &e) {
         EXPECT_NE(std::string(e.what()).find("no/such/folder/x.db"), std::string::npos) << e.what();
-        EXPECT_NE(std::string(e.what()).find("folder does not exist"), std::string::npos)
-            << e.what();
+        EXPECT_NE(std::string(e.what()).find("dosarul nu exista"), std::string::npos) << e.what();
     }
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

@@ -45,7 +45,8 @@ using Result = ProgramRun;
 Result runExport(const QStringList &arguments, const QByteArray &input = {},
                  const QString &localeName = {})
 {
-    QList<QPair<QString, QString>> environment;
+    // As under cron or su: no session, so no runtime folder.
+    QList<QPair<QString, QString>> environment = {{u"XDG_RUNTIME_DIR"_s, QString()}};
     if (!localeName.isEmpty())
         environment.append({u"LC_ALL"_s, localeName});
     return runProgram(QStringLiteral(RV_EXECUTABLE), QStringList{u"export"_s} + arguments, input,
@@ -107,6 +108,8 @@ TEST_F(Batch, EveryFormatIsWrittenAndReadsBack)
         const Result r = runExport(
             {u"--request"_s, request, u"--out"_s, out, u"--format"_s, format}, connectionLine());
         ASSERT_EQ(r.exitCode, 0) << format.toStdString() << r.err.toStdString();
+        // A run with nothing wrong says nothing, as a scheduled run must.
+        EXPECT_EQ(r.err, QString()) << format.toStdString();
         const QString content = readBack(out, format);
         EXPECT_TRUE(content.contains(u"LACT"_s)) << format.toStdString();
         EXPECT_TRUE(content.contains(u"BAUT"_s)) << format.toStdString();

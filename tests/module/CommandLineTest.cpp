@@ -123,3 +123,24 @@ INSTANTIATE_TEST_SUITE_P(Cases, CommandLine, ::testing::ValuesIn(kCases),
                          });
 
 } // namespace
+
+// Every line of the help and of a wrong call's usage fits a terminal of 80 columns, and a wrapped
+// usage line keeps an option with its value and a bracketed group whole.
+TEST(CommandLineWidth, HelpAndUsageFitEightyColumns)
+{
+    const QList<QStringList> calls = {{u"--help"_s},
+                                      {u"export"_s, u"--help"_s},
+                                      {u"open"_s, u"--help"_s},
+                                      {u"export"_s, u"--culoare"_s}};
+    for (const QStringList &arguments : calls) {
+        const ProgramRun r = runProgram(QStringLiteral(RV_EXECUTABLE), arguments, {}, {}, 30000);
+        const QString text = r.out + r.err;
+        for (const QString &line : text.split(u'\n'))
+            EXPECT_LT(line.size(), 80)
+                << arguments.join(u' ').toStdString() << ": " << line.toStdString();
+    }
+    const QString usage = runProgram(QStringLiteral(RV_EXECUTABLE), {u"--help"_s}).out;
+    EXPECT_TRUE(usage.contains(u"(--out FISIER --format FORMAT | --sql)"_s)) << usage.toStdString();
+    EXPECT_TRUE(usage.contains(u"--request FISIER.json\n"_s)) << usage.toStdString();
+    EXPECT_TRUE(usage.contains(u"  open    arata"_s)) << usage.toStdString();
+}
