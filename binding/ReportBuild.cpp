@@ -1,7 +1,9 @@
 #include "binding/ReportBuild.h"
 
+#include "binding/ComparisonBinding.h"
 #include "binding/DetailedBinding.h"
 #include "binding/SummaryBinding.h"
+#include "db/Error.h"
 #include "db/Recordset.h"
 #include "query/Clauses.h"
 #include "report/Report.h"
@@ -66,6 +68,24 @@ std::unique_ptr<report::Report> buildReport(const Request &request, const QStrin
                                             db::Command &ComandaRaport)
 {
     const bool detaliat = request.reportKind == QLatin1String("Detaliat");
+    Comparison comparison = Comparison::None;
+    if (!request.comparison.isEmpty() && !comparisonFromText(request.comparison, comparison))
+        throw db::Error(db::kErrInvalidArgument,
+                        u"Comparatia \"%1\" nu este cunoscuta."_s.arg(request.comparison));
+    if (detaliat && comparison != Comparison::None)
+        throw db::Error(db::kErrInvalidArgument,
+                        u"Raportul detaliat nu se compara cu alta perioada."_s);
+    if (comparison != Comparison::None) {
+        std::unique_ptr<report::Report> compared =
+            buildComparisonReport(request, comparison, groupingPeriod, ComandaRaport);
+        report::Report::Parameters parameters = describe(request, groupingPeriod);
+        const DateWindow other = comparisonWindow({request.fromDate, request.toDate}, comparison);
+        parameters.insert(parameters.begin() + 2, {u"Comparatie"_s, request.comparison, {}});
+        parameters.insert(parameters.begin() + 3,
+                          {u"Interval comparatie"_s, windowText(other), {}});
+        compared->setRequestParameters(std::move(parameters));
+        return compared;
+    }
     std::unique_ptr<report::Report> instance =
         report::Report::load(detaliat ? QStringLiteral("CRRaportVanzariUnbound")
                                       : QStringLiteral("CRRaportVanzariUnboundSimplu"));

@@ -56,7 +56,8 @@ if(RV_DEBIAN)
             RENAME raport-vanzari)
     # dpkg keeps a site's changed definitions across upgrades as conffiles.
     set(rv_conffiles "")
-    foreach(definition CRRaportVanzariUnbound CRRaportVanzariUnboundSimplu)
+    foreach(definition CRRaportVanzariUnbound CRRaportVanzariUnboundSimplu
+                       CRRaportVanzariUnboundComparatie)
         string(APPEND rv_conffiles "${RV_SYSCONF_DIR_FULL}/reports/${definition}.json\n")
     endforeach()
     file(WRITE ${PROJECT_BINARY_DIR}/debian/conffiles "${rv_conffiles}")

@@ -10,6 +10,7 @@
 #include "module/HostProtocol.h"
 #include "module/SavedReport.h"
 #include "query/Clauses.h"
+#include "query/Comparison.h"
 #include "query/Statements.h"
 #include "query/VerificaCurs.h"
 #include "report/Export.h"
@@ -99,6 +100,9 @@ const QStringList kKinds = {u"Detaliat"_s, u"Sumar"_s};
 const QStringList kSelections = {u"Avize si Facturi"_s, u"Avize"_s, u"Facturi"_s};
 const QStringList kPeriods = {u"Zilnic"_s,     u"Saptamanal"_s, u"Lunar"_s,
                               u"Trimestial"_s, u"Semestrial"_s, u"Anual"_s};
+const QStringList kComparisons = {QString::fromUtf16(query::kComparatieFara),
+                                  QString::fromUtf16(query::kComparatieAnPrecedent),
+                                  QString::fromUtf16(query::kComparatiePerioadaPrecedenta)};
 const QStringList kStartLevels = {u"Depozit"_s, u"Grupa Produs"_s, u"Subgrupa Produs"_s,
                                   u"Cod Produs"_s, u"Data Documentului"_s};
 
@@ -241,13 +245,12 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     const QJsonObject o = document.object();
 
     static const QStringList kKeys = {
-        u"cmbTipRaport"_s,   u"Deladata"_s,          u"Ladata"_s,
-        u"cmbGrDAta"_s,      u"CmbValuta"_s,         u"cmbSelectie"_s,
-        u"chkLohn"_s,        u"ckkExport"_s,         u"lstSel"_s,
-        u"cmbCategorie"_s,   u"txtProducator"_s,     u"txtTipProdus"_s,
-        u"txtGrupaProdus"_s, u"txtSubGrupaProdus"_s, u"txtCodProdus"_s,
-        u"txtTipClient"_s,   u"txtCatClient"_s,      u"txtCodClient"_s,
-        u"txtCodAgent"_s,    u"cmbDepozit"_s,        u"Nsoc"_s};
+        u"cmbTipRaport"_s,   u"Deladata"_s,          u"Ladata"_s,        u"cmbGrDAta"_s,
+        u"CmbValuta"_s,      u"cmbSelectie"_s,       u"chkLohn"_s,       u"ckkExport"_s,
+        u"lstSel"_s,         u"cmbCategorie"_s,      u"txtProducator"_s, u"txtTipProdus"_s,
+        u"txtGrupaProdus"_s, u"txtSubGrupaProdus"_s, u"txtCodProdus"_s,  u"txtTipClient"_s,
+        u"txtCatClient"_s,   u"txtCodClient"_s,      u"txtCodAgent"_s,   u"cmbDepozit"_s,
+        u"Nsoc"_s,           u"cmbComparatie"_s};
     for (const QString &key : o.keys())
         if (!kKeys.contains(key))
             refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(key));
@@ -260,6 +263,11 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     r.fromDate = date(o, u"Deladata"_s, choices);
     r.toDate = date(o, u"Ladata"_s, choices);
     batch.groupingPeriod = oneOf(o, u"cmbGrDAta"_s, kPeriods, u"Zilnic"_s);
+    r.comparison = oneOf(o, u"cmbComparatie"_s, kComparisons, kComparisons.first());
+    if (r.reportKind == u"Detaliat"_s && r.comparison != kComparisons.first())
+        refuse(
+            u"\"cmbComparatie\" nu poate fi \"%1\" cand \"cmbTipRaport\" este \"Detaliat\"."_s.arg(
+                r.comparison));
     r.currencies = choices.currencies;
     r.currency = oneOf(o, u"CmbValuta"_s, choices.currencies, u"Lei"_s);
     r.documentSelection = oneOf(o, u"cmbSelectie"_s, kSelections, u"Avize si Facturi"_s);
@@ -374,8 +382,9 @@ int runBatch(const BatchOptions &options)
         }
 
         ErrorStreamMesaje mesaje;
-        const query::CursVerificat curs = query::VerificaCurs(
-            connection, batch.request.currency, batch.request.fromDate, batch.request.toDate);
+        const query::CursVerificat curs =
+            query::VerificaCursFerestre(connection, batch.request.currency, batch.request.fromDate,
+                                        batch.request.toDate, batch.request.comparison);
         if (!curs.ok) {
             if (const QString text = curs.mesaj(); !text.isEmpty())
                 mesaje.AfiseazaMesaj(text, window::kIconError, window::kButtonsOk,

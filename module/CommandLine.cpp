@@ -370,6 +370,9 @@ QList<std::pair<QString, QString>> manualSections()
          u"  txtProducator, txtCodProdus, txtCodClient, txtCodAgent  {\"text\": \"...\", \"code\": "
          u"\"...\"}: numele aratat si codul din spatele lui.\n"
          u"  cmbDepozit  lista codurilor de depozit bifate (implicit niciuna: toate depozitele).\n"
+         u"  cmbComparatie  \"fara\", \"aceeasi perioada, anul precedent\" sau \"perioada "
+         u"precedenta\" (implicit \"fara\"; doar cu \"Sumar\"): fiecare cifra alaturi de cea a "
+         u"perioadei de comparatie, cu diferenta si procentul.\n"
          u"  Nsoc  codul firmei (implicit \"\")."_s},
         {u"STARE LA IESIRE"_s,
          u"  0  fereastra a fost inchisa de utilizator (fara comanda, open) sau raportul a fost "

@@ -37,6 +37,9 @@ struct Request
     QString productText; // txtCodProdus
     QString clientText;  // txtCodClient
     QString agentText;   // txtCodAgent
+    // cmbComparatie's text ("fara", "aceeasi perioada, anul precedent", "perioada precedenta");
+    // empty is "fara".
+    QString comparison;
 };
 
 } // namespace query

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "query/Clauses.h"
+#include "query/Comparison.h"
 
 #include <QLocale>
 
@@ -52,8 +53,27 @@ QString CursVerificat::mesaj() const
 {
     if (ok || zileLipsa == 0)
         return QString();
-    return u"Atentie, nu este introdus cursul valutar pentru "_s + QString::number(zileLipsa) +
-           u" zile,\r\nincepand cu data de "_s + QLocale().toString(primaZi, u"dd-MMM-yyyy");
+    const QString text = u"Atentie, nu este introdus cursul valutar pentru "_s +
+                         QString::number(zileLipsa) + u" zile,\r\nincepand cu data de "_s +
+                         QLocale().toString(primaZi, u"dd-MMM-yyyy");
+    return fereastra.isEmpty() ? text : u"Perioada "_s + fereastra + u":\r\n"_s + text;
+}
+
+CursVerificat VerificaCursFerestre(db::Connection &priza, const QString &currency,
+                                   const QDate &from, const QDate &to, const QString &comparison)
+{
+    Comparison kind = Comparison::None;
+    if (!comparisonFromText(comparison, kind) || kind == Comparison::None)
+        return VerificaCurs(priza, currency, from, to);
+    const DateWindow report{from, to};
+    for (const DateWindow &window : {report, comparisonWindow(report, kind)}) {
+        CursVerificat curs = VerificaCurs(priza, currency, window.from, window.to);
+        if (!curs.ok) {
+            curs.fereastra = windowText(window);
+            return curs;
+        }
+    }
+    return {};
 }
 
 CursVerificat VerificaCurs(db::Connection &priza, const QString &currency, const QDate &from,
@@ -71,14 +91,14 @@ CursVerificat VerificaCurs(db::Connection &priza, const QString &currency, const
                 continue;
             }
             rsLucru.moveFirst();
-            CursVerificat lipsa{false, rsLucru.recordCount(), firstDate(rsLucru)};
+            CursVerificat lipsa{false, rsLucru.recordCount(), firstDate(rsLucru), QString()};
             rsLucru.close();
             return lipsa;
         }
         return {};
     } catch (const std::exception &) {
         // A failed check refuses the report without a message of its own.
-        return {false, 0, QDate()};
+        return {false, 0, QDate(), QString()};
     }
 }
 

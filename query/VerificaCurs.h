@@ -23,6 +23,8 @@ struct CursVerificat
     // the check itself failed, which refuses the report without a word to the user.
     int zileLipsa = 0;
     QDate primaZi;
+    // The window the check is about, in full dates, when the report compares two windows.
+    QString fereastra;
 
     // The warning the user is shown, under kTitluCursLipsa; empty when there is nothing to say.
     QString mesaj() const;
@@ -34,5 +36,9 @@ inline constexpr char16_t kTitluCursLipsa[] = u"Curs valutar incomplet introdus"
 // documents, then among the internal ones; the caller tells the user.
 CursVerificat VerificaCurs(db::Connection &priza, const QString &currency, const QDate &from,
                            const QDate &to);
+// The same check for the report's window and, when the request compares, for the comparison
+// window; the first window found lacking a rate is named in the answer.
+CursVerificat VerificaCursFerestre(db::Connection &priza, const QString &currency,
+                                   const QDate &from, const QDate &to, const QString &comparison);
 
 } // namespace query

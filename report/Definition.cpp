@@ -72,6 +72,7 @@ std::shared_ptr<ReportDef> parseReport(const QJsonObject &o, const QString &orig
     }
     for (const QJsonValue &v : o.value(u"groups"_s).toArray())
         def->groups << v.toString();
+    def->windowField = o.value(u"windowField"_s).toString();
     for (const QJsonValue &v : o.value(u"detailOrder"_s).toArray())
         def->detailOrder << v.toString();
     const QJsonObject captions = o.value(u"groupCaptions"_s).toObject();
@@ -88,6 +89,11 @@ std::shared_ptr<ReportDef> parseReport(const QJsonObject &o, const QString &orig
             column.right = column.decimals >= 0;
             column.total = c.value(u"total"_s).toBool();
             column.exportName = c.value(u"export"_s).toString(column.source);
+            const QJsonArray percent = c.value(u"percent"_s).toArray();
+            if (percent.size() == 2) {
+                column.percentValue = percent[0].toString();
+                column.percentBase = percent[1].toString();
+            }
             columns.push_back(column);
         }
     };

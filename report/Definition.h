@@ -42,6 +42,11 @@ struct ColumnDef
     int decimals = -1; // -1 text, -2 date, otherwise a number with that many decimals
     bool total = false;
     QString exportName; // column title in the flat exports
+    // A change in percent: the total of percentValue against the total of percentBase, shown
+    // only where the base is not 0 and the group has rows in both windows of a comparison.
+    QString percentValue;
+    QString percentBase;
+    bool isPercent() const { return !percentBase.isEmpty(); }
 };
 
 struct ChartDef
@@ -90,6 +95,9 @@ struct ReportDef
     QStringList headerLines; // formulas or texts shown under the title
     // Fields (design names) that order the detail lines inside their innermost group.
     QStringList detailOrder;
+    // A number field telling which window of a comparison a row comes from (1 the report's,
+    // 2 the comparison's); groups remember which windows they hold. Empty without a comparison.
+    QString windowField;
 };
 
 // Reads a definition: a name ("CRRaportVanzariUnbound") from the first definition folder that holds

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QStringList>
 
+#include <cmath>
 #include <vector>
 
 namespace report {
@@ -19,6 +20,7 @@ struct FlatColumn
     // -1 text, -2 date, otherwise a number shown with that many decimals in the printed report.
     int decimals = -1;
     bool level = false;
+    bool percent = false; // a change in percent, empty where there is no base
 };
 
 // A cell as the flat table hands it over; a date's number is its Julian day.
@@ -49,7 +51,8 @@ public:
             for (const ColumnDef &shown : def.columns)
                 if (shown.source == c.source && c.decimals >= 0 && shown.decimals >= 0)
                     decimals = shown.decimals;
-            m_columnInfo.push_back({c.exportName, decimals, false});
+            m_columnInfo.push_back(
+                {report.expandText(c.exportName), decimals, false, c.isPercent()});
             m_columns.push_back(&c);
             m_sources.push_back(report.sourceIndex(c.source));
         }
@@ -90,9 +93,13 @@ public:
         };
         if (summary) {
             auto totalsLine = [&](const std::vector<double> &totals) {
-                for (std::size_t i = 0; i < m_columns.size(); ++i)
-                    cell(levels + int(i), FlatCell::Number, i < totals.size() ? totals[i] : 0.0,
-                         QString());
+                for (std::size_t i = 0; i < m_columns.size(); ++i) {
+                    const double v = i < totals.size() ? totals[i] : 0.0;
+                    if (std::isnan(v))
+                        cell(levels + int(i), FlatCell::Null, 0.0, QString());
+                    else
+                        cell(levels + int(i), FlatCell::Number, v, QString());
+                }
                 endLine();
             };
             if (levels == 0) {

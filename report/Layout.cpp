@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <cmath>
+
 #include <algorithm>
 #include <limits>
 #include <map>
@@ -574,22 +576,18 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
         for (int i = 0; i < int(def.columns.size()); ++i) {
             if (!def.columns[i].total)
                 continue;
+            // A change without a base is a dash, never a division by zero.
             if (t < int(totals.size()))
-                text(cell(i, y, h), formatNumber(totals[t], std::max(0, def.columns[i].decimals)),
+                text(cell(i, y, h),
+                     std::isnan(totals[t])
+                         ? u"\u2014"_s
+                         : formatNumber(totals[t], std::max(0, def.columns[i].decimals)) +
+                               (def.columns[i].isPercent() ? u" %"_s : QString()),
                      bold, size, true);
             ++t;
         }
     };
-    auto expand = [&](const QString &templ) {
-        QString out = templ;
-        static const QRegularExpression ref(u"\\{([A-Za-z0-9_]+)\\}"_s);
-        QRegularExpressionMatchIterator it = ref.globalMatch(templ);
-        while (it.hasNext()) {
-            const auto m = it.next();
-            out.replace(m.captured(0), m_report.constantText(m.captured(1)));
-        }
-        return out;
-    };
+    auto expand = [&](const QString &templ) { return m_report.expandText(templ); };
     const double y = b.y;
     switch (b.type) {
     case Band::Type::ReportHeader: {
@@ -611,7 +609,7 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
                      false, 7.5, true);
         }
         for (int i = 0; i < int(def.columns.size()); ++i) {
-            QString title = def.columns[i].title;
+            QString title = expand(def.columns[i].title);
             // The summary's label column is titled after the innermost level it lists.
             const int levels = m_report.groupLevelCount();
             if (def.summary && i == 0 && levels > 0) {
@@ -619,7 +617,13 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
                 if (title.isEmpty())
                     title = m_report.groupCaption(levels - 1);
             }
-            text(cell(i, y + 16, 16), title, true, 7.5, def.columns[i].right);
+            // A title that names a window carries it on a second, smaller line.
+            if (const qsizetype br = title.indexOf(u'\n'); br >= 0) {
+                text(cell(i, y + 15, 9), title.left(br), true, 7, def.columns[i].right);
+                text(cell(i, y + 24, 8), title.mid(br + 1), false, 6, def.columns[i].right);
+            } else {
+                text(cell(i, y + 16, 16), title, true, 7.5, def.columns[i].right);
+            }
         }
         line(left, y + 14, left + width, 0.8);
         line(left, y + 33, left + width, 0.8);

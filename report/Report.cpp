@@ -8,6 +8,7 @@
 #include "report/ReportShared.h"
 
 #include <QPointer>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QSqlDriver>
 #include <QSqlQuery>
@@ -175,17 +176,23 @@ void Report::attachCommand(db::Connection *connection, const QString &commandTex
     if (m_parentReport)
         return;
     setRowSource([connection, commandText]() -> std::unique_ptr<RowSource> {
-        // The embedded engine is read through its own handle, which saves a QVariant per cell.
-        if (connection->path() == db::Path::EmbeddedSqlite && connection->isOpen()) {
-            const QVariant handle = connection->database().driver()->handle();
-            if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
-                return makeSqliteRowSource(*static_cast<void *const *>(handle.constData()),
-                                           connection->nativeText(commandText));
-        }
-        if (connection->path() == db::Path::Odbc && connection->isOpen() && connection->odbcLink())
-            return makeOdbcRowSource(*connection->odbcLink(), connection->nativeText(commandText));
-        return makeQueryRowSource(connection->run(commandText));
+        return makeCommandRowSource(*connection, commandText);
     });
+}
+
+std::unique_ptr<RowSource> makeCommandRowSource(db::Connection &connection,
+                                                const QString &commandText)
+{
+    // The embedded engine is read through its own handle, which saves a QVariant per cell.
+    if (connection.path() == db::Path::EmbeddedSqlite && connection.isOpen()) {
+        const QVariant handle = connection.database().driver()->handle();
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+            return makeSqliteRowSource(*static_cast<void *const *>(handle.constData()),
+                                       connection.nativeText(commandText));
+    }
+    if (connection.path() == db::Path::Odbc && connection.isOpen() && connection.odbcLink())
+        return makeOdbcRowSource(*connection.odbcLink(), connection.nativeText(commandText));
+    return makeQueryRowSource(connection.run(commandText));
 }
 
 void Report::attachCommand(const db::Command &command)
@@ -589,6 +596,20 @@ Value Report::value(int sourceIndex, std::size_t row)
 Value Report::value(const QString &source, std::size_t row)
 {
     return valueAt(sourceIndex(source), row, 0);
+}
+
+QString Report::expandText(const QString &templ)
+{
+    if (!templ.contains(u'{'))
+        return templ;
+    QString out = templ;
+    static const QRegularExpression ref(u"\\{([A-Za-z0-9_]+)\\}"_s);
+    QRegularExpressionMatchIterator it = ref.globalMatch(templ);
+    while (it.hasNext()) {
+        const auto m = it.next();
+        out.replace(m.captured(0), constantText(m.captured(1)));
+    }
+    return out;
 }
 
 QString Report::constantText(const QString &name)

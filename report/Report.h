@@ -154,12 +154,16 @@ struct Group
     std::uint32_t begin = 0; // positions in the sorted order
     std::uint32_t end = 0;
     qint64 key = 0;
-    int parent = -1; // index in the groups of level - 1
-    std::vector<double> totals;
+    int parent = -1;            // index in the groups of level - 1
+    std::vector<double> totals; // a percent with no base is NaN
+    std::uint8_t windows = 0;   // bit 1 the report's window, bit 2 the comparison's
 };
 
 // Where the rows come from: the attached command, or a source a program gives directly.
 using RowSourceFactory = std::function<std::unique_ptr<RowSource>()>;
+// The rows of a statement on a connection, read the fastest way its engine allows.
+std::unique_ptr<RowSource> makeCommandRowSource(db::Connection &connection,
+                                                const QString &commandText);
 
 class Report : public QObject
 {
@@ -228,6 +232,9 @@ public:
     const std::vector<std::uint32_t> &order() const;
     const std::vector<Group> &groups(int level) const;
     const std::vector<double> &grandTotals() const { return m_grandTotals; }
+    // The value of a text with {Name} references to formulas or texts, as headers and column
+    // titles show it.
+    QString expandText(const QString &templ);
     int totalIndex(const QString &source) const;
     QString groupCaption(int level) const;
     QString groupLabel(int level, const Group &group) const;
@@ -292,6 +299,8 @@ private:
     void groupRows();
     void prepareSources();
     void finishLoading();
+    // Percent totals from the totals they compare, once a group's sums are final.
+    void fillPercents(std::vector<double> &totals, std::uint8_t windows) const;
 
     std::shared_ptr<const ReportDef> m_def;
     Report *m_parentReport = nullptr;

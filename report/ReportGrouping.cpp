@@ -172,7 +172,10 @@ void Report::groupRows()
             g.totals[t] = sums[std::size_t(l)][t].value();
             sums[std::size_t(l)][t] = DecimalSum();
         }
+        fillPercents(g.totals, g.windows);
     };
+    const int windowSource = m_def->windowField.isEmpty() ? -1 : sourceIndex(m_def->windowField);
+    std::uint8_t grandWindows = 0;
     for (std::size_t p = 0; p < n; ++p) {
         tick();
         const std::uint32_t row = m_order[p];
@@ -204,8 +207,15 @@ void Report::groupRows()
             rowValues[t] = v.kind == Value::Kind::Number ? v.number : 0.0;
             grand[t].add(rowValues[t]);
         }
+        std::uint8_t rowWindow = 0;
+        if (windowSource >= 0) {
+            const Value v = value(windowSource, row);
+            rowWindow = v.kind == Value::Kind::Number ? std::uint8_t(v.number) : 0;
+            grandWindows |= rowWindow;
+        }
         for (int l = 0; l < levels; ++l) {
             m_groups[l].back().end = std::uint32_t(p + 1);
+            m_groups[l].back().windows |= rowWindow;
             for (std::size_t t = 0; t < totals; ++t)
                 sums[std::size_t(l)][t].add(rowValues[t]);
         }
@@ -214,7 +224,30 @@ void Report::groupRows()
         close(l);
     for (std::size_t t = 0; t < totals; ++t)
         m_grandTotals[t] = grand[t].value();
+    fillPercents(m_grandTotals, grandWindows);
     m_grouped = true;
+}
+
+void Report::fillPercents(std::vector<double> &totals, std::uint8_t windows) const
+{
+    int t = 0;
+    for (const ColumnDef &c : m_def->columns) {
+        if (!c.total)
+            continue;
+        if (c.isPercent() && t < int(totals.size())) {
+            const int value = totalIndex(c.percentValue);
+            const int base = totalIndex(c.percentBase);
+            double percent = std::nan("");
+            // Without rows in both windows, or with nothing to compare with, there is no change
+            // to state; a negative base (returns) is measured by its size.
+            if (value >= 0 && base >= 0 && (m_def->windowField.isEmpty() || windows == 3) &&
+                totals[std::size_t(base)] != 0)
+                percent = (totals[std::size_t(value)] - totals[std::size_t(base)]) /
+                          std::abs(totals[std::size_t(base)]) * 100.0;
+            totals[std::size_t(t)] = percent;
+        }
+        ++t;
+    }
 }
 
 Period Report::evolutionPeriod() const

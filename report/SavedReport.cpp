@@ -454,8 +454,10 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
     if (length < kPrefixSize)
         refuse(u"este trunchiat (%1 octeti)."_s.arg(length));
     const quint32 version = qFromLittleEndian<quint32>(bytes + 8);
-    if (version != kSavedReportVersion)
-        refuse(u"are versiunea %1 a formatului; acest program citeste versiunea %2."_s.arg(version)
+    if (version < kOldestSavedReportVersion || version > kSavedReportVersion)
+        refuse(u"are versiunea %1 a formatului; acest program citeste versiunile %2 - %3."_s
+                   .arg(version)
+                   .arg(kOldestSavedReportVersion)
                    .arg(kSavedReportVersion));
     const quint32 flags = qFromLittleEndian<quint32>(bytes + 12);
     const quint64 headerSize = qFromLittleEndian<quint64>(bytes + 16);

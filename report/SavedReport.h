@@ -11,7 +11,10 @@ class Report;
 // The engine's own report file (export codes 1 and 33): the definition, how the request fitted
 // it, and every row, so the report opens again without a database. reports/README.md describes
 // the layout and its versions.
-inline constexpr quint32 kSavedReportVersion = 1;
+// Version 2 carries definitions whose columns compare two windows (percent columns and the window
+// of each row); a version 1 file, which has none, opens as before.
+inline constexpr quint32 kSavedReportVersion = 2;
+inline constexpr quint32 kOldestSavedReportVersion = 1;
 
 // Opens a saved report: the rows are read when the report is run or viewed, from the file's
 // contents checked here once. Throws db::Error naming the file for a file that is empty,

@@ -35,6 +35,7 @@ struct Column
 {
     Kind kind = Kind::Text;
     int decimals = 2;
+    bool percent = false;
     lxw_format *format = nullptr;
     double width = 0;
     // The last text written, since group labels and codes repeat from line to line.
@@ -136,6 +137,12 @@ void writeXlsx(Report &report, OutputFile &file)
         if (info.decimals == -2) {
             column.kind = Kind::Date;
             pattern = "dd.mm.yyyy";
+        } else if (info.percent) {
+            // A spreadsheet holds a change as a fraction shown as percent.
+            column.kind = Kind::Number;
+            column.percent = true;
+            column.decimals = 1;
+            pattern = "0.0%";
         } else if (info.decimals >= 0) {
             column.kind = Kind::Number;
             column.decimals = isQuantity(info.name) ? 3 : info.decimals;
@@ -187,7 +194,8 @@ void writeXlsx(Report &report, OutputFile &file)
                     column.width = std::max(column.width, 12.0);
                 return;
             case FlatCell::Number:
-                worksheet_write_number(sheet, row, col, number, column.format);
+                worksheet_write_number(sheet, row, col, column.percent ? number / 100.0 : number,
+                                       column.format);
                 if (measure)
                     column.width = std::max(
                         column.width, double(formatNumber(number, column.decimals).size()) + 2);

@@ -94,6 +94,8 @@ void writeXml(Report &report, OutputFile &file)
             out += " zecimale=\"" + QByteArray::number(c.decimals) + '"';
         if (c.level)
             out += " nivel=\"true\"";
+        if (c.percent)
+            out += " procent=\"true\"";
         out += "/>\n";
     }
     out += "  </coloane>\n  <randuri>\n";

@@ -2,6 +2,6 @@
 namespace report {
 int definitionCount()
 {
-    return 2;
+    return 3;
 }
 } // namespace report

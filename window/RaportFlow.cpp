@@ -118,6 +118,8 @@ query::Request RaportFlow::readRequest() const
     request.productText = w.txtCodProdus->text();
     request.clientText = w.txtCodClient->text();
     request.agentText = w.txtCodAgent->text();
+    if (w.cmbComparatie->isEnabled())
+        request.comparison = w.cmbComparatie->currentText();
     return request;
 }
 
@@ -157,8 +159,9 @@ void RaportFlow::Raport()
             return;
         }
 
-        const query::CursVerificat curs = query::VerificaCurs(
-            w.connection(), w.CmbValuta->currentText(), w.Deladata->date(), w.Ladata->date());
+        const query::CursVerificat curs = query::VerificaCursFerestre(
+            w.connection(), w.CmbValuta->currentText(), w.Deladata->date(), w.Ladata->date(),
+            readRequest().comparison);
         if (!curs.ok) {
             if (const QString text = curs.mesaj(); !text.isEmpty())
                 w.mesaje().AfiseazaMesaj(text, kIconError, kButtonsOk,

@@ -3,6 +3,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Recordset.h"
+#include "query/Comparison.h"
 #include "window/FlatFieldStyle.h"
 #include "window/Twips.h"
 
@@ -346,6 +347,7 @@ void RptStoc::buildControls()
     Deladata = datePicker("Deladata", twipsRect(4350, 450, 1335, 330));
     Ladata = datePicker("Ladata", twipsRect(6015, 450, 1335, 330));
     cmbGrDAta = comboBox(frmEnable, "cmbGrDAta", twipsRect(9555, 435, 1530, 360));
+    cmbComparatie = comboBox(frmEnable, "cmbComparatie", twipsRect(7905, 6600, 3300, 360));
 
     auto mainButton = [this](const QString &caption, const char *objectName, QRect rect) {
         auto *button = place(new QPushButton(caption, frmEnable), objectName, rect);
@@ -389,6 +391,7 @@ void RptStoc::buildControls()
         {3, frmEnable, twipsRect(3585, 510, 630, 225), u"Interval:"_s, true, 9},
         {5, frmEnable, twipsRect(5820, 510, 60, 225), u"-"_s, true, 9},
         {11, frmEnable, twipsRect(8100, 495, 1350, 225), u"Grupare Interval:"_s, true, 9},
+        {17, frmEnable, twipsRect(6960, 6660, 900, 225), u"Co&mparatie:"_s, true, 9},
     };
     for (const LabelRow &row : labels) {
         auto *label = new QLabel(row.caption, row.container);
@@ -401,6 +404,9 @@ void RptStoc::buildControls()
         if (row.autoSize)
             label->adjustSize();
         label->lower();
+        // The caption's access key takes the focus to the control beside it.
+        if (row.n == 17)
+            label->setBuddy(cmbComparatie);
     }
 
     // The wait banner, over the panel and hidden until a report runs.
@@ -424,17 +430,14 @@ void RptStoc::buildControls()
 
 void RptStoc::buildTabOrder()
 {
-    const QList<QWidget *> order = {cmbTipRaport, Deladata,       Ladata,
-                                    cmbGrDAta,    txtProducator,  cmbCategorie,
-                                    txtTipProdus, txtGrupaProdus, txtSubGrupaProdus,
-                                    txtCodProdus, txtTipClient,   txtCodClient,
-                                    txtCatClient, cmbDepozit,     txtCodAgent,
-                                    CmbValuta,    cmbSelectie,    chkLohn,
-                                    lstDeSel,     cmdNew,         cmdNewAll,
-                                    cmdREmove,    cmdREmoveAll,   lstSel,
-                                    Raport,       cmbVizual,      ckkExport,
-                                    cmdExit,      Grid,           cmdViz,
-                                    Command1};
+    const QList<QWidget *> order = {cmbTipRaport,      Deladata,     Ladata,       cmbGrDAta,
+                                    txtProducator,     cmbCategorie, txtTipProdus, txtGrupaProdus,
+                                    txtSubGrupaProdus, txtCodProdus, txtTipClient, txtCodClient,
+                                    txtCatClient,      cmbDepozit,   txtCodAgent,  CmbValuta,
+                                    cmbSelectie,       chkLohn,      lstDeSel,     cmdNew,
+                                    cmdNewAll,         cmdREmove,    cmdREmoveAll, lstSel,
+                                    cmbComparatie,     Raport,       cmbVizual,    ckkExport,
+                                    cmdExit,           Grid,         cmdViz,       Command1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -452,6 +455,9 @@ void RptStoc::connectClicks()
     connect(cmdREmoveAll, &QPushButton::clicked, this, &RptStoc::ScoateToateCampurile);
     // A choice in the list counts even when it repeats the item already shown.
     connect(cmbSelectie, &QComboBox::currentIndexChanged, this, &RptStoc::onSelectieChanged);
+    // A detailed report lists lines and has nothing to set beside them.
+    connect(cmbTipRaport, &QComboBox::currentTextChanged, this,
+            [this](const QString &kind) { cmbComparatie->setEnabled(kind != u"Detaliat"_s); });
     connect(cmbSelectie, &QComboBox::activated, this, &RptStoc::onSelectieChanged);
 }
 
@@ -477,7 +483,8 @@ bool RptStoc::eventFilter(QObject *watched, QEvent *event)
         if (!in && static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason)
             break;
         if (watched == cmbTipRaport || watched == cmbGrDAta || watched == CmbValuta ||
-            watched == cmbSelectie || watched == lstDeSel || watched == lstSel)
+            watched == cmbSelectie || watched == cmbComparatie || watched == lstDeSel ||
+            watched == lstSel)
             setBackColour(static_cast<QWidget *>(watched), in ? kFocusGrey : kBlack);
         break;
     }
@@ -569,6 +576,12 @@ void RptStoc::Incarca(const QDateTime &DataProgram, const QString &soc)
 
     cmbTipRaport->addItems({u"Detaliat"_s, u"Sumar"_s});
     cmbTipRaport->setCurrentIndex(0);
+    cmbComparatie->clear();
+    cmbComparatie->addItems({QString::fromUtf16(query::kComparatieFara),
+                             QString::fromUtf16(query::kComparatieAnPrecedent),
+                             QString::fromUtf16(query::kComparatiePerioadaPrecedenta)});
+    cmbComparatie->setCurrentIndex(0);
+    cmbComparatie->setEnabled(cmbTipRaport->currentText() != u"Detaliat"_s);
 
     CmbValuta->addItem(u"Lei"_s);
     PregatesteRs();

@@ -156,6 +156,8 @@ public:
     QDateEdit *Deladata = nullptr;
     QDateEdit *Ladata = nullptr;
     QComboBox *cmbGrDAta = nullptr;
+    // The window the summary's figures are set beside; only summaries compare.
+    QComboBox *cmbComparatie = nullptr;
     QPushButton *Raport = nullptr;
     QPushButton *cmbVizual = nullptr;
     QCheckBox *ckkExport = nullptr;
@@ -198,6 +200,7 @@ private:
     bool keyDepozit(int code);
     bool keyValuta(int code);
     bool keySelectie(int code);
+    bool keyComparatie(int code);
     bool keyLohn(int code);
     bool keyRaport(int code);
     bool keyVizual(int code);

@@ -48,6 +48,7 @@ void RptStoc::watchKeys()
         {cmbDepozit, &RptStoc::keyDepozit},
         {CmbValuta, &RptStoc::keyValuta},
         {cmbSelectie, &RptStoc::keySelectie},
+        {cmbComparatie, &RptStoc::keyComparatie},
         {chkLohn, &RptStoc::keyLohn},
         {Raport, &RptStoc::keyRaport},
         {cmbVizual, &RptStoc::keyVizual},
@@ -190,6 +191,23 @@ bool RptStoc::keySelectie(int code)
     return false;
 }
 
+bool RptStoc::keyComparatie(int code)
+{
+    const int index = cmbComparatie->currentIndex();
+    if ((code == 40 && index == cmbComparatie->count() - 1) || code == 9 || code == 13 ||
+        code == 39) {
+        focusTo(Raport);
+        return true;
+    }
+    if ((code == 38 && index == 0) || code == 37) {
+        focusTo(lstSel);
+        return true;
+    }
+    if (code == 27)
+        ConfirmaIesire();
+    return false;
+}
+
 bool RptStoc::keyLohn(int code)
 {
     switch (code) {
@@ -228,7 +246,7 @@ bool RptStoc::keyRaport(int code)
         return true;
     case 37:
     case 38:
-        focusTo(lstSel);
+        focusTo(cmbComparatie->isEnabled() ? static_cast<QWidget *>(cmbComparatie) : lstSel);
         return true;
     default:
         return true;
@@ -357,7 +375,7 @@ bool RptStoc::keySel(int code)
     case 39:
     case 9:
     case 13:
-        focusTo(Raport);
+        focusTo(cmbComparatie->isEnabled() ? static_cast<QWidget *>(cmbComparatie) : Raport);
         return true;
     case 37:
         focusTo(lstDeSel->count() > 0 ? static_cast<QWidget *>(lstDeSel) : chkLohn);

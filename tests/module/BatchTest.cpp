@@ -100,6 +100,22 @@ TEST_F(Batch, SummaryCsvHasTheHandWorkedFigures)
     EXPECT_EQ(lines[2].trimmed(), u"LACT,7,110"_s);
 }
 
+// The comparison runs from a request too, in every format; its columns name both windows.
+TEST_F(Batch, AComparisonIsExportedInEveryFormat)
+{
+    const QString request = writeRequest(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01",
+        "Ladata": "2026-05-31", "lstSel": ["Grupa Produs"], "cmbComparatie": "perioada precedenta"})");
+    for (const QString &format : {u"csv"_s, u"pdf"_s, u"xlsx"_s, u"html"_s, u"txt"_s, u"xml"_s}) {
+        const QString out = fixture.dir() + u"/comparat."_s + format;
+        const Result r = runExport(
+            {u"--request"_s, request, u"--out"_s, out, u"--format"_s, format}, connectionLine());
+        ASSERT_EQ(r.exitCode, 0) << format.toStdString() << r.err.toStdString();
+        const QString content = readBack(out, format);
+        EXPECT_TRUE(content.contains(u"31.03.2026 - 30.04.2026"_s))
+            << format.toStdString() << content.left(2000).toStdString();
+    }
+}
+
 TEST_F(Batch, EveryFormatIsWrittenAndReadsBack)
 {
     const QString request = writeRequest(kSummaryByGroup);
@@ -294,6 +310,10 @@ TEST_F(Batch, MalformedRequestFilesAreClearErrors)
          "txtCodAgent"},
         {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31", "cmbDepozit": [99]})",
          "99"},
+        {R"({"cmbTipRaport": "Detaliat", "Deladata": "2026-05-01", "Ladata": "2026-05-31", "cmbComparatie": "perioada precedenta"})",
+         "cmbComparatie"},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31", "cmbComparatie": "anul trecut"})",
+         "cmbComparatie"},
         {R"([1, 2])", "JSON"},
         {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01")", "JSON"},
         // The first of two equal keys would be dropped without a word.

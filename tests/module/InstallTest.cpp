@@ -94,6 +94,8 @@ TEST_F(Install, TheInstalledProgramRunsFromItsPrefix)
         u"etc/raport-vanzari/reports/CRRaportVanzariUnboundSimplu.json"_s,
         u"share/raport-vanzari/reports/CRRaportVanzariUnbound.json"_s,
         u"share/raport-vanzari/reports/CRRaportVanzariUnboundSimplu.json"_s,
+        u"etc/raport-vanzari/reports/CRRaportVanzariUnboundComparatie.json"_s,
+        u"share/raport-vanzari/reports/CRRaportVanzariUnboundComparatie.json"_s,
         u"share/raport-vanzari/reports/RaportTabel.xsd"_s,
         u"share/doc/raport-vanzari/README.md"_s,
         u"share/doc/raport-vanzari/LICENSE"_s,

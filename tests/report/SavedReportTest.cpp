@@ -142,6 +142,25 @@ TEST_F(SavedReports, TheViewerShowsASavedReport)
     EXPECT_TRUE(pdfText(file(u"tiparit.pdf"_s)).contains(u"TOTAL GENERAL"_s));
 }
 
+// A file of the previous version (the same layout, version 1 in its prefix and its checksum)
+// opens and exports as the report it was saved from.
+TEST_F(SavedReports, APreviousVersionFileStillOpens)
+{
+    auto r = original();
+    report::exportReport(*r, report::kFormatCsv, file(u"original.csv"_s));
+    report::exportReport(*r, report::kFormatReportFile, file(u"nou.rvr"_s));
+    QByteArray bytes = bytesOf(file(u"nou.rvr"_s));
+    ASSERT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 8), 2u);
+    qToLittleEndian(quint32(1), bytes.data() + 8);
+    bytes.replace(
+        bytes.size() - 32, 32,
+        QCryptographicHash::hash(bytes.left(bytes.size() - 32), QCryptographicHash::Sha256));
+    writeBytes(file(u"vechi.rvr"_s), bytes);
+    auto opened = report::loadSavedReport(file(u"vechi.rvr"_s));
+    report::exportReport(*opened, report::kFormatCsv, file(u"opened.csv"_s));
+    EXPECT_EQ(bytesOf(file(u"opened.csv"_s)), bytesOf(file(u"original.csv"_s)));
+}
+
 // Files that are not a whole saved report of this version are refused, each with a message that
 // names the file and says what is wrong.
 TEST_F(SavedReports, DamagedFilesAreRefusedByName)
@@ -186,7 +205,7 @@ TEST_F(SavedReports, DamagedFilesAreRefusedByName)
         {"cut before the last byte", good.left(good.size() - 1), "este trunchiat"},
         {"a byte more", good + 'x', "octeti in plus"},
         {"wrong magic", QByteArray("PK\x03\x04") + good.mid(4), "nu este un raport salvat"},
-        {"newer version", withVersion(2), "are versiunea 2 a formatului"},
+        {"newer version", withVersion(3), "are versiunea 3 a formatului"},
         {"version zero", withVersion(0), "are versiunea 0 a formatului"},
         {"random bytes", random, "nu este un raport salvat"},
         {"a byte changed in the header", flipped(headerEnd - 30), "suma de control"},

@@ -296,6 +296,39 @@ private slots:
         QCOMPARE(m_mesaje->calls.size(), 0);
     }
 
+    // The comparison joins the chain between the chosen fields and Raport for a summary, with its
+    // access key and the exit question; a detailed report disables it and the chain skips it.
+    void comparisonJoinsTheChainForSummaries()
+    {
+        QVERIFY(!w().cmbComparatie->isEnabled());
+        QCOMPARE(w().cmbComparatie->currentText(), u"fara"_s);
+        w().cmbTipRaport->setCurrentIndex(1);
+        QVERIFY(w().cmbComparatie->isEnabled());
+        QCOMPARE(w().cmbComparatie->count(), 3);
+
+        QVERIFY(focusControl(w(), QStringLiteral("lstSel")));
+        pressKey(w(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("cmbComparatie"));
+        pressKey(w(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("Raport"));
+        pressKey(w(), Qt::Key_Left);
+        QCOMPARE(focusedName(), QStringLiteral("cmbComparatie"));
+        pressKey(w(), Qt::Key_Left);
+        QCOMPARE(focusedName(), QStringLiteral("lstSel"));
+
+        QVERIFY(focusControl(w(), QStringLiteral("Deladata")));
+        pressKey(w(), Qt::Key_M, Qt::AltModifier);
+        QTRY_COMPARE(focusedName(), QStringLiteral("cmbComparatie"));
+        pressKey(w(), Qt::Key_Escape);
+        QCOMPARE(m_mesaje->calls.size(), 1);
+
+        w().cmbTipRaport->setCurrentIndex(0);
+        QVERIFY(!w().cmbComparatie->isEnabled());
+        QVERIFY(focusControl(w(), QStringLiteral("lstSel")));
+        pressKey(w(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("Raport"));
+    }
+
     void chkLohnForwardMakesFirstItemCurrent()
     {
         QVERIFY(focusControl(w(), QStringLiteral("chkLohn")));

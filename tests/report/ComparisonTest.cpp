@@ -1,0 +1,308 @@
+// A summary beside the same summary of a comparison window, on a small host database whose
+// figures are worked out by hand.
+
+#include "../query/Fixture.h"
+#include "Csv.h"
+#include "ReadBack.h"
+#include "Xlsx.h"
+
+#include "binding/ReportBuild.h"
+#include "db/Connection.h"
+#include "db/Recordset.h"
+#include "query/Comparison.h"
+#include "query/VerificaCurs.h"
+#include "report/Export.h"
+#include "report/Layout.h"
+#include "report/Report.h"
+#include "report/SavedReport.h"
+
+#include <QLocale>
+#include <QProcess>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <map>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Delivery notes only (code 5, returned 6), in Lei, one product per document; value = pieces *
+// price, boxes = pieces / pieces a box (P1 2, P2 5, P3 2, P4 5).
+//   report window May 2004:  1 P1 10 x 8 = 5 boxes 80; 2 P2 10 x 3 = 2 boxes 30;
+//                            3 P4 5 x 4 = 1 box 20 (P4 only in this window)
+//   comparison May 2003:    11 P1 4 x 10 = 2 boxes 40; 12 returned P2 5 x 2 = -1 box -10;
+//                           13 P3 6 x 5 = 3 boxes 30 (P3 only in this window)
+//   outside both:           14 P1 on 1 June 2003, 15 P1 on 30 April 2004
+// EUR rates exist for the report window's days only.
+const char *const kComparisonFixture = R"sql(
+INSERT INTO TipuriProduse VALUES ('Marfa', 3);
+INSERT INTO Agenti VALUES (7, 'Ion');
+INSERT INTO GrupeProdus VALUES ('G1');
+INSERT INTO Subgrupeprodus VALUES ('S1', 'G1');
+INSERT INTO [Curs Valutar] VALUES ('2004-05-03', 1, 4, 3), ('2004-05-20', 1, 4, 3),
+                                  ('2004-05-25', 1, 4, 3);
+INSERT INTO Depozite VALUES (3, 'Central');
+INSERT INTO Magazine VALUES ('C1', 'Client Unu', 'TC1', 'K1');
+INSERT INTO CoduriProdus VALUES ('P1', 'Produs Unu', 2, 'S1', 'Marfa', 'PR1'),
+                                ('P2', 'Produs Doi', 5, 'S1', 'Marfa', 'PR1'),
+                                ('P3', 'Produs Trei', 2, 'S1', 'Marfa', 'PR1'),
+                                ('P4', 'Produs Patru', 5, 'S1', 'Marfa', 'PR1');
+INSERT INTO Cap_Iesiri VALUES
+  (1, '2004-05-03', '2004-05-13', 5, 'C1', 7, 3),
+  (2, '2004-05-20', '2004-05-30', 5, 'C1', 7, 3),
+  (3, '2004-05-25', '2004-06-04', 5, 'C1', 7, 3),
+  (11, '2003-05-04', '2003-05-14', 5, 'C1', 7, 3),
+  (12, '2003-05-10', '2003-05-20', 6, 'C1', 7, 3),
+  (13, '2003-05-15', '2003-05-25', 5, 'C1', 7, 3),
+  (14, '2003-06-01', '2003-06-11', 5, 'C1', 7, 3),
+  (15, '2004-04-30', '2004-05-10', 5, 'C1', 7, 3);
+INSERT INTO Linii_IESIRI VALUES
+  (1, 'P1', 10, 8, 0, 19), (2, 'P2', 10, 3, 0, 19), (3, 'P4', 5, 4, 0, 19),
+  (11, 'P1', 4, 10, 0, 19), (12, 'P2', 5, 2, 0, 19), (13, 'P3', 6, 5, 0, 19),
+  (14, 'P1', 100, 1, 0, 19), (15, 'P1', 100, 1, 0, 19);
+)sql";
+
+// Total columns of the comparison report, in order.
+enum Total { Qty, QtyComp, QtyDif, QtyPct, Val, ValComp, ValDif, ValPct };
+
+class Comparison : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        // The module runs in Romanian, whose dates are written with dots.
+        QLocale::setDefault(QLocale(QLocale::Romanian, QLocale::Romania));
+        s_db = new HostDatabase(kComparisonFixture);
+        s_connection = new db::Connection;
+        s_connection->setConnectionString(s_db->connectionString());
+        s_connection->open();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_connection;
+        delete s_db;
+    }
+
+    static query::Request request(const QString &comparison, QDate from = QDate(2004, 5, 1),
+                                  QDate to = QDate(2004, 5, 31),
+                                  QStringList levels = {u"Cod Produs"_s})
+    {
+        query::Request r;
+        r.reportKind = u"Sumar"_s;
+        r.fromDate = from;
+        r.toDate = to;
+        r.currency = u"Lei"_s;
+        r.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s};
+        r.documentSelection = u"Avize"_s;
+        r.levels = std::move(levels);
+        r.comparison = comparison;
+        return r;
+    }
+    static std::unique_ptr<report::Report> run(const query::Request &r,
+                                               const QString &period = u"Lunar"_s)
+    {
+        db::Command command{s_connection, QString()};
+        auto report = query::buildReport(r, period, command);
+        report->run();
+        return report;
+    }
+    // The innermost groups' totals by the code their label starts with.
+    static std::map<QString, std::vector<double>> lines(report::Report &r)
+    {
+        std::map<QString, std::vector<double>> out;
+        const int level = r.groupLevelCount() - 1;
+        for (const report::Group &g : r.groups(level))
+            out[r.groupLabel(level, g).section(u' ', 0, 0)] = g.totals;
+        return out;
+    }
+
+    static HostDatabase *s_db;
+    static db::Connection *s_connection;
+};
+
+HostDatabase *Comparison::s_db = nullptr;
+db::Connection *Comparison::s_connection = nullptr;
+
+void expectPercent(double actual, double expected, const char *what)
+{
+    if (std::isnan(expected)) {
+        EXPECT_TRUE(std::isnan(actual)) << what << " has a percent " << actual;
+        return;
+    }
+    EXPECT_NEAR(actual, expected, 1e-9) << what;
+}
+
+TEST_F(Comparison, LinesDifferencesPercentsAndTheReportTotal)
+{
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
+    const auto got = lines(*r);
+    const double none = std::nan("");
+    struct Line
+    {
+        const char *code;
+        double qty, qtyComp, qtyPct, val, valComp, valPct;
+    };
+    const Line expected[] = {
+        {"P1", 5, 2, 150, 80, 40, 100},
+        // A returned delivery note makes a negative base: the change is measured by its size.
+        {"P2", 2, -1, 300, 30, -10, 400},
+        {"P3", 0, 3, none, 0, 30, none},
+        {"P4", 1, 0, none, 20, 0, none},
+    };
+    ASSERT_EQ(got.size(), std::size(expected));
+    for (const Line &e : expected) {
+        SCOPED_TRACE(e.code);
+        const auto &t = got.at(QString::fromLatin1(e.code));
+        EXPECT_DOUBLE_EQ(t[Qty], e.qty);
+        EXPECT_DOUBLE_EQ(t[QtyComp], e.qtyComp);
+        EXPECT_DOUBLE_EQ(t[QtyDif], e.qty - e.qtyComp);
+        expectPercent(t[QtyPct], e.qtyPct, "boxes");
+        EXPECT_DOUBLE_EQ(t[Val], e.val);
+        EXPECT_DOUBLE_EQ(t[ValComp], e.valComp);
+        EXPECT_DOUBLE_EQ(t[ValDif], e.val - e.valComp);
+        expectPercent(t[ValPct], e.valPct, "value");
+    }
+    // 8 boxes 130 against 4 boxes 60.
+    const auto &g = r->grandTotals();
+    EXPECT_DOUBLE_EQ(g[Qty], 8);
+    EXPECT_DOUBLE_EQ(g[QtyComp], 4);
+    EXPECT_DOUBLE_EQ(g[QtyDif], 4);
+    EXPECT_NEAR(g[QtyPct], 100, 1e-9);
+    EXPECT_DOUBLE_EQ(g[Val], 130);
+    EXPECT_DOUBLE_EQ(g[ValComp], 60);
+    EXPECT_DOUBLE_EQ(g[ValDif], 70);
+    EXPECT_NEAR(g[ValPct], 70.0 / 60.0 * 100, 1e-9);
+}
+
+TEST_F(Comparison, EachWindowEqualsThePlainSummaryOfThatWindow)
+{
+    auto compared = run(request(u"aceeasi perioada, anul precedent"_s));
+    auto current = run(request(u"fara"_s));
+    auto previous = run(request(u"fara"_s, QDate(2003, 5, 1), QDate(2003, 5, 31)));
+    const auto both = lines(*compared);
+    for (const auto &[code, totals] : lines(*current)) {
+        EXPECT_DOUBLE_EQ(both.at(code)[Qty], totals[0]) << qPrintable(code);
+        EXPECT_DOUBLE_EQ(both.at(code)[Val], totals[1]) << qPrintable(code);
+    }
+    for (const auto &[code, totals] : lines(*previous)) {
+        EXPECT_DOUBLE_EQ(both.at(code)[QtyComp], totals[0]) << qPrintable(code);
+        EXPECT_DOUBLE_EQ(both.at(code)[ValComp], totals[1]) << qPrintable(code);
+    }
+    EXPECT_EQ(lines(*current).size() + 1, both.size()); // P3 comes from the other window alone
+    EXPECT_DOUBLE_EQ(compared->grandTotals()[ValComp], previous->grandTotals()[1]);
+    // The statement is the plain summary's, text for text.
+    db::Command plain{s_connection, QString()}, joined{s_connection, QString()};
+    query::buildReport(request(u"fara"_s), u"Lunar"_s, plain);
+    query::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s, joined);
+    EXPECT_EQ(joined.commandText, plain.commandText);
+}
+
+TEST_F(Comparison, PeriodsOfADateLevelArePairedByShiftOrByPosition)
+{
+    // Last year: May 2003 beside May 2004.
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s, QDate(2004, 5, 1),
+                         QDate(2004, 5, 31), {u"Data Documentului"_s}));
+    ASSERT_EQ(r->groups(0).size(), 1u);
+    EXPECT_EQ(QDate::fromJulianDay(r->groups(0)[0].key), QDate(2004, 5, 1));
+    EXPECT_DOUBLE_EQ(r->groups(0)[0].totals[ValComp], 60);
+    // The 17 days before 14 May - 30 May 2004 are 27 April - 13 May: April (doc 15, 100) stands
+    // beside the report's first month, May 2004 (docs 2 and 3, 50); the comparison's second
+    // month (doc 1, 80) beside the month after the report's last, June.
+    auto p = run(request(u"perioada precedenta"_s, QDate(2004, 5, 14), QDate(2004, 5, 30),
+                         {u"Data Documentului"_s}));
+    ASSERT_EQ(p->groups(0).size(), 2u);
+    EXPECT_DOUBLE_EQ(p->groups(0)[0].totals[Val], 50);
+    EXPECT_DOUBLE_EQ(p->groups(0)[0].totals[ValComp], 100);
+    EXPECT_EQ(QDate::fromJulianDay(p->groups(0)[1].key), QDate(2004, 6, 1));
+    EXPECT_DOUBLE_EQ(p->groups(0)[1].totals[Val], 0);
+    EXPECT_DOUBLE_EQ(p->groups(0)[1].totals[ValComp], 80);
+    EXPECT_TRUE(p->constantText(u"FormulaPerechi"_s).contains(u"ordinea"_s));
+}
+
+TEST_F(Comparison, AMissingRateInTheComparisonWindowAloneIsNamed)
+{
+    const QDate from(2004, 5, 1), to(2004, 5, 31);
+    EXPECT_TRUE(query::VerificaCursFerestre(*s_connection, u"EUR"_s, from, to, u"fara"_s).ok);
+    const query::CursVerificat curs = query::VerificaCursFerestre(
+        *s_connection, u"EUR"_s, from, to, u"aceeasi perioada, anul precedent"_s);
+    EXPECT_FALSE(curs.ok);
+    EXPECT_EQ(curs.zileLipsa, 3);
+    EXPECT_EQ(curs.primaZi, QDate(2003, 5, 4));
+    EXPECT_TRUE(curs.mesaj().contains(u"01.05.2003 - 31.05.2003"_s)) << qPrintable(curs.mesaj());
+}
+
+TEST_F(Comparison, ExportsReadBack)
+{
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
+    QTemporaryDir dir;
+    const QString csvPath = dir.filePath(u"c.csv"_s), xlsxPath = dir.filePath(u"c.xlsx"_s),
+                  xmlPath = dir.filePath(u"c.xml"_s);
+    report::exportReport(*r, report::kFormatCsv, csvPath);
+    report::exportReport(*r, report::kFormatXlsx, xlsxPath);
+    report::exportReport(*r, report::kFormatXml, xmlPath);
+
+    const CsvText csv = CsvText::parse(readFile(csvPath));
+    ASSERT_EQ(csv.records.size(), 5u);
+    EXPECT_EQ(csv.records[0],
+              (QStringList{u"Cod Produs"_s, u"Cantitatea 01.05.2004 - 31.05.2004"_s,
+                           u"Cantitatea 01.05.2003 - 31.05.2003"_s, u"Diferenta cantitate"_s,
+                           u"% cantitate"_s, u"Valoarea 01.05.2004 - 31.05.2004"_s,
+                           u"Valoarea 01.05.2003 - 31.05.2003"_s, u"Diferenta valoare"_s,
+                           u"% valoare"_s}));
+    EXPECT_EQ(csv.records[2].mid(1), (QStringList{u"2"_s, u"-1"_s, u"3"_s, u"300"_s, u"30"_s,
+                                                  u"-10"_s, u"40"_s, u"400"_s}));
+    // The product of last year alone has no percent: empty cells.
+    EXPECT_EQ(csv.records[3].mid(1), (QStringList{u"0"_s, u"3"_s, u"-3"_s, QString(), u"0"_s,
+                                                  u"30"_s, u"-30"_s, QString()}));
+
+    const XlsxBook book(xlsxPath);
+    const auto cells = book.cells(0);
+    EXPECT_EQ(cells.value(u"E2"_s).value, u"1.5"_s);
+    EXPECT_EQ(cells.value(u"E2"_s).format, u"0.0%"_s);
+    EXPECT_EQ(cells.value(u"I3"_s).value, u"4"_s);
+    EXPECT_EQ(cells.value(u"C3"_s).value, u"-1"_s);
+    EXPECT_FALSE(cells.contains(u"E4"_s));
+    EXPECT_FALSE(cells.contains(u"I5"_s));
+    const QString parameters = book.sheetXml(1);
+    EXPECT_TRUE(parameters.contains(u"Interval comparatie"_s));
+    EXPECT_TRUE(parameters.contains(u"01.05.2003 - 31.05.2003"_s));
+
+    const QString schema = qEnvironmentVariable("RV_SOURCE_DIR") + u"/reports/RaportTabel.xsd"_s;
+    QProcess lint;
+    lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, xmlPath});
+    ASSERT_TRUE(lint.waitForFinished(60000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    const QString xml = readFile(xmlPath);
+    EXPECT_TRUE(xml.contains(u"<coloana nume=\"% valoare\" tip=\"numar\" zecimale=\"1\" "
+                             u"procent=\"true\"/>"_s));
+    EXPECT_TRUE(xml.contains(u"<r><t>P3  Produs Trei</t><n>0</n><n>3</n><n>-3</n><nul/>"_s))
+        << qPrintable(xml);
+}
+
+// Saved and opened again without the database, the comparison keeps its figures and its gaps.
+TEST_F(Comparison, ASavedComparisonOpensAsItWasMade)
+{
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
+    QTemporaryDir dir;
+    report::exportReport(*r, report::kFormatCsv, dir.filePath(u"a.csv"_s));
+    report::exportReport(*r, report::kFormatReportFile, dir.filePath(u"a.rvr"_s));
+    auto opened = report::loadSavedReport(dir.filePath(u"a.rvr"_s));
+    opened->run();
+    report::exportReport(*opened, report::kFormatCsv, dir.filePath(u"b.csv"_s));
+    EXPECT_EQ(readFile(dir.filePath(u"b.csv"_s)), readFile(dir.filePath(u"a.csv"_s)));
+    EXPECT_TRUE(std::isnan(lines(*opened).at(u"P3"_s)[ValPct]));
+    EXPECT_NEAR(opened->grandTotals()[ValPct], 70.0 / 60.0 * 100, 1e-9);
+}
+
+TEST_F(Comparison, DetailedReportsRefuseAComparison)
+{
+    query::Request r = request(u"perioada precedenta"_s);
+    r.reportKind = u"Detaliat"_s;
+    db::Command command{s_connection, QString()};
+    EXPECT_THROW(query::buildReport(r, u"Lunar"_s, command), db::Error);
+}
+
+} // namespace
