@@ -69,6 +69,12 @@ Error queryError(const QSqlError &error);
 // none.
 QString embeddedSqliteFile(const QString &connectionString);
 
+// The login timeout an ODBC connection is opened with: the string's own value under any usual
+// spelling of the key (Timeout, LoginTimeout, Connect Timeout, ...), else 15 seconds; a value past
+// kLongestLoginTimeoutSeconds is held to it, so the wait and its watchdog stay countable.
+inline constexpr int kLongestLoginTimeoutSeconds = 3600;
+int loginTimeoutSeconds(const QString &connectionString);
+
 // Removes any password from a connection string before it can reach a message.
 QString withoutSecrets(const QString &connectionString);
 
