@@ -28,6 +28,7 @@
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -172,6 +173,25 @@ std::pair<QString, QString> chosen(const QJsonObject &object, const QString &key
         refuse(u"Cheia \"%1\" trebuie sa fie {\"text\": \"...\", \"code\": \"...\"}."_s.arg(key));
     return {withoutNul(key, pair.value(u"text"_s).toString()),
             withoutNul(key, pair.value(u"code"_s).toString())};
+}
+
+// A request is a few hundred bytes of choices; a megabyte is far more than any needs.
+constexpr qint64 kLargestRequest = 1 << 20;
+
+// Reads the request file: a regular file of at most kLargestRequest bytes, never a device or a
+// pipe that could be read without end.
+QByteArray readRequestFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        refuse(u"Fisierul cererii %1 nu este un fisier obisnuit."_s.arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(path, file.errorString()));
+    const QByteArray json = file.read(kLargestRequest + 1);
+    if (json.size() > kLargestRequest)
+        refuse(u"Fisierul cererii %1 are mai mult de %2 octeti."_s.arg(path).arg(kLargestRequest));
+    return json;
 }
 
 } // namespace
@@ -339,11 +359,7 @@ int runBatch(const BatchOptions &options)
         return exportSavedReport(options);
     report::removeUnfinishedOutputsOnSignals();
     try {
-        QFile file(options.requestFile);
-        if (!file.open(QIODevice::ReadOnly))
-            refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(options.requestFile,
-                                                                       file.errorString()));
-        const QByteArray json = file.readAll();
+        const QByteArray json = readRequestFile(options.requestFile);
 
         QString connectionString;
         if (options.demo) {
@@ -410,8 +426,12 @@ int runBatch(const BatchOptions &options)
     } catch (const db::Error &e) {
         std::fprintf(stderr, "raport-vanzari: %ld %s\n", e.number(), qPrintable(e.description()));
         return exitCodeOf(e.number());
+    } catch (const std::bad_alloc &) {
+        std::fputs("raport-vanzari: Raportul cere mai multa memorie decat este disponibila.\n",
+                   stderr);
+        return 1;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "raport-vanzari: %s\n", e.what());
+        std::fprintf(stderr, "raport-vanzari: Rularea a esuat: %s\n", e.what());
         return 1;
     }
 }
