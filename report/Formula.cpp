@@ -292,15 +292,21 @@ private:
     int m_depth = 0;
 };
 
-Value binary(Op op, const Value &a, const Value &b, bool &divisionByZero)
+Value binary(Op op, Value &&a, const Value &b, bool &divisionByZero)
 {
     if (a.isNull() || b.isNull())
         return {};
     switch (op) {
     case Op::Add:
-        // Texts join, as a title built from a caption and a value does.
-        if (a.kind == Value::Kind::Text || b.kind == Value::Kind::Text)
-            return Value::ofText(a.toText() + b.toText());
+        // Texts join, as a title built from a caption and a value does; the left text grows in
+        // place, so a long chain of texts costs its length, not its length squared.
+        if (a.kind == Value::Kind::Text) {
+            QString joined = std::move(a.text);
+            joined += b.toText();
+            return Value::ofText(std::move(joined));
+        }
+        if (b.kind == Value::Kind::Text)
+            return Value::ofText(a.toText() + b.text);
         return Value::ofNumber(a.number + b.number);
     case Op::Subtract:
         return Value::ofNumber(a.toNumber() - b.toNumber());
@@ -355,7 +361,7 @@ Value run(const std::vector<Step> &program, Value *stack, const FormulaScope &sc
                 at = std::size_t(step.argument) - 1;
             break;
         default:
-            top[-2] = binary(step.op, top[-2], top[-1], divisionByZero);
+            top[-2] = binary(step.op, std::move(top[-2]), top[-1], divisionByZero);
             top[-1] = Value{};
             --top;
             break;

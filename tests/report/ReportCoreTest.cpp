@@ -227,6 +227,12 @@ TEST(Formula, LongChainsAndDeepNestingNeverExhaustTheStack)
     EXPECT_DOUBLE_EQ(
         report::Formula::parse(QString(kTerms - 1, u'-') + u"7"_s).evaluate(row, zero).number, -7);
 
+    // A chain of texts joins in one pass: 500,000 letters.
+    QString letters = u"'a'"_s;
+    for (int i = 1; i < kTerms; ++i)
+        letters += u"+'a'"_s;
+    EXPECT_EQ(report::Formula::parse(letters).evaluate(row, zero).text, QString(kTerms, u'a'));
+
     // Products and quotients chain left to right: 2 * 3 / 3 * 3 / 3 ... stays 2.
     QString product = u"{a}"_s;
     for (int i = 0; i < kTerms / 2; ++i)
