@@ -23,6 +23,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 
@@ -41,6 +42,15 @@ namespace {
 [[noreturn]] void refuse(const QString &text)
 {
     throw db::Error(kErrBadRequest, text);
+}
+
+// A value from the request file is named by its beginning only: it may be of any length.
+QString shown(const QString &value)
+{
+    constexpr qsizetype kShown = 80;
+    if (value.size() <= kShown)
+        return value;
+    return u"%1... (%2 caractere)"_s.arg(value.left(kShown)).arg(value.size());
 }
 
 // A NUL ends the statement's text early on the database side, so no value may hold one.
@@ -132,7 +142,7 @@ QString oneOf(const QJsonObject &object, const QString &key, const QStringList &
     const QString value = text(object, key, fallback);
     if (!allowed.contains(value))
         refuse(u"Cheia \"%1\" nu poate avea valoarea \"%2\"; valori posibile: %3."_s.arg(
-            key, value, allowed.join(u", "_s)));
+            key, shown(value), allowed.join(u", "_s)));
     return value;
 }
 
@@ -149,7 +159,11 @@ QDate date(const QJsonObject &object, const QString &key, const DatabaseChoices 
 {
     if (!object.contains(key))
         refuse(u"Cheia \"%1\" lipseste."_s.arg(key));
-    const QDate value = QDate::fromString(text(object, key, {}), u"yyyy-MM-dd"_s);
+    // Four-digit years only: a sign or a fifth digit is no date of the accounting year.
+    static const QRegularExpression kIsoDate(u"^[0-9]{4}-[0-9]{2}-[0-9]{2}$"_s);
+    const QString written = text(object, key, {});
+    const QDate value =
+        kIsoDate.match(written).hasMatch() ? QDate::fromString(written, u"yyyy-MM-dd"_s) : QDate();
     if (!value.isValid())
         refuse(u"Cheia \"%1\" trebuie sa fie o data aaaa-ll-zz."_s.arg(key));
     const QDate first(choices.AnContabil, 1, 1);
@@ -269,7 +283,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
         u"txtCodAgent"_s,    u"cmbDepozit"_s,        u"Nsoc"_s};
     for (const QString &key : o.keys())
         if (!kKeys.contains(key))
-            refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(key));
+            refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(shown(key)));
     if (!o.contains(u"cmbTipRaport"_s))
         refuse(u"Cheia \"cmbTipRaport\" lipseste."_s);
 
@@ -297,7 +311,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
                 known = known || level == QStringView(t);
             if (!v.isString() || !known)
                 refuse(u"\"lstSel\" nu poate contine \"%1\"."_s.arg(
-                    v.isString() ? level : u"o valoare care nu e text"_s));
+                    v.isString() ? shown(level) : u"o valoare care nu e text"_s));
             if (r.levels.contains(level))
                 refuse(u"\"lstSel\" contine de doua ori \"%1\"."_s.arg(level));
             r.levels << level;
@@ -328,6 +342,11 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     std::tie(r.agentText, r.codAgentSel) = chosen(o, u"txtCodAgent"_s);
     if (r.agentText.isEmpty())
         r.codAgentSel.clear();
+    // An agent's code is the number of the Agenti table.
+    static const QRegularExpression kAgentCode(u"^[0-9]{1,9}$"_s);
+    if (!r.codAgentSel.isEmpty() && !kAgentCode.match(r.codAgentSel).hasMatch())
+        refuse(u"Cheia \"txtCodAgent.code\" trebuie sa fie numarul unui agent, nu \"%1\"."_s.arg(
+            shown(r.codAgentSel)));
 
     if (o.contains(u"cmbDepozit"_s)) {
         if (!o.value(u"cmbDepozit"_s).isArray())

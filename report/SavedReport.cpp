@@ -271,6 +271,35 @@ void checkDetailOrder(Report &r, const HeaderReader &h)
         checkDetailOrder(sub->openReport(), h);
 }
 
+// Every field the report shows, totals, exports or groups on must find its saved column: a file
+// whose columns were renamed would otherwise give empty columns without a word.
+void checkBound(Report &r, const QStringList &columns, const HeaderReader &h)
+{
+    auto bound = [&](const QString &name, const QString &design) {
+        if (!columns.contains(name, Qt::CaseInsensitive))
+            h.damaged(u"campul %1 nu are coloana \"%2\" printre datele salvate"_s.arg(
+                design, shownValue(name)));
+    };
+    // A level groups on its condition field when it has one (the date level on DataF).
+    for (int l = 1; l <= r.groupLevelCount(); ++l) {
+        const UnboundField *on = r.area(l + 2).groupConditionField();
+        if (!on)
+            on = &r.groupField(l);
+        bound(on->name(), on->designName());
+    }
+    std::vector<ColumnDef> shown = r.definition().columns;
+    shown.insert(shown.end(), r.definition().exportColumns.begin(),
+                 r.definition().exportColumns.end());
+    for (const ColumnDef &c : shown) {
+        const auto &fields = r.definition().fields;
+        if (std::any_of(fields.begin(), fields.end(),
+                        [&](const FieldDef &f) { return f.design == c.source; }))
+            bound(r.field(c.source).name(), c.source);
+    }
+    for (SubreportObject *sub : r.subreports())
+        checkBound(sub->openReport(), columns, h);
+}
+
 // The payload of a compressed file in qCompress's form: its inflated size, 4 bytes big-endian,
 // then a zlib stream. The size is checked against what the header needs and what zlib can give
 // (about a thousand bytes for one) before anything is allocated, and the stream may not pass it.
@@ -654,6 +683,7 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
         h.damaged(u"nu are nicio coloana"_s);
     if (saved->rowBytes == 0 && saved->rowCount > 0)
         h.damaged(u"are randuri, dar nicio coloana cu valori"_s);
+    checkBound(*report, saved->names, h);
     // The least the payload must hold: four bytes a text and every row's cells.
     const quint64 rowArea = quint64(saved->rowBytes) * quint64(saved->rowCount);
     if (saved->rowBytes > 0 &&

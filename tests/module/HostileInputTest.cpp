@@ -4,6 +4,7 @@
 // another user is refused, and a valid target name, a pipe and standard output are written.
 
 #include "ReadBack.h"
+#include "Xlsx.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -383,6 +384,16 @@ TEST_F(HostileInput, TamperedSavedReportsAreRefusedNeverASignal)
                  p, [](QJsonObject &d) { d[u"detailOrder"_s] = QJsonArray{u"Nope"_s}; });
          },
          1, "Nope"},
+        {"a column renamed",
+         [&](Parts p) {
+             QJsonArray columns = p.header.value(u"columns"_s).toArray();
+             QJsonObject c = columns[0].toObject();
+             c[u"name"_s] = u"Altceva"_s;
+             columns[0] = c;
+             p.header[u"columns"_s] = columns;
+             return sealed(p);
+         },
+         1, "nu are coloana"},
         {"a print date \"zzz\"", [&](Parts p) { return withHeader(p, u"printDate"_s, u"zzz"_s); },
          1, "printDate"},
         // Formulas of any shape.
@@ -422,8 +433,10 @@ TEST_F(HostileInput, TamperedSavedReportsAreRefusedNeverASignal)
         QFile::remove(out);
         writeBytes(saved, c.make(original));
         const Exit e = runLimited(exportSaved(saved, out, u"txt"_s));
-        ASSERT_TRUE(e.finished) << "no answer within a minute";
-        ASSERT_EQ(e.status, QProcess::NormalExit) << "ended by a signal: " << e.code;
+        EXPECT_TRUE(e.finished) << "no answer within a minute";
+        EXPECT_EQ(e.status, QProcess::NormalExit) << "ended by a signal: " << e.code;
+        if (!e.finished || e.status != QProcess::NormalExit)
+            continue;
         EXPECT_EQ(e.code, c.exitCode) << e.err.toStdString();
         if (c.exitCode == 0) {
             EXPECT_TRUE(readFile(out).contains(u"TOTAL GENERAL"_s)) << e.err.toStdString();
@@ -445,6 +458,30 @@ TEST_F(HostileInput, TamperedSavedReportsAreRefusedNeverASignal)
         EXPECT_EQ(e.code, 1) << e.err.toStdString();
         EXPECT_TRUE(e.err.contains(u"Raportul salvat %1 "_s.arg(notAFile))) << e.err.toStdString();
     }
+}
+
+// A request value longer than a spreadsheet cell holds is cut on the "Parametri" sheet with a
+// mark that says so, not dropped.
+TEST_F(HostileInput, ALongParameterIsCutVisiblyInTheSpreadsheet)
+{
+    Parts p = partsOf(bytesOf(path(u"bun.rvr"_s)));
+    p.header[u"parameters"_s] = QJsonArray{QJsonObject{
+        {u"label"_s, u"Client"_s}, {u"value"_s, QString(40000, u'x')}, {u"code"_s, u"C1"_s}}};
+    writeBytes(path(u"lung.rvr"_s), sealed(p));
+    const Exit e = runLimited(exportSaved(path(u"lung.rvr"_s), path(u"lung.xlsx"_s), u"xlsx"_s));
+    ASSERT_EQ(e.code, 0) << e.err.toStdString();
+    EXPECT_FALSE(e.err.contains(u"ERROR"_s)) << e.err.toStdString();
+    const XlsxBook book(path(u"lung.xlsx"_s));
+    const int sheet = int(book.sheetNames.indexOf(u"Parametri"_s));
+    ASSERT_GE(sheet, 0);
+    bool found = false;
+    for (const XlsxCell &cell : book.cells(sheet))
+        if (cell.value.startsWith(u"xxxx"_s)) {
+            found = true;
+            EXPECT_EQ(cell.value.size(), 32767);
+            EXPECT_TRUE(cell.value.endsWith(u"xx [... taiat: 40000 caractere]"_s));
+        }
+    EXPECT_TRUE(found);
 }
 
 // A request file that is a device or huge is refused before it is read whole.
