@@ -659,7 +659,12 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
     }
     report->setRequestParameters(std::move(parameters));
 
-    for (const QJsonValue &v : h.array(header, u"columns"_s)) {
+    // A report's statement has a few dozen columns; every row reads each of them, stored or not.
+    constexpr qsizetype kMostColumns = 256;
+    const QJsonArray columns = h.array(header, u"columns"_s);
+    if (columns.size() > kMostColumns)
+        h.damaged(u"are %1 coloane, cel mult %2"_s.arg(columns.size()).arg(kMostColumns));
+    for (const QJsonValue &v : columns) {
         const QJsonObject c = h.object(v);
         const QString kind = h.text(c, u"kind"_s);
         ColumnKind k = ColumnKind::Unknown;

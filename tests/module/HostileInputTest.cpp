@@ -302,6 +302,15 @@ TEST_F(HostileInput, TamperedSavedReportsAreRefusedNeverASignal)
              return sealed(p);
          },
          1, "nu are nicio coloana"},
+        {"100,000 empty columns, each read on every row",
+         [&](Parts p) {
+             QJsonArray columns = p.header.value(u"columns"_s).toArray();
+             for (int i = 0; i < 100000; ++i)
+                 columns.append(QJsonObject{{u"name"_s, u"C%1"_s.arg(i)}, {u"kind"_s, u"empty"_s}});
+             p.header[u"columns"_s] = columns;
+             return sealed(p);
+         },
+         1, "coloane"},
         {"a row more than the payload holds",
          [&](Parts p) { return withHeader(p, u"rows"_s, double(rows + 1)); }, 1,
          "numarul de randuri"},
