@@ -124,6 +124,19 @@ bool mayFollow(const struct stat &link, const QString &linkPath)
            folder.st_uid == link.st_uid;
 }
 
+// Whether an existing target is another user's file in a folder everybody may write and only owners
+// may clear (/tmp and its kind): written to, it would hand the export to that user, or let them
+// keep a file this user made. The kernel refuses such files to O_CREAT for the same reason.
+bool plantedInSharedFolder(const struct stat &file, const QString &path)
+{
+    struct stat folder
+    {};
+    if (::stat(QFile::encodeName(folderOf(path)).constData(), &folder) != 0)
+        return false;
+    const bool shared = (folder.st_mode & S_ISVTX) && (folder.st_mode & S_IWOTH);
+    return shared && file.st_uid != ::geteuid() && file.st_uid != folder.st_uid;
+}
+
 } // namespace
 
 OutputFile::OutputFile(const QString &target) : m_target(target)
@@ -159,6 +172,8 @@ OutputFile::OutputFile(const QString &target) : m_target(target)
     const bool exists = !standardOutput && ::stat(QFile::encodeName(target).constData(), &st) == 0;
     if (exists && S_ISDIR(st.st_mode))
         fail(systemReason(EISDIR));
+    if (exists && plantedInSharedFolder(st, path))
+        fail(u"apartine altui utilizator, intr-un dosar comun, si nu se suprascrie"_s);
     // /dev/stdout and its kin write where standard output goes, a file opened for appending too.
     struct stat out
     {};

@@ -512,9 +512,9 @@ TEST_F(HostileInput, RequestFilesAreRegularAndSmall)
 }
 
 // Root's scheduled export into a shared sticky folder where another user planted a link to a file
-// only root may read: the link is refused by name and the file stays. A link of root's own is
-// followed, and stays a link.
-TEST_F(HostileInput, ALinkOfAnotherUserIsNotFollowed)
+// only root may read: the link is refused by name and the file stays; so are a pipe and a file of
+// that user's. A link of root's own is followed, and stays a link.
+TEST_F(HostileInput, WhatAnotherUserPlantedInASharedFolderIsRefused)
 {
     if (!isRoot())
         GTEST_SKIP() << "needs root, to own a link as another user";
@@ -534,6 +534,22 @@ TEST_F(HostileInput, ALinkOfAnotherUserIsNotFollowed)
     EXPECT_TRUE(refused.err.contains(u"legatura simbolica a altui utilizator"_s));
     EXPECT_EQ(bytesOf(secret + u"/date"_s), "doar root");
     EXPECT_TRUE(QFileInfo(planted).isSymLink());
+
+    // A pipe or a file of that user's in the same folder would hand the export over to them.
+    const QString fifo = shared + u"/pipe.csv"_s, theirs = shared + u"/al-lor.csv"_s;
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
+    writeBytes(theirs, "al lor");
+    for (const QString &planted2 : {fifo, theirs}) {
+        SCOPED_TRACE(planted2.toStdString());
+        ASSERT_EQ(::chown(QFile::encodeName(planted2).constData(), kOtherUser, kOtherUser), 0);
+        const Exit e = runLimited(exportSaved(path(u"bun.rvr"_s), planted2));
+        ASSERT_TRUE(e.finished) << "the export waited on the pipe";
+        EXPECT_EQ(e.code, 1) << e.err.toStdString();
+        EXPECT_TRUE(e.err.contains(
+            u"Fisierul %1 nu poate fi scris: apartine altui utilizator"_s.arg(planted2)))
+            << e.err.toStdString();
+    }
+    EXPECT_EQ(bytesOf(theirs), "al lor");
 
     const QString own = shared + u"/al-meu.csv"_s;
     ASSERT_TRUE(QFile::link(secret + u"/date"_s, own));
