@@ -263,12 +263,12 @@ void applyFitting(Report &r, const QJsonObject &o, const HeaderReader &h)
 }
 
 // The fields that order the detail lines must be fields of the report.
-void checkDetailOrder(Report &r, const HeaderReader &h)
+void checkDetailOrder(Report &r)
 {
     for (const QString &name : r.definition().detailOrder)
         r.field(name);
     for (SubreportObject *sub : r.subreports())
-        checkDetailOrder(sub->openReport(), h);
+        checkDetailOrder(sub->openReport());
 }
 
 // Every field the report shows, totals, exports or groups on must find its saved column: a file
@@ -608,9 +608,8 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
     const qint64 rest = qint64(expected) - kPrefixSize;
     const qint64 got = readInto(data.data() + kPrefixSize, rest);
     char more = 0;
-    if (got < rest)
-        refuse(u"este trunchiat: are %1 octeti din %2."_s.arg(got + kPrefixSize).arg(expected));
-    if (readInto(&more, 1) != 0)
+    // A file cut or grown since its size was taken is not the file that was checked.
+    if (got < rest || readInto(&more, 1) != 0)
         h.damaged(u"s-a schimbat in timp ce era citit"_s);
     const uchar *bytes = reinterpret_cast<const uchar *>(data.constData());
     const qsizetype signedPart = qsizetype(expected) - kHashSize;
@@ -641,7 +640,7 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
             report = Report::load(name);
         }
         applyFitting(*report, h.member(header, u"fitting"_s, QJsonValue::Object).toObject(), h);
-        checkDetailOrder(*report, h);
+        checkDetailOrder(*report);
     } catch (const db::Error &e) {
         if (e.description().startsWith(u"Raportul salvat"_s))
             throw;
