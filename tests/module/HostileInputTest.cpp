@@ -204,7 +204,7 @@ struct TamperCase
     const char *name;
     std::function<QByteArray(Parts)> make;
     int exitCode;
-    const char *says; // in the message, after "Raportul salvat FILE "
+    const char *says; // in the message, after "Raportul salvat FILE "; for 0, in the export
 };
 
 // Tampered saved reports, each sealed again, opened by export --saved.
@@ -365,6 +365,11 @@ TEST_F(HostileInput, TamperedSavedReportsAreRefusedNeverASignal)
              });
          },
          1, "latimea"},
+        {"a summary definition without a printed column, a valid one",
+         [&](Parts p) {
+             return withDefinition(p, [](QJsonObject &d) { d[u"columns"_s] = QJsonArray(); });
+         },
+         0, nullptr},
         {"a group condition 99",
          [&](Parts p) {
              return withFitting(p, [](QJsonObject &f) {
@@ -412,12 +417,14 @@ TEST_F(HostileInput, TamperedSavedReportsAreRefusedNeverASignal)
          },
          1, "nested"},
         {"500,000 minus signs, a valid formula",
-         [&](Parts p) { return withFormula(p, QString(500000, u'-') + u"1"_s); }, 0, nullptr},
+         [&](Parts p) { return withFormula(p, QString(500000, u'-') + u"1"_s); }, 0,
+         "TOTAL GENERAL"},
         {"a chain of 500,000 terms, a valid formula",
-         [&](Parts p) { return withFormula(p, u"1"_s + u" + 1"_s.repeated(499999)); }, 0, nullptr},
+         [&](Parts p) { return withFormula(p, u"1"_s + u" + 1"_s.repeated(499999)); }, 0,
+         "TOTAL GENERAL"},
         // A definition named rather than carried: a name, never a path.
         {"a packaged definition by name",
-         [&](Parts p) { return named(p, u"CRRaportVanzariUnboundSimplu"_s); }, 0, nullptr},
+         [&](Parts p) { return named(p, u"CRRaportVanzariUnboundSimplu"_s); }, 0, "TOTAL GENERAL"},
         {"/dev/zero as the definition", [&](Parts p) { return named(p, u"/dev/zero"_s); }, 1,
          "\"definition\""},
         {"a pipe as the definition", [&](Parts p) { return named(p, fifo); }, 1, "\"definition\""},
@@ -448,7 +455,10 @@ TEST_F(HostileInput, TamperedSavedReportsAreRefusedNeverASignal)
             continue;
         EXPECT_EQ(e.code, c.exitCode) << e.err.toStdString();
         if (c.exitCode == 0) {
-            EXPECT_TRUE(readFile(out).contains(u"TOTAL GENERAL"_s)) << e.err.toStdString();
+            EXPECT_FALSE(readFile(out).isEmpty()) << e.err.toStdString();
+            if (c.says) {
+                EXPECT_TRUE(readFile(out).contains(QString::fromUtf8(c.says)));
+            }
             continue;
         }
         EXPECT_TRUE(e.err.contains(u"Raportul salvat %1 "_s.arg(saved))) << e.err.toStdString();
