@@ -142,7 +142,7 @@ QByteArray compressed(quint32 declared, const QByteArray &data, qint64 zeros)
     QByteArray out(4, '\0');
     qToBigEndian(declared, out.data());
     z_stream z{};
-    deflateInit(&z, 9);
+    deflateInit(&z, 1);
     QByteArray chunk(1 << 20, '\0');
     QByteArray buffer(1 << 20, Qt::Uninitialized);
     auto feed = [&](const QByteArray &in, int flush) {
@@ -477,6 +477,33 @@ TEST_F(HostileInput, TamperedSavedReportsAreRefusedNeverASignal)
         EXPECT_EQ(e.code, 1) << e.err.toStdString();
         EXPECT_TRUE(e.err.contains(u"Raportul salvat %1 "_s.arg(notAFile))) << e.err.toStdString();
     }
+}
+
+// A file whose every claim holds (a gigabyte of rows inflated from a megabyte) but that needs more
+// memory than the process may have ends in the module's message, not in an abort.
+TEST_F(HostileInput, AFileTooBigForMemoryIsRefusedNotAborted)
+{
+    if (kMemoryLimit == RLIM_INFINITY)
+        GTEST_SKIP() << "the memory limit is off in a sanitizer build";
+    Parts p = partsOf(bytesOf(path(u"bun.rvr"_s)));
+    qsizetype texts = 0;
+    for (int i = 1; i < int(p.header.value(u"texts"_s).toDouble()); ++i)
+        texts += 4 + qFromLittleEndian<quint32>(p.payload.constData() + texts);
+    // Two numbers and a text number a row, every cell zero.
+    constexpr qint64 kRowBytes = 8 + 8 + 4;
+    constexpr qint64 kRows = (qint64(1) << 30) / kRowBytes;
+    p.header[u"rows"_s] = double(kRows);
+    p.flags = 1;
+    p.payload =
+        compressed(quint32(texts + kRows * kRowBytes), p.payload.left(texts), kRows * kRowBytes);
+    writeBytes(path(u"mare.rvr"_s), sealed(p));
+    const Exit e = runLimited(exportSaved(path(u"mare.rvr"_s), path(u"mare.csv"_s)));
+    ASSERT_TRUE(e.finished);
+    ASSERT_EQ(e.status, QProcess::NormalExit) << "ended by a signal: " << e.code;
+    EXPECT_EQ(e.code, 1) << e.err.toStdString();
+    EXPECT_TRUE(e.err.contains(
+        u"Raportul salvat %1 este deteriorat: cere mai multa memorie"_s.arg(path(u"mare.rvr"_s))))
+        << e.err.toStdString();
 }
 
 // A request value longer than a spreadsheet cell holds is cut on the "Parametri" sheet with a
