@@ -24,11 +24,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -41,6 +43,15 @@ namespace {
 [[noreturn]] void refuse(const QString &text)
 {
     throw db::Error(kErrBadRequest, text);
+}
+
+// A value from the request file is named by its beginning only: it may be of any length.
+QString shown(const QString &value)
+{
+    constexpr qsizetype kShown = 80;
+    if (value.size() <= kShown)
+        return value;
+    return u"%1... (%2 caractere)"_s.arg(value.left(kShown)).arg(value.size());
 }
 
 // A NUL ends the statement's text early on the database side, so no value may hold one.
@@ -135,7 +146,7 @@ QString oneOf(const QJsonObject &object, const QString &key, const QStringList &
     const QString value = text(object, key, fallback);
     if (!allowed.contains(value))
         refuse(u"Cheia \"%1\" nu poate avea valoarea \"%2\"; valori posibile: %3."_s.arg(
-            key, value, allowed.join(u", "_s)));
+            key, shown(value), allowed.join(u", "_s)));
     return value;
 }
 
@@ -152,7 +163,11 @@ QDate date(const QJsonObject &object, const QString &key, const DatabaseChoices 
 {
     if (!object.contains(key))
         refuse(u"Cheia \"%1\" lipseste."_s.arg(key));
-    const QDate value = QDate::fromString(text(object, key, {}), u"yyyy-MM-dd"_s);
+    // Four-digit years only: a sign or a fifth digit is no date of the accounting year.
+    static const QRegularExpression kIsoDate(u"^[0-9]{4}-[0-9]{2}-[0-9]{2}$"_s);
+    const QString written = text(object, key, {});
+    const QDate value =
+        kIsoDate.match(written).hasMatch() ? QDate::fromString(written, u"yyyy-MM-dd"_s) : QDate();
     if (!value.isValid())
         refuse(u"Cheia \"%1\" trebuie sa fie o data aaaa-ll-zz."_s.arg(key));
     const QDate first(choices.AnContabil, 1, 1);
@@ -176,6 +191,25 @@ std::pair<QString, QString> chosen(const QJsonObject &object, const QString &key
         refuse(u"Cheia \"%1\" trebuie sa fie {\"text\": \"...\", \"code\": \"...\"}."_s.arg(key));
     return {withoutNul(key, pair.value(u"text"_s).toString()),
             withoutNul(key, pair.value(u"code"_s).toString())};
+}
+
+// A request is a few hundred bytes of choices; a megabyte is far more than any needs.
+constexpr qint64 kLargestRequest = 1 << 20;
+
+// Reads the request file: a regular file of at most kLargestRequest bytes, never a device or a
+// pipe that could be read without end.
+QByteArray readRequestFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        refuse(u"Fisierul cererii %1 nu este un fisier obisnuit."_s.arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(path, file.errorString()));
+    const QByteArray json = file.read(kLargestRequest + 1);
+    if (json.size() > kLargestRequest)
+        refuse(u"Fisierul cererii %1 are mai mult de %2 octeti."_s.arg(path).arg(kLargestRequest));
+    return json;
 }
 
 } // namespace
@@ -253,7 +287,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
         u"Nsoc"_s,           u"cmbComparatie"_s};
     for (const QString &key : o.keys())
         if (!kKeys.contains(key))
-            refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(key));
+            refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(shown(key)));
     if (!o.contains(u"cmbTipRaport"_s))
         refuse(u"Cheia \"cmbTipRaport\" lipseste."_s);
 
@@ -286,7 +320,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
                 known = known || level == QStringView(t);
             if (!v.isString() || !known)
                 refuse(u"\"lstSel\" nu poate contine \"%1\"."_s.arg(
-                    v.isString() ? level : u"o valoare care nu e text"_s));
+                    v.isString() ? shown(level) : u"o valoare care nu e text"_s));
             if (r.levels.contains(level))
                 refuse(u"\"lstSel\" contine de doua ori \"%1\"."_s.arg(level));
             r.levels << level;
@@ -317,6 +351,11 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     std::tie(r.agentText, r.codAgentSel) = chosen(o, u"txtCodAgent"_s);
     if (r.agentText.isEmpty())
         r.codAgentSel.clear();
+    // An agent's code is the number of the Agenti table.
+    static const QRegularExpression kAgentCode(u"^[0-9]{1,9}$"_s);
+    if (!r.codAgentSel.isEmpty() && !kAgentCode.match(r.codAgentSel).hasMatch())
+        refuse(u"Cheia \"txtCodAgent.code\" trebuie sa fie numarul unui agent, nu \"%1\"."_s.arg(
+            shown(r.codAgentSel)));
 
     if (o.contains(u"cmbDepozit"_s)) {
         if (!o.value(u"cmbDepozit"_s).isArray())
@@ -348,11 +387,7 @@ int runBatch(const BatchOptions &options)
         return exportSavedReport(options);
     report::removeUnfinishedOutputsOnSignals();
     try {
-        QFile file(options.requestFile);
-        if (!file.open(QIODevice::ReadOnly))
-            refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(options.requestFile,
-                                                                       file.errorString()));
-        const QByteArray json = file.readAll();
+        const QByteArray json = readRequestFile(options.requestFile);
 
         QString connectionString;
         if (options.demo) {
@@ -420,8 +455,12 @@ int runBatch(const BatchOptions &options)
     } catch (const db::Error &e) {
         std::fprintf(stderr, "raport-vanzari: %ld %s\n", e.number(), qPrintable(e.description()));
         return exitCodeOf(e.number());
+    } catch (const std::bad_alloc &) {
+        std::fputs("raport-vanzari: Raportul cere mai multa memorie decat este disponibila.\n",
+                   stderr);
+        return 1;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "raport-vanzari: %s\n", e.what());
+        std::fprintf(stderr, "raport-vanzari: Rularea a esuat: %s\n", e.what());
         return 1;
     }
 }

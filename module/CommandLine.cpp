@@ -266,7 +266,9 @@ const QList<CommandText> &commandTexts()
          u"sa citeasca intrarea standard."_s,
          {{{u"request"_s}, u"FISIER.json"_s, u"Cererea de raport."_s},
           {{u"saved"_s}, u"FISIER"_s, u"Raportul salvat care se exporta, in locul unei cereri."_s},
-          {{u"out"_s}, u"FISIER"_s, u"Fisierul in care se scrie raportul."_s},
+          {{u"out"_s},
+           u"FISIER"_s,
+           u"Fisierul in care se scrie raportul; - pentru iesirea standard."_s},
           {{u"format"_s},
            u"FORMAT"_s,
            u"Formatul raportului: pdf, xlsx, csv, html, txt, xml sau raport "

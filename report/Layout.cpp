@@ -640,7 +640,8 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
     case Band::Type::Detail: {
         if (def.summary) {
             const int levels = m_report.groupLevelCount();
-            if (levels == 0)
+            // The group's label stands in the first column; a definition may have none.
+            if (levels == 0 || def.columns.empty())
                 break;
             const Group &g = m_report.groups(levels - 1)[b.index];
             const double indent = (levels - 1) * kIndent;

@@ -329,9 +329,26 @@ TEST_F(Batch, MalformedRequestFilesAreClearErrors)
              "txtCodClient": {"text": "Ion", "code": "M\u00001"}})",
          "txtCodClient"},
     };
-    for (const Case &c : cases) {
+    // A long value is named by its beginning and its length, not repeated whole.
+    const QByteArray longKind = R"({"cmbTipRaport": ")" + QByteArray(100000, 'x') +
+                                R"(", "Deladata": "2026-05-01", "Ladata": "2026-05-31"})";
+    const QByteArray longKey = R"({"cmbTipRaport": "Sumar", ")" + QByteArray(100000, 'k') +
+                               R"(": 1, "Deladata": "2026-05-01", "Ladata": "2026-05-31"})";
+    const Case more[] = {
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+             "txtCodAgent": {"text": "Ion", "code": "7 OR 1=1"}})",
+         "txtCodAgent.code"},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "-2026-05-01", "Ladata": "2026-05-31"})",
+         "\"Deladata\" trebuie sa fie o data"},
+        {longKind.constData(), "(100000 caractere)"},
+        {longKey.constData(), "(100000 caractere)"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(more), std::end(more));
+    for (const Case &c : all) {
         const Result r =
             runExport({u"--request"_s, writeRequest(c.json), u"--sql"_s}, connectionLine());
+        EXPECT_LT(r.err.size(), 2000) << "the message repeats a whole value";
         EXPECT_EQ(r.exitCode, 2) << c.json;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QString::fromUtf8(c.absent))) << r.err.toStdString();
