@@ -728,13 +728,24 @@ TEST_F(Pagination, EveryPageNumbersItselfAndRepeatsTheColumnTitles)
     auto r = many({u"CodClientG"_s, u"DataG"_s}, 0);
     report::Layout &layout = r->layout();
     const int pages = layout.pageCount();
+    int chartPages = 0;
     for (int p = 0; p < pages; ++p) {
         SCOPED_TRACE(p);
         const QString text = pageText(layout, p);
         EXPECT_TRUE(text.contains(u"Pagina %1 din %2"_s.arg(p + 1).arg(pages)));
-        EXPECT_TRUE(text.contains(u"|Cantitate|"_s));
-        EXPECT_TRUE(text.contains(u"|Valoare|"_s));
+        // A page of charts alone has no column to title.
+        bool chartsOnly = true;
+        for (const report::Band &b : layout.pageBands(p))
+            chartsOnly = chartsOnly && (b.type == report::Band::Type::PageHeader ||
+                                        b.type == report::Band::Type::PageFooter ||
+                                        b.type == report::Band::Type::Charts ||
+                                        (b.type == report::Band::Type::GroupChart && b.level < 0));
+        chartPages += chartsOnly;
+        EXPECT_EQ(text.contains(u"|Cantitate (buc.)|"_s), !chartsOnly);
+        EXPECT_EQ(text.contains(u"|Valoare|"_s), !chartsOnly);
+        EXPECT_TRUE(text.contains(u"RAPORT DETALIAT AL VANZARILOR"_s));
     }
+    EXPECT_GE(chartPages, 1);
     EXPECT_TRUE(pageText(layout, 0).contains(u"RAPORT DETALIAT AL VANZARILOR"_s));
     EXPECT_TRUE(pageText(layout, 0).contains(u"Perioada: 01/05/2003 - 31/01/2004"_s));
     EXPECT_TRUE(pageText(layout, 0).contains(u"- Lei -"_s));
