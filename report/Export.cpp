@@ -244,10 +244,13 @@ void appendChartImage(QByteArray &out, const Item &it)
         painter.scale(2, 2);
         paintChart(painter, QRectF(0, 0, r.width(), r.height()), *it.chart);
     }
+    // A chart holds few colours: a palette image is a fraction of the size and looks the same.
+    const QImage indexed =
+        image.convertToFormat(QImage::Format_Indexed8, Qt::AutoColor | Qt::ThresholdDither);
     QByteArray png;
     QBuffer buffer(&png);
     buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
+    indexed.save(&buffer, "PNG", 0);
     out += "<img alt=\"";
     appendHtml(out, it.chart->title);
     out += QStringLiteral("\" style=\"width:%1pt\" src=\"data:image/png;base64,")
@@ -255,6 +258,80 @@ void appendChartImage(QByteArray &out, const Item &it)
                .toUtf8();
     out += png.toBase64();
     out += "\">";
+}
+
+// A step of 1, 2 or 5 times a power of ten that divides the span into about the given parts.
+double niceStep(double span, int parts)
+{
+    const double raw = span / std::max(1, parts);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= raw - 1e-12 * power)
+            return m * power;
+    return 10 * power;
+}
+
+// A line chart as a few hundred bytes of SVG drawn from its figures, so that a report with a
+// chart for every group stays a small page; the style sheet gives its look.
+void appendLineChartSvg(QByteArray &out, const Item &it)
+{
+    const ChartData &data = *it.chart;
+    const double w = it.rect.width(), h = it.rect.height();
+    double largest = 0;
+    for (const double v : data.values)
+        largest = std::max(largest, std::fabs(v));
+    const double unit = largest >= 1e6 ? 1e6 : largest >= 1e4 ? 1e3 : 1;
+    QString title = data.title;
+    if (unit > 1)
+        title += unit == 1e6 ? u" (milioane)"_s : u" (mii)"_s;
+    double lo = 0, hi = 0;
+    for (const double v : data.values) {
+        lo = std::min(lo, v / unit);
+        hi = std::max(hi, v / unit);
+    }
+    if (hi == lo)
+        hi = lo + 1;
+    const double step = niceStep(hi - lo, 2);
+    lo = std::floor(lo / step + 1e-9) * step;
+    hi = std::ceil(hi / step - 1e-9) * step;
+    const int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : 2;
+    const double left = 34, right = w - 8, top = 16, bottom = h - 12;
+    auto yOf = [&](double v) { return bottom - (v - lo) / (hi - lo) * (bottom - top); };
+    const std::size_t n = data.values.size();
+    const bool dated = data.days.size() == n && n >= 2 && data.days.back() > data.days.front();
+    auto xOf = [&](std::size_t i) {
+        if (n < 2)
+            return (left + right) / 2;
+        const double f = dated ? double(data.days[i] - data.days.front()) /
+                                     double(data.days.back() - data.days.front())
+                               : double(i) / double(n - 1);
+        return left + 6 + f * (right - left - 12);
+    };
+    auto number = [](double v) { return QByteArray::number(v, 'f', 1); };
+    out += "<svg class=lc viewBox=\"0 0 " + number(w) + ' ' + number(h) +
+           "\" style=\"width:" + number(w) + "pt\"><text class=t x=\"" + number(w / 2) +
+           "\" y=\"10\">";
+    appendHtml(out, title);
+    out += "</text><path d=\"";
+    for (double v = lo; v <= hi + step / 2; v += step)
+        out += 'M' + number(left) + ' ' + number(yOf(v)) + 'H' + number(right);
+    out += "\"/>";
+    for (double v = lo; v <= hi + step / 2; v += step) {
+        out += "<text class=y x=\"" + number(left - 3) + "\" y=\"" + number(yOf(v) + 2.5) + "\">";
+        out += formatNumber(std::fabs(v) < step / 1e6 ? 0.0 : v, decimals).toUtf8();
+        out += "</text>";
+    }
+    // Labels under the points, as many as fit side by side.
+    const std::size_t every = std::max<std::size_t>(1, std::size_t(std::ceil(n * 36.0 / w)));
+    for (std::size_t i = 0; i < n && i < std::size_t(data.categories.size()); i += every) {
+        out += "<text class=x x=\"" + number(xOf(i)) + "\" y=\"" + number(h - 3) + "\">";
+        appendHtml(out, data.categories[qsizetype(i)]);
+        out += "</text>";
+    }
+    out += "<polyline points=\"";
+    for (std::size_t i = 0; i < n; ++i)
+        out += (i ? " " : "") + number(xOf(i)) + ',' + number(yOf(data.values[i] / unit));
+    out += "\"/></svg>";
 }
 
 // The report as an HTML document: each page a table whose rows are the page's bands, styled by
@@ -290,7 +367,14 @@ void exportHtml(Report &report, OutputFile &file)
             "tr.h td{font-weight:bold;font-size:8pt;padding-top:3pt}"
             "tr.f td{font-weight:bold;font-size:8pt}tr.f td.r{border-top:.5pt solid #000}"
             "tr.t td{font-weight:bold;font-size:8.5pt;border-top:2.4pt double #000}"
-            "tr.g td{text-align:center;padding:4pt 0}tr.g img{margin:0 6pt}"
+            "tr.g td{text-align:center;padding:4pt 0}tr.g img,tr.g svg{margin:0 6pt}"
+            "svg.lc{border:.4pt solid #a0a0a0;vertical-align:top}svg.lc text{font:6px 'DejaVu "
+            "Sans',"
+            "Arial,sans-serif;fill:#333}svg.lc "
+            ".t{font-weight:bold;font-size:7px;text-anchor:middle}"
+            "svg.lc .y{text-anchor:end}svg.lc .x{text-anchor:middle}svg.lc path{stroke:#ddd;"
+            "stroke-width:.5}svg.lc polyline{fill:none;stroke:#b23c28;stroke-width:1.4;"
+            "marker:url(#pt)}"
             "p.n{text-align:center;font-weight:bold;font-size:10pt}"
             "footer{border-top:.5pt solid #000;margin-top:8pt;padding-top:2pt;display:flex;"
             "justify-content:space-between}"
@@ -317,7 +401,9 @@ void exportHtml(Report &report, OutputFile &file)
             2 + 8 * (report.groupLevelCount() - 1));
     out += "</title><style>";
     out += css.toUtf8();
-    out += "</style></head><body>\n";
+    out += "</style></head><body><svg width=0 height=0 style=\"position:absolute\"><marker "
+           "id=pt viewBox=\"0 0 4 4\" refX=2 refY=2 markerWidth=4 markerHeight=4><circle cx=2 "
+           "cy=2 r=1.6 fill=\"#b23c28\"/></marker></svg>\n";
 
     auto columnOf = [&](double position, bool end) {
         if (x.size() < 2)
@@ -433,9 +519,14 @@ void exportHtml(Report &report, OutputFile &file)
             case Band::Type::Charts:
                 openTable();
                 out += "<tr class=g><td colspan=" + QByteArray::number(columns) + '>';
-                for (const Item *it : row)
-                    if (it->kind == Item::Kind::Chart && it->chart)
+                for (const Item *it : row) {
+                    if (it->kind != Item::Kind::Chart || !it->chart)
+                        continue;
+                    if (it->chart->type == u"line" && !it->chart->values.empty())
+                        appendLineChartSvg(out, *it);
+                    else
                         appendChartImage(out, *it);
+                }
                 out += '\n';
                 break;
             case Band::Type::NoData:

@@ -124,8 +124,9 @@ protected:
         for (std::size_t i = 0; i < lines().size(); ++i) {
             const Line &l = lines()[i];
             db.exec(u"UPDATE R SET CodClientG = %1, CodProdus = %2, Document = %3, CodClient = %4 "
-                    u"WHERE rowid = %5"_s.arg(sqlText(l.label), sqlText(l.product),
-                                              sqlText(l.document), sqlText(l.client))
+                    u"WHERE rowid = %5"_s
+                        .arg(sqlText(l.label), sqlText(l.product), sqlText(l.document),
+                             sqlText(l.client))
                         .arg(i + 1));
         }
         connection = db.connect();
@@ -314,7 +315,8 @@ TEST_F(HostileNames, XlsxHoldsTextsAsTextsNeverAsFormulas)
     EXPECT_FALSE(book.sheetXml(0).contains(u"<f>"_s));
     std::map<QString, int> rowOf;
     for (int row = 2; row <= 6; ++row)
-        rowOf[cells.value(u"F%1"_s.arg(row)).value.replace(u"&lt;"_s, u"<"_s)
+        rowOf[cells.value(u"F%1"_s.arg(row))
+                  .value.replace(u"&lt;"_s, u"<"_s)
                   .replace(u"&gt;"_s, u">"_s)] = row;
     for (const Line &l : lines()) {
         SCOPED_TRACE(l.product.toStdString());
@@ -348,8 +350,7 @@ TEST_F(HostileNames, TextAndHtmlShowControlCharactersAsMarksAndMarkupAsText)
 
 TEST_F(HostileNames, PdfTextIsTheDatabaseTextWithoutLigatures)
 {
-    const QString text =
-        run(u"pdftotext"_s, {exported(report::kFormatPdf, u"r.pdf"_s), u"-"_s});
+    const QString text = run(u"pdftotext"_s, {exported(report::kFormatPdf, u"r.pdf"_s), u"-"_s});
     EXPECT_TRUE(text.contains(u"Client: Trandafirul \u0218tefan; Beta, \"SRL\""_s))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QChar(0xFB01))) << text.toStdString();
