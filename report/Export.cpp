@@ -253,9 +253,7 @@ void appendChartImage(QByteArray &out, const Item &it)
     indexed.save(&buffer, "PNG", 0);
     out += "<img alt=\"";
     appendHtml(out, it.chart->title);
-    out += QStringLiteral("\" style=\"width:%1pt\" src=\"data:image/png;base64,")
-               .arg(r.width(), 0, 'f', 0)
-               .toUtf8();
+    out += "\" src=\"data:image/png;base64,";
     out += png.toBase64();
     out += "\">";
 }
@@ -309,8 +307,7 @@ void appendLineChartSvg(QByteArray &out, const Item &it)
     };
     auto number = [](double v) { return QByteArray::number(v, 'f', 1); };
     out += "<svg class=lc viewBox=\"0 0 " + number(w) + ' ' + number(h) +
-           "\" style=\"width:" + number(w) + "pt\"><text class=t x=\"" + number(w / 2) +
-           "\" y=\"10\">";
+           "\"><text class=t x=\"" + number(w / 2) + "\" y=\"10\">";
     appendHtml(out, title);
     out += "</text><path d=\"";
     for (double v = lo; v <= hi + step / 2; v += step)
@@ -359,15 +356,15 @@ void exportHtml(Report &report, OutputFile &file)
             "header p{font-size:9pt;text-align:center;margin:0}header p.d{font-size:7pt;"
             "text-align:right}"
             "table{border-collapse:collapse;width:100%;table-layout:fixed}"
-            "td,th{padding:1pt 2pt;overflow-wrap:anywhere;vertical-align:top}"
+            "td,th{padding:1pt 2pt;line-height:1.15;overflow-wrap:anywhere;vertical-align:top}"
             "th{text-align:left;font-size:7.5pt;border-bottom:.8pt solid #000}"
-            "thead tr.a th{font-size:8pt;border-bottom:.8pt solid #000}"
-            "thead tr.a th span{float:right;font-weight:normal;font-size:7.5pt}"
+            "div.a{font-weight:bold;font-size:8pt;border-bottom:.8pt solid #000;padding:0 2pt 2pt}"
+            "div.a span{float:right;font-weight:normal;font-size:7.5pt}"
             ".r{text-align:right}.c{text-align:center}"
-            "tr.h td{font-weight:bold;font-size:8pt;padding-top:3pt}"
+            "tr.h td{font-weight:bold;font-size:8pt}"
             "tr.f td{font-weight:bold;font-size:8pt}tr.f td.r{border-top:.5pt solid #000}"
             "tr.t td{font-weight:bold;font-size:8.5pt;border-top:2.4pt double #000}"
-            "tr.g td{text-align:center;padding:4pt 0}tr.g img,tr.g svg{margin:0 6pt}"
+            "tr.g td{text-align:center;padding:4pt 0}tr.g img,tr.g svg{width:48%;margin:0 .5%}"
             "svg.lc{border:.4pt solid #a0a0a0;vertical-align:top}svg.lc text{font:6px 'DejaVu "
             "Sans',"
             "Arial,sans-serif;fill:#333}svg.lc "
@@ -378,7 +375,7 @@ void exportHtml(Report &report, OutputFile &file)
             "p.n{text-align:center;font-weight:bold;font-size:10pt}"
             "footer{border-top:.5pt solid #000;margin-top:8pt;padding-top:2pt;display:flex;"
             "justify-content:space-between}"
-            "@page{size:A4 %4;margin:10mm}"
+            "@page{size:A4 %4;margin:8mm}"
             "@media print{body{background:none;padding:0}.p{box-shadow:none;margin:0;padding:0;"
             "width:auto;min-height:0;break-after:page}.p:last-child{break-after:auto}"
             "thead{display:table-header-group}tr,img{break-inside:avoid}}")
@@ -492,15 +489,13 @@ void exportHtml(Report &report, OutputFile &file)
                 out += "</header>";
                 break;
             case Band::Type::PageHeader: {
-                openTable();
-                out += "<thead>";
+                // The report's name over the page, then the column titles, which a browser
+                // repeats on every sheet the page's table runs onto.
                 std::vector<const Item *> titles;
                 bool named = false;
                 for (const Item *it : row) {
                     if (it->rect.top() < band.y + 14) {
-                        out += named
-                                   ? "<span>"
-                                   : "<tr class=a><th colspan=" + QByteArray::number(columns) + '>';
+                        out += named ? "<span>" : "<div class=a>";
                         appendHtml(out, it->text);
                         out += named ? "</span>" : "";
                         named = true;
@@ -508,11 +503,14 @@ void exportHtml(Report &report, OutputFile &file)
                         titles.push_back(it);
                     }
                 }
+                if (named)
+                    out += "</div>";
                 if (!band.withoutColumns) {
-                    out += "<tr>";
+                    openTable();
+                    out += "<thead><tr>";
                     appendCells(titles, "th");
+                    out += "</thead>";
                 }
-                out += "</thead>";
                 break;
             }
             case Band::Type::GroupChart:
