@@ -306,8 +306,8 @@ void appendLineChartSvg(QByteArray &out, const Item &it)
         return left + 6 + f * (right - left - 12);
     };
     auto number = [](double v) { return QByteArray::number(v, 'f', 1); };
-    out += "<svg class=lc viewBox=\"0 0 " + number(w) + ' ' + number(h) +
-           "\"><text class=t x=\"" + number(w / 2) + "\" y=\"10\">";
+    out += "<svg class=lc viewBox=\"0 0 " + number(w) + ' ' + number(h) + "\"><text class=t x=\"" +
+           number(w / 2) + "\" y=\"10\">";
     appendHtml(out, title);
     out += "</text><path d=\"";
     for (double v = lo; v <= hi + step / 2; v += step)
@@ -378,7 +378,7 @@ void exportHtml(Report &report, OutputFile &file)
             "@page{size:A4 %4;margin:8mm}"
             "@media print{body{background:none;padding:0}.p{box-shadow:none;margin:0;padding:0;"
             "width:auto;min-height:0;break-after:page}.p:last-child{break-after:auto}"
-            "thead{display:table-header-group}tr,img{break-inside:avoid}}")
+            "thead{display:table-header-group}tr,img,svg{break-inside:avoid}}")
             .arg(size.width(), 0, 'f', 0)
             .arg(size.height(), 0, 'f', 0)
             .arg(x.empty() ? 28.0 : x.front(), 0, 'f', 0)
