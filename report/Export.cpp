@@ -528,6 +528,9 @@ void exportHtml(Report &report, OutputFile &file)
                 out += '\n';
                 break;
             case Band::Type::NoData:
+                if (tableOpen)
+                    out += "</table>";
+                tableOpen = false;
                 for (const Item *it : row) {
                     out += "<p class=n>";
                     appendHtml(out, it->text);
