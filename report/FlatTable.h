@@ -47,13 +47,11 @@ public:
                                  : report.isDateLevel(l) ? QStringLiteral("DataG")
                                                          : field;
             m_columnInfo.push_back({name, report.isDateLevel(l) ? -2 : -1, true, {}});
-            // A level labelled "code  name" (summary) or "code; name" (detailed) gives its code
-            // and its name in columns of their own, so that a spreadsheet filters and joins on
-            // the code alone.
+            // A level labelled "code; name" gives its code and its name in columns of their own,
+            // so that a spreadsheet filters and joins on the code alone.
             const QString nameColumn = levelNameColumn(field);
             if (!nameColumn.isEmpty()) {
-                m_split[std::size_t(l)].separator =
-                    def.summary ? QStringLiteral("  ") : QStringLiteral("; ");
+                m_split[std::size_t(l)].separator = QStringLiteral("; ");
                 m_columnInfo.push_back({nameColumn, -1, true, {}});
             }
         }
@@ -201,6 +199,8 @@ public:
     // level's query column; empty for a level of codes alone.
     static QString levelNameColumn(const QString &field)
     {
+        if (!Report::joinsCodeAndName(field))
+            return {};
         if (field == QStringLiteral("CodAgentG"))
             return QStringLiteral("Denumire Agent");
         if (field == QStringLiteral("CodClientG"))
