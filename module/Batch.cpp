@@ -233,9 +233,13 @@ QString ensureDemoDatabase(const QString &file)
 int exportCodeOf(const QString &format)
 {
     static const std::pair<const char *, int> kCodes[] = {
-        {"txt", report::kFormatText},         {"csv", report::kFormatCsv},
-        {"html", report::kFormatHtml},        {"pdf", report::kFormatPdf},
-        {"xlsx", report::kFormatXlsx},        {"xml", report::kFormatXml},
+        {"txt", report::kFormatText},
+        {"csv", report::kFormatCsv},
+        {"csv-excel", report::kFormatCsvSpreadsheet},
+        {"html", report::kFormatHtml},
+        {"pdf", report::kFormatPdf},
+        {"xlsx", report::kFormatXlsx},
+        {"xml", report::kFormatXml},
         {"raport", report::kFormatReportFile}};
     for (const auto &[name, code] : kCodes)
         if (format == QLatin1String(name))

@@ -235,6 +235,8 @@ Crw::Crw(QWidget *parent)
     m_progress->setTextVisible(false);
     m_progress->hide();
     m_status->setObjectName(u"Status"_s);
+    // The status repeats a searched text, which may be a name that looks like markup.
+    m_status->setTextFormat(Qt::PlainText);
     auto *statusLayout = new QHBoxLayout(m_statusBar);
     statusLayout->setContentsMargins(6, 2, 6, 2);
     statusLayout->addWidget(m_status, 1);

@@ -126,16 +126,15 @@ TEST_F(Flow, SummaryGroupsInTheOrderOfTheChosenList)
 
     const QList<QStringList> rows = exportCsv();
     ASSERT_EQ(rows.size(), 3);
-    // Group first, client second, as lstSel has them; the labels join code and name with two
-    // blanks.
+    // Group first, client second, as lstSel has them; the client's code and name apart.
     EXPECT_EQ(rows[1][0], u"BAUT"_s);
-    EXPECT_EQ(rows[1][1], u"C2  Client Doi"_s);
-    EXPECT_DOUBLE_EQ(number(rows[1][2]), 4);  // 20 pieces, 5 a box
-    EXPECT_DOUBLE_EQ(number(rows[1][3]), 40); // 20 x 4 less 50%
+    EXPECT_EQ(rows[1].mid(1, 2), (QStringList{u"C2"_s, u"Client Doi"_s}));
+    EXPECT_DOUBLE_EQ(number(rows[1][3]), 4);  // 20 pieces, 5 a box
+    EXPECT_DOUBLE_EQ(number(rows[1][4]), 40); // 20 x 4 less 50%
     EXPECT_EQ(rows[2][0], u"LACT"_s);
-    EXPECT_EQ(rows[2][1], u"C1  Client Unu"_s);
-    EXPECT_DOUBLE_EQ(number(rows[2][2]), 7);   // 5 - 1 returned + 3 internal
-    EXPECT_DOUBLE_EQ(number(rows[2][3]), 110); // 100 - 20 + 30
+    EXPECT_EQ(rows[2].mid(1, 2), (QStringList{u"C1"_s, u"Client Unu"_s}));
+    EXPECT_DOUBLE_EQ(number(rows[2][3]), 7);   // 5 - 1 returned + 3 internal
+    EXPECT_DOUBLE_EQ(number(rows[2][4]), 110); // 100 - 20 + 30
 }
 
 TEST_F(Flow, SummaryInEuroAndForDeliveryNotesAlone)
@@ -203,11 +202,12 @@ TEST_F(Flow, DetailedGroupsInTheOrderOfTheChosenList)
     request();
     const QList<QStringList> rows = exportCsv();
     ASSERT_EQ(rows.size(), 5); // three outgoing lines and one internal line in May
-    EXPECT_EQ(rows[0].mid(0, 2), (QStringList{u"Grupa Produs"_s, u"Cod Client"_s}));
-    // The detailed labels join code and name with "; ".
-    EXPECT_EQ(rows[1].mid(0, 2), (QStringList{u"BAUT"_s, u"C2; Client Doi"_s}));
+    EXPECT_EQ(rows[0].mid(0, 3),
+              (QStringList{u"Grupa Produs"_s, u"Cod Client"_s, u"Denumire Client"_s}));
+    // The client's code and name apart, though the detailed labels join them with "; ".
+    EXPECT_EQ(rows[1].mid(0, 3), (QStringList{u"BAUT"_s, u"C2"_s, u"Client Doi"_s}));
     for (qsizetype i = 2; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i].mid(0, 2), (QStringList{u"LACT"_s, u"C1; Client Unu"_s}));
+        EXPECT_EQ(rows[i].mid(0, 3), (QStringList{u"LACT"_s, u"C1"_s, u"Client Unu"_s}));
     // The group's lines keep their detail: two deliveries, a return and an internal document.
     const int valueColumn = int(rows[0].indexOf(u"Valoare"_s));
     double lact = 0;
@@ -236,9 +236,9 @@ TEST_F(Flow, AValueChosenFromALookupNarrowsTheReport)
     ASSERT_TRUE(mesaje.calls.isEmpty()) << mesaje.calls[0].text.toStdString();
     const QList<QStringList> rows = exportCsv();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[1][0], u"C2  Client Doi"_s);
-    EXPECT_DOUBLE_EQ(number(rows[1][1]), 4);
-    EXPECT_DOUBLE_EQ(number(rows[1][2]), 40);
+    EXPECT_EQ(rows[1].mid(0, 2), (QStringList{u"C2"_s, u"Client Doi"_s}));
+    EXPECT_DOUBLE_EQ(number(rows[1][2]), 4);
+    EXPECT_DOUBLE_EQ(number(rows[1][3]), 40);
 }
 
 TEST_F(Flow, StaleFiltersAreNamedAndStopTheRequest)

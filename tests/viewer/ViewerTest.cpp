@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPageSize>
@@ -196,7 +197,7 @@ TEST_F(Viewer, ExportFlagFalseLeavesExportToTheHandler)
     const QString csv = readFile(file(u"e.csv"_s));
     // A header and the five lines.
     EXPECT_EQ(csv.count(u"\r\n"_s), 6) << csv.toStdString();
-    EXPECT_TRUE(csv.contains(u"C2; Beta"_s));
+    EXPECT_TRUE(csv.contains(u"C2,Beta"_s));
 }
 
 // With the export option off there is no export button, and pressing it does nothing.
@@ -726,6 +727,7 @@ struct FormatCase
     const char *suffix;
     const char *contains; // read back from the file (empty: the file is only checked to exist)
     bool available = true;
+    const char *name = nullptr; // the case's name when the suffix is another format's too
 };
 
 class ExportFormats : public ::testing::TestWithParam<FormatCase>
@@ -769,15 +771,19 @@ TEST_P(ExportFormats, ChosenInTheDialogThenWrittenWithoutAskingAgain)
 INSTANTIATE_TEST_SUITE_P(
     EveryListedFormat, ExportFormats,
     ::testing::Values(FormatCase{report::kFormatPdf, "pdf", "83,00"},
-                      FormatCase{report::kFormatXlsx, "xlsx", "C2; Beta"},
-                      FormatCase{report::kFormatCsv, "csv", "C1; Alfa,"},
-                      FormatCase{report::kFormatHtml, "html", ">83,00<"},
+                      FormatCase{report::kFormatXlsx, "xlsx", "Beta"},
+                      FormatCase{report::kFormatCsv, "csv", "C1,Alfa,"},
+                      FormatCase{report::kFormatCsvSpreadsheet, "csv", "C1;Alfa;", true,
+                                 "csv_excel"},
+                      FormatCase{report::kFormatHtml, "html", ">83,00"},
                       FormatCase{report::kFormatText, "txt", "TOTAL GENERAL"},
                       FormatCase{report::kFormatRtf, "rtf", "", false},
-                      FormatCase{report::kFormatXml, "xml", "<t>C2; Beta</t>"},
+                      FormatCase{report::kFormatXml, "xml", "<t>C2</t><t>Beta</t>"},
                       FormatCase{report::kFormatReportFile, "rvr", "CRRaportVanzariUnbound"},
                       FormatCase{report::kFormatReportFileCompressed, "rvz", "written"}),
-    [](const auto &testCase) { return std::string(testCase.param.suffix); });
+    [](const auto &testCase) {
+        return std::string(testCase.param.name ? testCase.param.name : testCase.param.suffix);
+    });
 
 // The dialog offers exactly the formats the engine writes, each of them exported above.
 TEST(ReportOutputExport, TheDialogOffersOnlyFormatsThatWork)
@@ -787,8 +793,9 @@ TEST(ReportOutputExport, TheDialogOffersOnlyFormatsThatWork)
         offered.insert(f.code);
     EXPECT_EQ(offered,
               (std::set<int>{report::kFormatPdf, report::kFormatXlsx, report::kFormatCsv,
-                             report::kFormatHtml, report::kFormatText, report::kFormatXml,
-                             report::kFormatReportFile, report::kFormatReportFileCompressed}));
+                             report::kFormatCsvSpreadsheet, report::kFormatHtml,
+                             report::kFormatText, report::kFormatXml, report::kFormatReportFile,
+                             report::kFormatReportFileCompressed}));
 }
 
 TEST(ReportOutputExport, CancelledOptionsExportNothing)
@@ -820,6 +827,22 @@ TEST(ExportDialog, ListsFormatsByNameAndAnswersTheCode)
     dialog.setPath(u"/tmp/raport.final"_s);
     dialog.setFormat(report::kFormatXlsx);
     EXPECT_EQ(dialog.choice().path, u"/tmp/raport.final.xlsx"_s);
+
+    // The spreadsheet's CSV comes before the programs' one, and each says what it is for.
+    int spreadsheet = -1, programs = -1;
+    for (int i = 0; i < dialog.formatList()->count(); ++i) {
+        const int code = dialog.formatList()->item(i)->data(Qt::UserRole).toInt();
+        spreadsheet = code == report::kFormatCsvSpreadsheet ? i : spreadsheet;
+        programs = code == report::kFormatCsv ? i : programs;
+    }
+    ASSERT_GE(spreadsheet, 0);
+    EXPECT_LT(spreadsheet, programs);
+    dialog.setFormat(report::kFormatCsvSpreadsheet);
+    EXPECT_TRUE(dialog.descriptionLabel()->text().contains(u"Excel"_s));
+    dialog.setFormat(report::kFormatCsv);
+    EXPECT_TRUE(dialog.descriptionLabel()->text().contains(u"programe"_s));
+    for (const auto &f : formats)
+        EXPECT_EQ(f.available, !f.description.isEmpty()) << f.name.toStdString();
 }
 
 TEST_F(Viewer, SummaryReportShowsItsGroupsAndClicks)
