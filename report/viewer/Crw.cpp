@@ -351,7 +351,7 @@ void Crw::buildToolbar()
         {"cmdExport", {alt(Qt::Key_E)}},
         {"cmdRefresh", {alt(Qt::Key_R), QKeySequence(Qt::Key_F5)}},
         {"cmdTree", {alt(Qt::Key_G)}},
-        {"cmdStop", {alt(Qt::Key_O)}},
+        {"cmdStop", {alt(Qt::Key_O), QKeySequence(Qt::Key_Escape)}},
         {"cmdFirst", {QKeySequence(Qt::CTRL | Qt::Key_Home)}},
         {"cmdPrevious", {QKeySequence(Qt::CTRL | Qt::Key_PageUp)}},
         {"cmdNext", {QKeySequence(Qt::CTRL | Qt::Key_PageDown)}},
@@ -507,6 +507,10 @@ void Crw::view()
         return;
     m_loading = true;
     m_started = false;
+    // The viewer takes the keys from the start, so that its stop keys work while rows load and its
+    // page and search keys once they are shown.
+    if (isVisible() && !isAncestorOf(QApplication::focusWidget()))
+        m_scroll->setFocus(Qt::OtherFocusReason);
     m_report->setProgressHook([this] { breathe(); });
     m_progress->setRange(0, 0);
     m_status->setText(u"Se citesc randurile raportului ..."_s);
