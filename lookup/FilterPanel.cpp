@@ -365,8 +365,7 @@ bool FilterPanel::fieldKey(Field field, QEvent *event)
     const bool backTab = isBackTab(key);
     const bool isForward = (code == Qt::Key_Tab && !backTab) || code == Qt::Key_Down ||
                            (code == Qt::Key_Right && caret == edit->text().size());
-    const bool isBackward =
-        backTab || code == Qt::Key_Up || (code == Qt::Key_Left && caret == 0);
+    const bool isBackward = backTab || code == Qt::Key_Up || (code == Qt::Key_Left && caret == 0);
     if (isForward || isBackward) {
         applyChosenValueRule(field, isForward ? forward : backward);
         return true;
@@ -650,8 +649,7 @@ void FilterPanel::eraseSearch()
         QString name;
         try {
             name = m_rsLookup->fieldName(column - 1);
-            m_rsLookup->setFilter(u"["_s + name + u"] Like '"_s + quoted(m_textCautare) +
-                                  u"%'"_s);
+            m_rsLookup->setFilter(u"["_s + name + u"] Like '"_s + quoted(m_textCautare) + u"%'"_s);
         } catch (const std::exception &) {
             m_rsLookup->clearFilter();
         }

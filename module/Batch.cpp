@@ -261,7 +261,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     if (r.fromDate > r.toDate)
         refuse(u"Intervalul se termina inainte sa inceapa: \"Deladata\" (%1) este dupa "
                u"\"Ladata\" (%2)."_s.arg(r.fromDate.toString(Qt::ISODate),
-                                           r.toDate.toString(Qt::ISODate)));
+                                         r.toDate.toString(Qt::ISODate)));
     batch.groupingPeriod = oneOf(o, u"cmbGrDAta"_s, kPeriods, u"Zilnic"_s);
     r.currencies = choices.currencies;
     r.currency = oneOf(o, u"CmbValuta"_s, choices.currencies, u"Lei"_s);

@@ -56,8 +56,7 @@ bool isSeparator(QChar c)
 TypedDate readTypedDate(const QString &text, const QLocale &locale, QDate previous, QDate minimum,
                         QDate maximum)
 {
-    const QString unreadable =
-        u"Data \"%1\" nu poate fi citita: %2."_s.arg(text.trimmed(), kHint);
+    const QString unreadable = u"Data \"%1\" nu poate fi citita: %2."_s.arg(text.trimmed(), kHint);
     // Runs of digits and runs of letters; the separators between them only part them.
     QStringList tokens;
     QString run;
@@ -118,9 +117,10 @@ TypedDate readTypedDate(const QString &text, const QLocale &locale, QDate previo
                     .arg(year)
                     .arg(day)};
     if ((minimum.isValid() && date < minimum) || (maximum.isValid() && date > maximum))
-        return {{}, u"Data trebuie sa fie intre %1 si %2."_s.arg(
-                        locale.toString(minimum, u"dd/MMM/yy"_s),
-                        locale.toString(maximum, u"dd/MMM/yy"_s))};
+        return {
+            {},
+            u"Data trebuie sa fie intre %1 si %2."_s.arg(locale.toString(minimum, u"dd/MMM/yy"_s),
+                                                         locale.toString(maximum, u"dd/MMM/yy"_s))};
     return {date, {}};
 }
 

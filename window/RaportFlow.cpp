@@ -334,8 +334,7 @@ void RaportFlow::onExport(bool &useDefault)
         if (!folder.isEmpty())
             w.mesaje().AfiseazaMesaj(
                 u"Exportul nu poate fi scris in dosarul %1: nu aveti drept de scriere acolo "
-                u"sau dosarul nu exista."_s
-                        .arg(folder) +
+                u"sau dosarul nu exista."_s.arg(folder) +
                     kCrLf +
                     u"Alegeti un alt dosar (de exemplu dosarul personal) si exportati din nou."_s,
                 kIconError, kButtonsOk, u"EROARE!"_s, 0, 0);

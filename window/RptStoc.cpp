@@ -548,8 +548,9 @@ void RptStoc::placeFormScroll()
     const bool horizontal = roomWidth < panel.width() + (vertical ? bar : 0);
     if (horizontal && !vertical)
         vertical = roomHeight - bar < panel.height();
-    formScroll->setGeometry(0, top, std::min(roomWidth, panel.width() + (vertical ? bar : 0)),
-                            std::max(0, std::min(roomHeight, panel.height() + (horizontal ? bar : 0))));
+    formScroll->setGeometry(
+        0, top, std::min(roomWidth, panel.width() + (vertical ? bar : 0)),
+        std::max(0, std::min(roomHeight, panel.height() + (horizontal ? bar : 0))));
 }
 
 void RptStoc::closeEvent(QCloseEvent *event)

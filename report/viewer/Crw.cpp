@@ -351,6 +351,7 @@ void Crw::buildToolbar()
         {"cmdExport", {alt(Qt::Key_E)}},
         {"cmdRefresh", {alt(Qt::Key_R), QKeySequence(Qt::Key_F5)}},
         {"cmdTree", {alt(Qt::Key_G)}},
+        // Escape too, since a load or a search is the only thing in the viewer to take back.
         {"cmdStop", {alt(Qt::Key_O), QKeySequence(Qt::Key_Escape)}},
         {"cmdFirst", {QKeySequence(Qt::CTRL | Qt::Key_Home)}},
         {"cmdPrevious", {QKeySequence(Qt::CTRL | Qt::Key_PageUp)}},

@@ -10,13 +10,13 @@
 #include "lookup/FilterPanel.h"
 #include "mesaje/Mesaje.h"
 #include "module/RaportKorvane.h"
-#include "report/Layout.h"
 #include "report/Export.h"
+#include "report/Layout.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
 #include "report/viewer/Crw.h"
-#include "report/viewer/PageView.h"
 #include "report/viewer/OutputDialogs.h"
+#include "report/viewer/PageView.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 
@@ -32,8 +32,8 @@
 #include <QDir>
 #include <QFile>
 #include <QFrame>
-#include <QKeyEvent>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -370,8 +370,8 @@ TEST_F(Flow, ExportCodesAndFailures)
         EXPECT_EQ(mesaje.calls[1].title, u"EROARE!"_s);
         mesaje.calls.removeLast();
     }
-    QFile::setPermissions(readOnly.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner |
-                                               QFileDevice::ExeOwner);
+    QFile::setPermissions(readOnly.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
 
     // Any other failure keeps the general message with the system's reason.
     ASSERT_TRUE(QDir(fixture.dir()).mkdir(u"r.csv"_s)); // a folder where the file should go
@@ -461,8 +461,8 @@ TEST_F(Flow, TheViewerHasTheFocusAfterARun)
     w().cmbTipRaport->setCurrentIndex(1);
     w().Raport->setFocus();
     QTest::keyClick(w().windowHandle(), Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !crw().busy() && !w().frmEnable->isVisible(); },
-                                30000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !crw().busy() && !w().frmEnable->isVisible(); }, 30000));
     ASSERT_TRUE(crw().isAncestorOf(QApplication::focusWidget()))
         << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
                                         : "none");
@@ -488,18 +488,19 @@ TEST_F(Flow, AltOAndEscapeStopALongLoad)
     chooseLevels({u"Grupa Produs"_s});
     w().cmbTipRaport->setCurrentIndex(0);
     for (const auto &[key, modifiers] :
-         {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_O, Qt::AltModifier}}) {
+         {std::pair{Qt::Key_O, Qt::AltModifier}, std::pair{Qt::Key_Escape, Qt::NoModifier}}) {
         SCOPED_TRACE(key);
         if (!w().frmEnable->isVisible())
             QTest::mouseClick(w().cmdViz, Qt::LeftButton);
-        // Pressed as soon as the event loop runs while the statement or its rows are read; the
-        // timer runs from before the request, since the key that starts it lets the loop run.
+        // Pressed while the engine works on the statement and lets the event loop run, as a user's
+        // keys come then; the keys of a combination are delivered one by one, so the load must not
+        // be able to end between them.
         QTimer press;
         press.setInterval(0);
         bool busyAtPress = false;
-        report::Report *loading = nullptr;
         QObject::connect(&press, &QTimer::timeout, [&, key = key, modifiers = modifiers] {
-            if (!crw().busy())
+            report::Report *working = flow().RaportComplet();
+            if (!crw().busy() || !working || !working->isFetching())
                 return;
             press.stop();
             busyAtPress = true;
@@ -507,10 +508,9 @@ TEST_F(Flow, AltOAndEscapeStopALongLoad)
         });
         press.start();
         w().Raport->setFocus();
-        QCoreApplication::postEvent(w().Raport, new QKeyEvent(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier));
-        QCoreApplication::postEvent(w().Raport, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier));
+        QTest::keyClick(w().windowHandle(), Qt::Key_Return);
         ASSERT_TRUE(QTest::qWaitFor([&] { return !press.isActive() && !crw().busy(); }, 60000));
-        loading = flow().RaportComplet();
+        report::Report *loading = flow().RaportComplet();
         ASSERT_NE(loading, nullptr);
         EXPECT_TRUE(busyAtPress);
         EXPECT_TRUE(loading->wasStopped());

@@ -35,10 +35,7 @@ private:
         for (const QChar c : text)
             QTest::keyClick(w().windowHandle(), c.toLatin1());
     }
-    QString shown(window::DatePicker *picker)
-    {
-        return picker->findChild<QLineEdit *>()->text();
-    }
+    QString shown(window::DatePicker *picker) { return picker->findChild<QLineEdit *>()->text(); }
 
 private slots:
     void initTestCase()
@@ -116,9 +113,9 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QDate, date);
         QFETCH(QString, reason);
-        const window::TypedDate read = window::readTypedDate(
-            typed, QLocale(QLocale::Romanian, QLocale::Romania), QDate(2026, 5, 31),
-            QDate(2026, 1, 1), QDate(2027, 1, 31));
+        const window::TypedDate read =
+            window::readTypedDate(typed, QLocale(QLocale::Romanian, QLocale::Romania),
+                                  QDate(2026, 5, 31), QDate(2026, 1, 1), QDate(2027, 1, 31));
         QCOMPARE(read.date, date);
         if (reason.isEmpty())
             QVERIFY2(read.ok(), qPrintable(read.error));
@@ -135,8 +132,8 @@ private slots:
         QTest::addColumn<QDate>("date");
         QTest::newRow("no dot, Tab") << u"31mar26"_s << int(Qt::Key_Tab) << QDate(2026, 3, 31);
         QTest::newRow("dot, Tab") << u"31mar.26"_s << int(Qt::Key_Tab) << QDate(2026, 3, 31);
-        QTest::newRow("slashes, Enter") << u"15/iun/26"_s << int(Qt::Key_Return)
-                                        << QDate(2026, 6, 15);
+        QTest::newRow("slashes, Enter")
+            << u"15/iun/26"_s << int(Qt::Key_Return) << QDate(2026, 6, 15);
     }
 
     void typedDatesMoveOn()

@@ -309,11 +309,10 @@ private slots:
         QTest::addColumn<bool>("availableEmpty");
 
         const char *const forward[] = {
-            "cmbTipRaport", "Deladata",     "Ladata",         "cmbGrDAta",
-            "txtProducator", "cmbCategorie", "txtTipProdus",  "txtGrupaProdus",
-            "txtSubGrupaProdus", "txtCodProdus", "txtTipClient", "txtCatClient",
-            "txtCodClient", "cmbDepozit",   "txtCodAgent",    "CmbValuta",
-            "cmbSelectie",  "chkLohn",      "lstDeSel",       "lstSel",
+            "cmbTipRaport", "Deladata",     "Ladata",         "cmbGrDAta",         "txtProducator",
+            "cmbCategorie", "txtTipProdus", "txtGrupaProdus", "txtSubGrupaProdus", "txtCodProdus",
+            "txtTipClient", "txtCatClient", "txtCodClient",   "cmbDepozit",        "txtCodAgent",
+            "CmbValuta",    "cmbSelectie",  "chkLohn",        "lstDeSel",          "lstSel",
             "Raport",       "cmbVizual",    "ckkExport"};
         for (const char *name : forward)
             QTest::newRow(name) << QString::fromLatin1(name) << int(Qt::Key_Tab) << false;
@@ -367,9 +366,9 @@ private slots:
     // fields run from the top in the order of the chain: type, category, client.
     void clientCaptionsBesideTheirFields()
     {
-        const std::pair<const char *, const char *> rows[] = {
-            {"Label1_13", "txtTipClient"}, {"Label1_12", "txtCatClient"},
-            {"Label1_9", "txtCodClient"}};
+        const std::pair<const char *, const char *> rows[] = {{"Label1_13", "txtTipClient"},
+                                                              {"Label1_12", "txtCatClient"},
+                                                              {"Label1_9", "txtCodClient"}};
         int lastTop = -1;
         for (const auto &[labelName, fieldName] : rows) {
             QWidget *label = control(w(), QString::fromLatin1(labelName));
@@ -399,7 +398,8 @@ private slots:
         QTRY_COMPARE(w().size(), QSize(800, 600));
         QTRY_VERIFY(w().formScroll->verticalScrollBar()->isVisible());
         QVERIFY(w().formScroll->geometry().bottom() < w().height());
-        for (const char *name : {"cmdExit", "cmdREmoveAll", "lstSel", "cmbTipRaport", "ckkExport"}) {
+        for (const char *name :
+             {"cmdExit", "cmdREmoveAll", "lstSel", "cmbTipRaport", "ckkExport"}) {
             QWidget *target = control(w(), QString::fromLatin1(name));
             QVERIFY(focusControl(w(), QString::fromLatin1(name)));
             const QRect shown(target->mapTo(&w(), QPoint()), target->size());
