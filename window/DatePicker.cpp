@@ -157,8 +157,12 @@ void DatePicker::showRefusal(const QString &reason)
     p.setColor(QPalette::Base, QColor(255, 205, 205));
     p.setColor(QPalette::Text, QColor(160, 0, 0));
     lineEdit()->setPalette(p);
-    setToolTip(reason);
-    QToolTip::showText(mapToGlobal(QPoint(0, height())), reason, this);
+    // What is wrong on the first line, how to write a date on the second.
+    QString shown = reason;
+    if (const qsizetype colon = shown.indexOf(u": "_s); colon > 0)
+        shown.replace(colon, 2, u":\n"_s);
+    setToolTip(shown);
+    QToolTip::showText(mapToGlobal(QPoint(0, height())), shown, this);
 }
 
 void DatePicker::clearRefusal()

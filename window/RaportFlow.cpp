@@ -22,6 +22,7 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QTemporaryFile>
 #include <QToolBar>
 
@@ -299,9 +300,17 @@ void RaportFlow::onReportError(const QString &text, long, bool &useDefault)
                              kIconError, kButtonsOk, u"Eroare"_s, 3000, 3000);
 }
 
+void RaportFlow::giveBackKeys()
+{
+    // Without a window manager the closed dialog would leave the keys with nobody.
+    if (w.isVisible() && !w.isActiveWindow())
+        w.activateWindow();
+}
+
 void RaportFlow::onPrint(bool &useDefault)
 {
     useDefault = false;
+    const auto keysBack = qScopeGuard([this] { giveBackKeys(); });
     try {
         ReportInstance &instance = instanceByText();
         instance.output->print(*instance.report, true, &w);
@@ -316,6 +325,7 @@ void RaportFlow::onPrint(bool &useDefault)
 void RaportFlow::onExport(bool &useDefault)
 {
     useDefault = false;
+    const auto keysBack = qScopeGuard([this] { giveBackKeys(); });
     std::shared_ptr<report::ReportOutput> output;
     try {
         ReportInstance &instance = instanceByIndex();
@@ -367,6 +377,7 @@ void RaportFlow::Command1Click()
 {
     if (!w.RaportAfisat || m_crw->busy() || w.fraGrid->isVisible())
         return;
+    const auto keysBack = qScopeGuard([this] { giveBackKeys(); });
     try {
         ReportInstance &instance = instanceByText();
         instance.output->printerSetup(&w);

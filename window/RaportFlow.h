@@ -66,6 +66,8 @@ private:
     void onObjectClicked(int x, int y, const report::EventInfo &info, bool &useDefault);
 
     void errorPath(long number, const QString &description);
+    // The window takes the keys again after a dialog of printing or export.
+    void giveBackKeys();
     // Both dates read and the interval in order; otherwise the user is told and false returned.
     bool intervalReadable();
     void arata(const ReportInstance &instance);

@@ -537,10 +537,16 @@ void RptStoc::resizeEvent(QResizeEvent *event)
 
 void RptStoc::placeFormScroll()
 {
-    // The area is the panel's size where the window holds it, and scroll bars appear only for the
-    // side that does not fit.
-    const QSize panel = frmEnable->size();
+    // The panel gives up the empty strip below its last frame before anything scrolls; then the
+    // area is the panel's size where the window holds it, with scroll bars only for the side that
+    // does not fit.
     const int top = px(480);
+    const QSize design = twipsRect(0, 0, 11820, 9825).size();
+    const int content = std::min(design.height(), frmEnable->childrenRect().bottom() + 5);
+    const int room = height() - top;
+    frmEnable->resize(design.width(),
+                      room >= content ? std::min(room, design.height()) : design.height());
+    const QSize panel = frmEnable->size();
     const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, formScroll);
     const int roomWidth = width();
     const int roomHeight = height() - top;
@@ -576,6 +582,9 @@ void RptStoc::setViewer(QWidget *viewer)
     CRW = viewer;
     CRW->lower();
     CRW->show();
+    // Tab leaves the viewer for the top strip, cmdViz first, as Shift+Tab comes back.
+    QWidget::setTabOrder(Command1->previousInFocusChain(), cmdViz);
+    QWidget::setTabOrder(cmdViz, Command1);
 }
 
 QString depoziteStatement()
@@ -731,6 +740,8 @@ void RptStoc::ConfirmaIesire()
 
 void RptStoc::focusTo(QWidget *target)
 {
+    if (target && target->focusProxy())
+        target = target->focusProxy();
     if (target && target->isVisible() && target->isEnabled() &&
         target->focusPolicy() != Qt::NoFocus)
         target->setFocus(Qt::OtherFocusReason);

@@ -216,6 +216,9 @@ private:
     bool keyExport(int code);
     bool keyExit(int code);
     bool keyViz(int code);
+    bool keyCommand1(int code);
+    // The report view: the panel hidden and the viewer there to take the keys.
+    bool viewerShown() const;
     bool keyDeSel(int code);
     bool keySel(int code);
     bool keyNew(int code);

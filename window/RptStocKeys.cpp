@@ -54,6 +54,7 @@ void RptStoc::watchKeys()
         {ckkExport, &RptStoc::keyExport},
         {cmdExit, &RptStoc::keyExit},
         {cmdViz, &RptStoc::keyViz},
+        {Command1, &RptStoc::keyCommand1},
         {lstDeSel, &RptStoc::keyDeSel},
         {lstSel, &RptStoc::keySel},
         {cmdNew, &RptStoc::keyNew},
@@ -125,7 +126,27 @@ QWidget *RptStoc::previousInChain(QObject *control) const
     if (control == cmdNew || control == cmdNewAll || control == cmdREmove ||
         control == cmdREmoveAll)
         return lstDeSel;
+    // The top strip and the report view make a ring, so that no key traps the user on the strip.
+    if (control == Command1)
+        return cmdViz;
+    if (control == cmdViz)
+        return viewerShown() ? CRW : nullptr;
     return nullptr;
+}
+
+bool RptStoc::viewerShown() const
+{
+    return frmEnable->isHidden() && CRW->isVisible();
+}
+
+bool RptStoc::keyCommand1(int code)
+{
+    // Command1 ends the top strip: on into the report, or to the start of the filters.
+    if (code == 9) {
+        focusTo(viewerShown() ? CRW : cmbTipRaport);
+        return true;
+    }
+    return false;
 }
 
 bool RptStoc::backTab(QObject *control)

@@ -220,6 +220,8 @@ Crw::Crw(QWidget *parent)
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->viewport()->installEventFilter(this);
+    // The page takes the keys when the viewer is given the focus.
+    setFocusProxy(m_scroll);
     connect(m_pageView, &PageView::clicked, this, &Crw::clickAt);
 
     m_splitter->setObjectName(u"Splitter"_s);

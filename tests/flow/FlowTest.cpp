@@ -474,6 +474,22 @@ TEST_F(Flow, TheViewerHasTheFocusAfterARun)
     EXPECT_EQ(dialogs.exportAsked, 1);
     QTest::keyClick(w().windowHandle(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(dialogs.printerAsked, 1);
+
+    // Tab runs from the viewer over the top strip and back into the viewer; Shift+Tab runs the
+    // same ring the other way. Neither is caught between the strip's two buttons.
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+        QStringList seen;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(w().windowHandle(), key, modifiers);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        const QString ring = seen.join(u' ');
+        EXPECT_TRUE(ring.contains(key == Qt::Key_Tab ? u"cmdViz Command1 PageScroll"_s
+                                                     : u"Command1 cmdViz PageScroll"_s))
+            << ring.toStdString();
+        EXPECT_GE(seen.count(u"PageScroll"_s), 2) << ring.toStdString();
+    }
 }
 
 // Rows of a long detailed report load from the event loop; Alt+O or Escape pressed meanwhile

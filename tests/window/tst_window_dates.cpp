@@ -167,7 +167,7 @@ private slots:
             QCOMPARE(w().Ladata->date(), QDate(2026, 5, 31));
             QVERIFY2(w().Ladata->refusal().contains(u"Luna \"xyz\" nu este cunoscuta"_s),
                      qPrintable(w().Ladata->refusal()));
-            QCOMPARE(w().Ladata->toolTip(), w().Ladata->refusal());
+            QCOMPARE(w().Ladata->toolTip().replace(u'\n', u' '), w().Ladata->refusal());
         }
         QVERIFY(m_mesaje->calls.isEmpty());
 

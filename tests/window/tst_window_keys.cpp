@@ -413,6 +413,11 @@ private slots:
         QVERIFY(w().formScroll->geometry().contains(
             QRect(w().cmdExit->mapTo(&w(), QPoint()), w().cmdExit->size())));
 
+        // At the design size only the empty strip below the last frame is given up.
+        w().resize(12060 / 15, 10215 / 15);
+        QTRY_VERIFY(!w().formScroll->verticalScrollBar()->isVisible());
+        QVERIFY(w().formScroll->geometry().contains(
+            QRect(w().frmFiltrre->mapTo(&w(), QPoint()), w().frmFiltrre->size())));
         w().resize(12060 / 15 + 40, 10215 / 15 + 40);
         QTRY_VERIFY(!w().formScroll->verticalScrollBar()->isVisible());
         QVERIFY(!w().formScroll->horizontalScrollBar()->isVisible());
