@@ -5,6 +5,7 @@
 #include "ScriptedMesaje.h"
 #include "ScriptedOutputDialogs.h"
 #include "SqliteFixture.h"
+#include "Xlsx.h"
 
 #include "db/Connection.h"
 #include "lookup/FilterPanel.h"
@@ -39,6 +40,7 @@
 #include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
 #include <QTemporaryDir>
 #include <QTest>
@@ -536,6 +538,124 @@ TEST_F(Flow, AltOAndEscapeStopALongLoad)
         EXPECT_FALSE(w().fraMesaj->isVisible());
         EXPECT_TRUE(crw().pageView()->hasPage());
     }
+}
+
+// The whole path of an accountant driven by key events alone, from the window's first focus to
+// the files: a summary, an interval typed without the month's dot, an agent picked in its lookup,
+// the grouping narrowed in the chosen list, the run, paging, a search, pages printed to PDF, an
+// XLSX export and the report saved and opened again. Only the dialogs' seams are answered.
+TEST_F(Flow, KeyboardOnlyFromTheFiltersToTheFiles)
+{
+    auto keys = [this](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses) {
+        for (const auto &[key, modifiers] : presses)
+            QTest::keyClick(w().windowHandle(), key, modifiers);
+    };
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { keys({{k, m}}); };
+    auto type = [this](const char *text) {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(w().windowHandle(), *c);
+    };
+    auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    w().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+    ASSERT_EQ(focused(), u"cmbTipRaport"_s);
+
+    // May as the pickers show it in the locale the test runs in, typed without a dot.
+    QString may = QLocale().monthName(5, QLocale::ShortFormat);
+    may.remove(u'.');
+    key(Qt::Key_Down); // "Sumar"
+    key(Qt::Key_Tab);
+    type(qPrintable(u"1"_s + may + u"26"_s));
+    key(Qt::Key_Tab);
+    type(qPrintable(u"31"_s + may + u"26"_s));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), u"cmbGrDAta"_s);
+    EXPECT_EQ(w().Deladata->date(), QDate(2026, 5, 1));
+    EXPECT_EQ(w().Ladata->date(), QDate(2026, 5, 31));
+    for (int i = 0; i < 11; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), u"txtCodAgent"_s);
+    type("Ion/");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(w().fraGrid->isVisible());
+    key(Qt::Key_Return);
+    EXPECT_EQ(w().txtCodAgent->text(), u"Ion Pop"_s);
+    ASSERT_EQ(focused(), u"CmbValuta"_s);
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), u"lstSel"_s);
+    // Only the product group is kept: each Space takes the field in the place of the last one.
+    keys({{Qt::Key_Down, {}},
+          {Qt::Key_Space, {}},
+          {Qt::Key_Down, {}},
+          {Qt::Key_Space, {}},
+          {Qt::Key_Space, {}},
+          {Qt::Key_Space, {}}});
+    ASSERT_EQ(w().lstSel->count(), 1);
+    EXPECT_EQ(w().lstSel->item(0)->text(), u"Grupa Produs"_s);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), u"Raport"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !crw().busy() && !w().frmEnable->isVisible(); }, 30000));
+    ASSERT_TRUE(mesaje.calls.isEmpty()) << mesaje.calls[0].text.toStdString();
+    ASSERT_TRUE(crw().isAncestorOf(QApplication::focusWidget())) << focused().toStdString();
+
+    const int pages = flow().RaportSimplu()->layout().pageCount();
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(crw().currentPage(), pages - 1);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(crw().currentPage(), 0);
+
+    key(Qt::Key_F, Qt::ControlModifier);
+    type("LACT");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !crw().busy(); }, 10000));
+    EXPECT_TRUE(crw().currentHit().text.contains(u"LACT"_s))
+        << crw().currentHit().text.toStdString();
+
+    // The print dialog is answered with the first page to a PDF file.
+    const QString pdf = fixture.dir() + u"/pagini.pdf"_s;
+    dialogs.choosePrinter = [pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(1, 1);
+    };
+    key(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(run(u"pdfinfo"_s, {pdf}).contains(QRegularExpression(u"Pages:\\s+1\\n"_s)));
+    const QString printed = run(u"pdftotext"_s, {pdf, u"-"_s});
+    EXPECT_TRUE(printed.contains(u"BAUT"_s) && printed.contains(u"LACT"_s))
+        << printed.toStdString();
+
+    // Export: XLSX, then the report with its rows; both through the viewer's Alt+E.
+    const QString xlsx = fixture.dir() + u"/vanzari.xlsx"_s;
+    dialogs.exportAnswer = {report::kFormatXlsx, xlsx};
+    key(Qt::Key_E, Qt::AltModifier);
+    const QMap<QString, XlsxCell> cells = XlsxBook(xlsx).cells(0);
+    EXPECT_EQ(cells.value(u"A2"_s).value, u"BAUT"_s);
+    EXPECT_DOUBLE_EQ(cells.value(u"B2"_s).value.toDouble(), 4);
+    EXPECT_DOUBLE_EQ(cells.value(u"C2"_s).value.toDouble(), 40);
+    EXPECT_EQ(cells.value(u"A3"_s).value, u"LACT"_s);
+    EXPECT_DOUBLE_EQ(cells.value(u"B3"_s).value.toDouble(), 7);
+    EXPECT_DOUBLE_EQ(cells.value(u"C3"_s).value.toDouble(), 110);
+
+    const QString saved = fixture.dir() + u"/vanzari.rvr"_s;
+    dialogs.exportAnswer = {report::kFormatReportFile, saved};
+    key(Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(dialogs.exportAsked, 2);
+    EXPECT_TRUE(mesaje.calls.isEmpty());
+    std::unique_ptr<report::Report> opened = report::loadSavedReport(saved);
+    const QString csv = fixture.dir() + u"/redeschis.csv"_s;
+    report::exportReport(*opened, report::kFormatCsv, csv);
+    const QList<QStringList> rows = readCsv(csv);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].mid(0, 1), QStringList{u"BAUT"_s});
+    EXPECT_DOUBLE_EQ(number(rows[1][2]), 40);
+    EXPECT_EQ(rows[2].mid(0, 1), QStringList{u"LACT"_s});
+    EXPECT_DOUBLE_EQ(number(rows[2][2]), 110);
 }
 
 TEST_F(Flow, PrintWithoutAPrinterLeadsToPrinterSetup)
