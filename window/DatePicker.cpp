@@ -14,8 +14,14 @@ namespace window {
 
 namespace {
 
-const QString kHint = u"scrieti ziua, luna si anul, de exemplu 31/mar/26, 31 martie 2026 sau "
-                      u"31.03.26"_s;
+// How to write a date, with the month's names as the picker shows them.
+QString hint(const QLocale &locale)
+{
+    QString shortName = locale.monthName(3, QLocale::ShortFormat);
+    shortName.remove(u'.');
+    return u"scrieti ziua, luna si anul, de exemplu 31/%1/26, 31 %2 2026 sau 31.03.26"_s.arg(
+        shortName, locale.monthName(3, QLocale::LongFormat));
+}
 
 QString withoutDot(QString name)
 {
@@ -56,7 +62,8 @@ bool isSeparator(QChar c)
 TypedDate readTypedDate(const QString &text, const QLocale &locale, QDate previous, QDate minimum,
                         QDate maximum)
 {
-    const QString unreadable = u"Data \"%1\" nu poate fi citita: %2."_s.arg(text.trimmed(), kHint);
+    const QString unreadable =
+        u"Data \"%1\" nu poate fi citita: %2."_s.arg(text.trimmed(), hint(locale));
     // Runs of digits and runs of letters; the separators between them only part them.
     QStringList tokens;
     QString run;
@@ -99,7 +106,7 @@ TypedDate readTypedDate(const QString &text, const QLocale &locale, QDate previo
         } else {
             month = monthNamed(m, locale);
             if (month == 0)
-                return {{}, u"Luna \"%1\" nu este cunoscuta: %2."_s.arg(m, kHint)};
+                return {{}, u"Luna \"%1\" nu este cunoscuta: %2."_s.arg(m, hint(locale))};
         }
     }
     if (tokens.size() == 3) {
