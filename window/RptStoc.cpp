@@ -583,7 +583,8 @@ void RptStoc::setViewer(QWidget *viewer)
     CRW->lower();
     CRW->show();
     // Tab leaves the viewer for the top strip, cmdViz first, as Shift+Tab comes back.
-    QWidget::setTabOrder(Command1->previousInFocusChain(), cmdViz);
+    if (QWidget *before = Command1->previousInFocusChain(); before != cmdViz)
+        QWidget::setTabOrder(before, cmdViz);
     QWidget::setTabOrder(cmdViz, Command1);
 }
 
