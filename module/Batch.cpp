@@ -297,6 +297,10 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     r.reportKind = oneOf(o, u"cmbTipRaport"_s, kKinds, {});
     r.fromDate = date(o, u"Deladata"_s, choices);
     r.toDate = date(o, u"Ladata"_s, choices);
+    if (r.fromDate > r.toDate)
+        refuse(u"Intervalul se termina inainte sa inceapa: \"Deladata\" (%1) este dupa "
+               u"\"Ladata\" (%2)."_s.arg(r.fromDate.toString(Qt::ISODate),
+                                         r.toDate.toString(Qt::ISODate)));
     batch.groupingPeriod = oneOf(o, u"cmbGrDAta"_s, kPeriods, u"Zilnic"_s);
     r.currencies = choices.currencies;
     r.currency = oneOf(o, u"CmbValuta"_s, choices.currencies, u"Lei"_s);

@@ -10,6 +10,7 @@
 #include "report/viewer/ReportOutput.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -386,6 +387,28 @@ TEST_F(LongViewer, SearchFindsEachHitInTurnAcrossPagesAndWraps)
     EXPECT_FALSE(crw.busy());
 }
 
+// Find next after a text's only place stays on it and says it is the only one, from the first
+// page as from any other.
+TEST_F(LongViewer, FindNextAfterTheOnlyHitSaysItIsTheOnlyOne)
+{
+    const auto *status = crw.findChild<QLabel *>(u"Status"_s);
+    ASSERT_NE(status, nullptr);
+    for (const QString &only : {u"UNICAT1"_s, u"UNICAT-Z"_s}) {
+        SCOPED_TRACE(only.toStdString());
+        ASSERT_TRUE(search(only));
+        const report::Crw::Hit first = crw.currentHit();
+        ASSERT_GE(first.page, 0);
+        ASSERT_TRUE(search(only));
+        EXPECT_EQ(crw.currentHit().page, first.page);
+        EXPECT_EQ(crw.currentHit().rect, first.rect);
+        EXPECT_EQ(crw.currentPage(), first.page);
+        EXPECT_EQ(status->text(), u"Textul \"%1\" apare o singura data in raport."_s.arg(only));
+        EXPECT_EQ(crw.pageView()->highlight(), first.rect);
+    }
+    EXPECT_FALSE(search(u"NuExistaNicaieri"_s));
+    EXPECT_EQ(status->text(), u"Textul \"NuExistaNicaieri\" nu a fost gasit."_s);
+}
+
 TEST_F(LongViewer, PagingAndGroupJump)
 {
     crw.activateWindow();
@@ -469,6 +492,40 @@ TEST_F(Viewer, StopDuringALoadOfManyRowsLeavesAUsableViewer)
     crw.find(u"C1; Alfa"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !crw.busy(); }, 30000));
     EXPECT_TRUE(found);
+}
+
+// The viewer takes the keys when it starts a load, so Escape, like Alt+O, stops a long one; the
+// rows read stay shown.
+TEST_F(Viewer, EscapeAndAltOStopALoadFromTheKeyboard)
+{
+    sales.addLines(300000, "S", "C3; Gama");
+    crw.show();
+    crw.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&crw));
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_O, Qt::AltModifier}}) {
+        SCOPED_TRACE(key);
+        auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+        crw.setReport(r.get());
+        crw.view();
+        EXPECT_TRUE(crw.isAncestorOf(QApplication::focusWidget()));
+        QTimer press;
+        press.setInterval(0);
+        QObject::connect(&press, &QTimer::timeout, [&, key = key, modifiers = modifiers] {
+            if (r->rowCount() == 0)
+                return;
+            press.stop();
+            QTest::keyClick(crw.windowHandle(), key, modifiers);
+        });
+        press.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !press.isActive() && !crw.busy(); }, 30000));
+        EXPECT_TRUE(r->wasStopped());
+        EXPECT_LT(r->rowCount(), 300005u);
+        EXPECT_TRUE(crw.pageView()->hasPage());
+        crw.setReport(nullptr);
+    }
+    // A stop is no error: no message comes.
+    EXPECT_TRUE(messages.calls.isEmpty());
 }
 
 // Whatever part of a page holds the text (a line, a group's header repeated on the pages it
