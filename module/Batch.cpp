@@ -237,9 +237,13 @@ QString ensureDemoDatabase(const QString &file)
 int exportCodeOf(const QString &format)
 {
     static const std::pair<const char *, int> kCodes[] = {
-        {"txt", report::kFormatText},         {"csv", report::kFormatCsv},
-        {"html", report::kFormatHtml},        {"pdf", report::kFormatPdf},
-        {"xlsx", report::kFormatXlsx},        {"xml", report::kFormatXml},
+        {"txt", report::kFormatText},
+        {"csv", report::kFormatCsv},
+        {"csv-excel", report::kFormatCsvSpreadsheet},
+        {"html", report::kFormatHtml},
+        {"pdf", report::kFormatPdf},
+        {"xlsx", report::kFormatXlsx},
+        {"xml", report::kFormatXml},
         {"raport", report::kFormatReportFile}};
     for (const auto &[name, code] : kCodes)
         if (format == QLatin1String(name))
@@ -296,6 +300,10 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     r.reportKind = oneOf(o, u"cmbTipRaport"_s, kKinds, {});
     r.fromDate = date(o, u"Deladata"_s, choices);
     r.toDate = date(o, u"Ladata"_s, choices);
+    if (r.fromDate > r.toDate)
+        refuse(u"Intervalul se termina inainte sa inceapa: \"Deladata\" (%1) este dupa "
+               u"\"Ladata\" (%2)."_s.arg(r.fromDate.toString(Qt::ISODate),
+                                         r.toDate.toString(Qt::ISODate)));
     batch.groupingPeriod = oneOf(o, u"cmbGrDAta"_s, kPeriods, u"Zilnic"_s);
     r.comparison = oneOf(o, u"cmbComparatie"_s, kComparisons, kComparisons.first());
     if (r.reportKind == u"Detaliat"_s && r.comparison != kComparisons.first())

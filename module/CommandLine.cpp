@@ -271,8 +271,10 @@ const QList<CommandText> &commandTexts()
            u"Fisierul in care se scrie raportul; - pentru iesirea standard."_s},
           {{u"format"_s},
            u"FORMAT"_s,
-           u"Formatul raportului: pdf, xlsx, csv, html, txt, xml sau raport "
-           u"(raportul salvat, care se deschide cu open)."_s},
+           u"Formatul raportului: pdf, xlsx, csv (pentru programe: virgula, punct zecimal, "
+           u"precizie completa), csv-excel (pentru foi de calcul in romana: punct si virgula, "
+           u"virgula zecimala, cifre ca in raport), html, txt, xml sau raport (raportul salvat, "
+           u"care se deschide cu open)."_s},
           {{u"sql"_s}, {}, u"Afiseaza instructiunea SQL Server a cererii, fara sa o ruleze."_s},
           {{u"demo"_s},
            u"FISIER"_s,
@@ -296,8 +298,8 @@ const QList<CommandText> &commandTexts()
 
 const QStringList &exportFormats()
 {
-    static const QStringList kFormats = {u"pdf"_s, u"xlsx"_s, u"csv"_s,   u"html"_s,
-                                         u"txt"_s, u"xml"_s,  u"raport"_s};
+    static const QStringList kFormats = {u"pdf"_s,  u"xlsx"_s, u"csv"_s, u"csv-excel"_s,
+                                         u"html"_s, u"txt"_s,  u"xml"_s, u"raport"_s};
     return kFormats;
 }
 

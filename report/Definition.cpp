@@ -131,6 +131,7 @@ std::shared_ptr<ReportDef> parseReport(const QJsonObject &o, const QString &orig
             column.right = column.decimals >= 0;
             column.total = c.value(u"total"_s).toBool();
             column.exportName = c.value(u"export"_s).toString(column.source);
+            column.unit = c.value(u"unit"_s).toString();
             const QJsonArray percent = c.value(u"percent"_s).toArray();
             if (percent.size() == 2) {
                 column.percentValue = percent[0].toString();

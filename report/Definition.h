@@ -42,6 +42,7 @@ struct ColumnDef
     int decimals = -1; // -1 text, -2 date, otherwise a number with that many decimals
     bool total = false;
     QString exportName; // column title in the flat exports
+    QString unit;       // what a quantity counts ("bucati", "cutii"), said where people read it
     // A change in percent: the total of percentValue against the total of percentBase, shown
     // only where the base is not 0 and the group has rows in both windows of a comparison.
     QString percentValue;

@@ -19,6 +19,8 @@ namespace {
 
 constexpr double kIndent = 8;
 constexpr int kMaxCategories = 12;
+// A page header that names the report without the column titles.
+constexpr double kTitleOnlyHeader = 18;
 
 bool hasVisibleChart(Report &report, int level)
 {
@@ -207,14 +209,14 @@ std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
         y += b.height;
         bands.push_back(b);
     };
-    auto placePageHeader = [&]() {
+    auto placePageHeader = [&](bool columns) {
         Band h;
         h.type = Band::Type::PageHeader;
-        h.height = bandHeight(h.type);
+        h.height = columns ? bandHeight(h.type) : kTitleOnlyHeader;
+        h.withoutColumns = !columns;
         place(h);
     };
     if (!firstPage) {
-        placePageHeader();
         for (;;) {
             while (c.pending.empty() && c.phase != 3)
                 refill(c);
@@ -226,6 +228,10 @@ std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
         }
         const Band::Type next =
             c.pending.empty() ? Band::Type::ReportTotal : c.pending.front().type;
+        // Column titles over a page of charts alone would head nothing.
+        const bool chartsOnly = next == Band::Type::Charts ||
+                                (next == Band::Type::GroupChart && c.pending.front().level < 0);
+        placePageHeader(!chartsOnly);
         const bool groupFollows = next == Band::Type::Detail || next == Band::Type::GroupHeader ||
                                   next == Band::Type::GroupFooter;
         if (m_report.setting(346) && groupFollows) {
@@ -286,7 +292,7 @@ std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
             c.open &= ~(1u << b.level);
         place(b);
         if (b.type == Band::Type::ReportHeader)
-            placePageHeader();
+            placePageHeader(true);
         else
             body = true;
     }
@@ -368,6 +374,10 @@ std::shared_ptr<ChartData> Layout::chartData(int chart, int level, std::uint32_t
         return it->second;
     // Stored once complete: the progress hook may ask for the same chart while it is summed.
     auto data = computeChartData(chart, level, group);
+    // Names from the database reach titles and axes as the page shows them.
+    data->title = visibleText(data->title);
+    for (QString &category : data->categories)
+        category = visibleText(category);
     m_charts[key] = data;
     return data;
 }
@@ -538,7 +548,7 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
             return;
         Item it;
         it.rect = rect;
-        it.text = std::move(t);
+        it.text = visibleText(t);
         it.bold = bold;
         it.size = size;
         it.right = right;
@@ -608,6 +618,9 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
                 text(QRectF(left + width / 2, y, width / 2, 12), expand(def.headerLines.first()),
                      false, 7.5, true);
         }
+        line(left, y + 14, left + width, 0.8);
+        if (b.withoutColumns)
+            break;
         for (int i = 0; i < int(def.columns.size()); ++i) {
             QString title = expand(def.columns[i].title);
             // The summary's label column is titled after the innermost level it lists.
@@ -625,7 +638,6 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
                 text(cell(i, y + 16, 16), title, true, 7.5, def.columns[i].right);
             }
         }
-        line(left, y + 14, left + width, 0.8);
         line(left, y + 33, left + width, 0.8);
         break;
     }
@@ -720,9 +732,22 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
 
 std::vector<Item> Layout::pageItems(int pageIndex)
 {
+    std::vector<Band> bands;
+    return pageItems(pageIndex, bands);
+}
+
+std::vector<Item> Layout::pageItems(int pageIndex, std::vector<Band> &bands)
+{
     std::vector<Item> items;
-    for (const Band &b : pageBands(pageIndex))
-        addBandItems(b, pageIndex, items);
+    bands = pageBands(pageIndex);
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        const std::size_t first = items.size();
+        addBandItems(bands[i], pageIndex, items);
+        for (std::size_t k = first; k < items.size(); ++k) {
+            items[k].band = bands[i].type;
+            items[k].bandIndex = int(i);
+        }
+    }
     return items;
 }
 

@@ -215,7 +215,7 @@ void writeXlsx(Report &report, OutputFile &file)
             column.format = workbook_add_format(book);
             format_set_num_format(column.format, pattern.constData());
         }
-        column.width = double(info.name.size()) + 3; // room for the filter's button
+        column.width = double(info.title().size()) + 3; // room for the filter's button
     }
 
     const QByteArray kind = report.definition().summary ? "Sumar" : "Detaliat";
@@ -230,8 +230,8 @@ void writeXlsx(Report &report, OutputFile &file)
         const QByteArray name =
             sheets.empty() ? kind : kind + ' ' + QByteArray::number(qsizetype(sheets.size()) + 1);
         sheet = workbook_add_worksheet(book, name.constData());
-        for (int i = 0; i < table.header().size(); ++i)
-            worksheet_write_string(sheet, 0, lxw_col_t(i), table.header()[i].toUtf8().constData(),
+        for (int i = 0; i < table.titles().size(); ++i)
+            worksheet_write_string(sheet, 0, lxw_col_t(i), table.titles()[i].toUtf8().constData(),
                                    bold);
         worksheet_freeze_panes(sheet, 1, 0);
         row = 1;

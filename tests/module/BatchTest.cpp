@@ -356,6 +356,32 @@ TEST_F(Batch, MalformedRequestFilesAreClearErrors)
     }
 }
 
+// An interval that ends before it starts would run and find nothing; the request is refused as a
+// wrong one, naming both keys, before the database is asked anything and before a file is made.
+TEST_F(Batch, AnIntervalThatEndsBeforeItStartsIsRefused)
+{
+    const QString out = fixture.dir() + u"/invers.csv"_s;
+    const Result r = runExport(
+        {u"--request"_s,
+         writeRequest(
+             R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-31", "Ladata": "2026-05-01"})"),
+         u"--out"_s, out, u"--format"_s, u"csv"_s},
+        connectionLine());
+    EXPECT_EQ(r.exitCode, 2);
+    for (const QString &named : {u"\"Deladata\" (2026-05-31)"_s, u"\"Ladata\" (2026-05-01)"_s})
+        EXPECT_TRUE(r.err.contains(named)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+
+    // One day, the same at both ends, is an interval like any other.
+    const Result oneDay = runExport(
+        {u"--request"_s,
+         writeRequest(
+             R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-04", "Ladata": "2026-05-04"})"),
+         u"--sql"_s},
+        connectionLine());
+    EXPECT_EQ(oneDay.exitCode, 0) << oneDay.err.toStdString();
+}
+
 // SQLite's "database is locked" is number 5 as it always was; a failed run, not a malformed call.
 TEST_F(Batch, ALockedDatabaseIsAFailedRunNotAWrongCall)
 {

@@ -147,7 +147,7 @@ TEST_F(SavedReports, TheViewerShowsASavedReport)
     dialogs.exportAnswer = {report::kFormatCsv, file(u"viewer.csv"_s)};
     crw.pressExport();
     EXPECT_EQ(dialogs.exportAsked, 1);
-    EXPECT_TRUE(readFile(file(u"viewer.csv"_s)).contains(u"C2; Beta,2004-01-01,D4"_s));
+    EXPECT_TRUE(readFile(file(u"viewer.csv"_s)).contains(u"C2,Beta,2004-01-01,D4"_s));
 
     dialogs.choosePrinter = [&](QPrinter &p) {
         p.setOutputFormat(QPrinter::PdfFormat);
