@@ -109,13 +109,13 @@ protected:
         report->run();
         return report;
     }
-    // The innermost groups' totals by the code their label starts with.
+    // The innermost groups' totals by the product code their label starts with.
     static std::map<QString, std::vector<double>> lines(report::Report &r)
     {
         std::map<QString, std::vector<double>> out;
         const int level = r.groupLevelCount() - 1;
         for (const report::Group &g : r.groups(level))
-            out[r.groupLabel(level, g).section(u' ', 0, 0)] = g.totals;
+            out[r.groupLabel(level, g).left(2)] = g.totals;
         return out;
     }
 
@@ -247,25 +247,27 @@ TEST_F(Comparison, ExportsReadBack)
     const CsvText csv = CsvText::parse(readFile(csvPath));
     ASSERT_EQ(csv.records.size(), 5u);
     EXPECT_EQ(csv.records[0],
-              (QStringList{u"Cod Produs"_s, u"Cantitatea 01.05.2004 - 31.05.2004"_s,
-                           u"Cantitatea 01.05.2003 - 31.05.2003"_s, u"Diferenta cantitate"_s,
-                           u"% cantitate"_s, u"Valoarea 01.05.2004 - 31.05.2004"_s,
-                           u"Valoarea 01.05.2003 - 31.05.2003"_s, u"Diferenta valoare"_s,
-                           u"% valoare"_s}));
-    EXPECT_EQ(csv.records[2].mid(1), (QStringList{u"2"_s, u"-1"_s, u"3"_s, u"300"_s, u"30"_s,
+              (QStringList{
+                  u"Cod Produs"_s, u"Denumire Produs"_s, u"Cantitatea 01.05.2004 - 31.05.2004"_s,
+                  u"Cantitatea 01.05.2003 - 31.05.2003"_s, u"Diferenta cantitate"_s,
+                  u"% cantitate"_s, u"Valoarea 01.05.2004 - 31.05.2004"_s,
+                  u"Valoarea 01.05.2003 - 31.05.2003"_s, u"Diferenta valoare"_s, u"% valoare"_s}));
+    EXPECT_EQ(csv.records[2].mid(2), (QStringList{u"2"_s, u"-1"_s, u"3"_s, u"300"_s, u"30"_s,
                                                   u"-10"_s, u"40"_s, u"400"_s}));
     // The product of last year alone has no percent: empty cells.
-    EXPECT_EQ(csv.records[3].mid(1), (QStringList{u"0"_s, u"3"_s, u"-3"_s, QString(), u"0"_s,
+    EXPECT_EQ(csv.records[3].mid(2), (QStringList{u"0"_s, u"3"_s, u"-3"_s, QString(), u"0"_s,
                                                   u"30"_s, u"-30"_s, QString()}));
 
     const XlsxBook book(xlsxPath);
     const auto cells = book.cells(0);
-    EXPECT_EQ(cells.value(u"E2"_s).value, u"1.5"_s);
-    EXPECT_EQ(cells.value(u"E2"_s).format, u"0.0%"_s);
-    EXPECT_EQ(cells.value(u"I3"_s).value, u"4"_s);
-    EXPECT_EQ(cells.value(u"C3"_s).value, u"-1"_s);
-    EXPECT_FALSE(cells.contains(u"E4"_s));
-    EXPECT_FALSE(cells.contains(u"I5"_s));
+    // Columns: code, name, then C quantity, D its comparison, E difference, F percent, G to J
+    // the same for value.
+    EXPECT_EQ(cells.value(u"F2"_s).value, u"1.5"_s);
+    EXPECT_EQ(cells.value(u"F2"_s).format, u"0.0%"_s);
+    EXPECT_EQ(cells.value(u"J3"_s).value, u"4"_s);
+    EXPECT_EQ(cells.value(u"D3"_s).value, u"-1"_s);
+    EXPECT_FALSE(cells.contains(u"F4"_s));
+    EXPECT_FALSE(cells.contains(u"J5"_s));
     const QString parameters = book.sheetXml(1);
     EXPECT_TRUE(parameters.contains(u"Interval comparatie"_s));
     EXPECT_TRUE(parameters.contains(u"01.05.2003 - 31.05.2003"_s));
@@ -278,7 +280,7 @@ TEST_F(Comparison, ExportsReadBack)
     const QString xml = readFile(xmlPath);
     EXPECT_TRUE(xml.contains(u"<coloana nume=\"% valoare\" tip=\"numar\" zecimale=\"1\" "
                              u"procent=\"true\"/>"_s));
-    EXPECT_TRUE(xml.contains(u"<r><t>P3  Produs Trei</t><n>0</n><n>3</n><n>-3</n><nul/>"_s))
+    EXPECT_TRUE(xml.contains(u"<r><t>P3</t><t>Produs Trei</t><n>0</n><n>3</n><n>-3</n><nul/>"_s))
         << qPrintable(xml);
 }
 
