@@ -595,6 +595,9 @@ TEST_F(Flow, KeyboardOnlyFromTheFiltersToTheFiles)
           {Qt::Key_Space, {}}});
     ASSERT_EQ(w().lstSel->count(), 1);
     EXPECT_EQ(w().lstSel->item(0)->text(), u"Grupa Produs"_s);
+    // A summary passes the comparison on the way, left at "fara".
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), u"cmbComparatie"_s);
     key(Qt::Key_Tab);
     ASSERT_EQ(focused(), u"Raport"_s);
     key(Qt::Key_Return);
