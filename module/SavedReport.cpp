@@ -8,7 +8,7 @@
 #include "report/OutputFile.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
-#include "report/viewer/Crw.h"
+#include "viewer/Crw.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -5,9 +5,9 @@
 #include "lookup/FilterPanel.h"
 #include "query/VerificaCurs.h"
 #include "report/Report.h"
-#include "report/viewer/Crw.h"
-#include "report/viewer/EventInfo.h"
-#include "report/viewer/ReportOutput.h"
+#include "viewer/Crw.h"
+#include "viewer/EventInfo.h"
+#include "viewer/ReportOutput.h"
 #include "window/RptStoc.h"
 
 #include <QApplication>
@@ -183,7 +183,7 @@ void RaportFlow::Raport()
         ReportInstance &instance = detaliat ? m_raportComplet : m_raportSimplu;
         instance.output = std::make_shared<report::ReportOutput>(m_dialogs);
         instance.report =
-            query::buildReport(readRequest(), w.cmbGrDAta->currentText(), m_comandaRaport);
+            binding::buildReport(readRequest(), w.cmbGrDAta->currentText(), m_comandaRaport);
         arata(instance);
     } catch (const db::Error &e) {
         errorPath(e.number(), e.description());

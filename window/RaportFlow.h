@@ -2,7 +2,7 @@
 
 #include "db/Recordset.h"
 #include "query/Request.h"
-#include "report/viewer/Crw.h"
+#include "viewer/Crw.h"
 
 #include <QObject>
 #include <QPointer>

@@ -12,8 +12,8 @@
 #include "module/RaportKorvane.h"
 #include "report/Layout.h"
 #include "report/Report.h"
-#include "report/viewer/Crw.h"
-#include "report/viewer/OutputDialogs.h"
+#include "viewer/Crw.h"
+#include "viewer/OutputDialogs.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 

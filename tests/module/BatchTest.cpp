@@ -12,7 +12,7 @@
 #include <QLineEdit>
 
 #include "module/RaportKorvane.h"
-#include "report/viewer/Crw.h"
+#include "viewer/Crw.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 

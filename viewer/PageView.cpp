@@ -1,4 +1,4 @@
-#include "report/viewer/PageView.h"
+#include "viewer/PageView.h"
 
 #include <QMouseEvent>
 #include <QPainter>

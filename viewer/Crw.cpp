@@ -1,5 +1,5 @@
-#include "report/viewer/Crw.h"
-#include "report/viewer/CrwSearchIndex.h"
+#include "viewer/Crw.h"
+#include "viewer/CrwSearchIndex.h"
 
 #include "db/Error.h"
 #include "mesaje/Mesaje.h"
@@ -7,9 +7,9 @@
 #include "report/Layout.h"
 #include "report/Render.h"
 #include "report/Report.h"
-#include "report/viewer/GroupTreeModel.h"
-#include "report/viewer/PageView.h"
-#include "report/viewer/ReportOutput.h"
+#include "viewer/GroupTreeModel.h"
+#include "viewer/PageView.h"
+#include "viewer/ReportOutput.h"
 
 #include <QAction>
 #include <QApplication>

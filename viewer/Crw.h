@@ -1,7 +1,7 @@
 #pragma once
 
 #include "report/Report.h"
-#include "report/viewer/EventInfo.h"
+#include "viewer/EventInfo.h"
 
 #include <QElapsedTimer>
 #include <QMap>
