@@ -42,6 +42,7 @@ int openSavedReport(const QString &file)
     viewer.resize(1200, 860);
     // There is no database behind a saved report; refresh reads its rows from the file again.
     viewer.setReport(saved.get());
+    viewer.setDrillEnabled(false, kSavedReportDrill);
     viewer.show();
     viewer.view();
     return QApplication::exec();

@@ -257,6 +257,7 @@ Crw::Crw(QWidget *parent)
     m_renderTimer.setInterval(0);
     connect(&m_renderTimer, &QTimer::timeout, this, &Crw::renderCurrent);
 
+    buildHistory();
     applyOptions();
     updateControls();
 }
@@ -483,6 +484,10 @@ void Crw::setReport(Report *report)
     m_searchText.clear();
     m_searchEdit->clear();
     m_searchIndex.reset();
+    m_pageView->setDrillFrame({});
+    // A report set from outside starts a new history; Back and Forward set theirs themselves.
+    if (!m_restoring)
+        forgetHistory();
     if (report) {
         connect(report, &Report::reportError, this, &Crw::engineError);
         connect(report, &QObject::destroyed, this, [this] {

@@ -479,9 +479,9 @@ TEST_F(Flow, EveryViewerToolShowsAtTheDesignSizeAndWide)
                     << a->objectName().toStdString();
             }
         }
-        // print, export, refresh, tree, zoom, stop; first, previous, page, "din N", next,
-        // last, search box, find next
-        EXPECT_EQ(tools.size(), 14) << tools.join(u' ').toStdString();
+        // back, forward, print, export, refresh, tree, zoom, stop; first, previous, page, "din N",
+        // next, last, search box, find next
+        EXPECT_EQ(tools.size(), 16) << tools.join(u' ').toStdString();
         EXPECT_EQ(int(rowTops.size()), c.rows);
 
         const auto *page = crw().findChild<QLineEdit *>(u"txtPagina"_s);
