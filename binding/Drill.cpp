@@ -33,10 +33,17 @@ int levelIndex(const QString &text)
     return -1;
 }
 
-// The code in front of a "code  name" label, as the summary prints code levels.
+// What joins a code and its name in a summary's label: "; " on the page, two blanks in the
+// statement's own column.
+QString codeSeparator(const QString &label)
+{
+    return label.contains(u"; "_s) ? u"; "_s : u"  "_s;
+}
+
+// The code in front of a summary's "code; name" label.
 QString codeOf(const QString &label)
 {
-    return label.section(u"  "_s, 0, 0).trimmed();
+    return label.section(codeSeparator(label), 0, 0).trimmed();
 }
 
 // Agent and warehouse codes stand unquoted in the statement, so only a number may go there.
@@ -51,7 +58,7 @@ QString numericCode(const QString &label, const QString &whose)
 
 QString nameOf(const QString &label)
 {
-    return label.section(u"  "_s, 1).trimmed();
+    return label.section(codeSeparator(label), 1).trimmed();
 }
 
 // The rows of another source that carry the wanted value in every filtered column.

@@ -86,7 +86,7 @@ QString dataSourceValue(const QString &dataSource, const char *key)
 }
 
 // The login timeout the string names under any usual spelling of the key, else the module's own;
-// never 0, which ODBC reads as waiting for ever.
+// never 0, which ODBC reads as waiting for ever, and never past an hour.
 int loginTimeoutOf(const QList<Pair> &pairs)
 {
     static const QRegularExpression key(QStringLiteral("^(login|connect(ion)?)?[ _]?time[ _]?out$"),
@@ -95,12 +95,25 @@ int loginTimeoutOf(const QList<Pair> &pairs)
         if (!key.match(p.key).hasMatch())
             continue;
         bool ok = false;
-        const int seconds = p.value.toInt(&ok);
+        const qlonglong seconds = p.value.trimmed().toLongLong(&ok);
         if (ok && seconds > 0)
-            return seconds;
+            return int(std::min<qlonglong>(seconds, kLongestLoginTimeoutSeconds));
+        // A number too long for any integer is still a number, and longer than the longest.
+        static const QRegularExpression digits(QStringLiteral("^\\s*\\+?0*[1-9][0-9]*\\s*$"));
+        if (digits.match(p.value).hasMatch())
+            return kLongestLoginTimeoutSeconds;
     }
     return kLoginTimeoutSeconds;
 }
+
+} // namespace
+
+int loginTimeoutSeconds(const QString &connectionString)
+{
+    return loginTimeoutOf(parsePairs(connectionString));
+}
+
+namespace {
 
 // The file behind a SQLite ODBC driver's Database value, which may be a "file:" URI.
 QString sqliteOdbcFile(QString database)
@@ -217,6 +230,13 @@ void Connection::open()
     if (!file.isEmpty()) {
         m_path = Path::EmbeddedSqlite;
         m_dialect = Dialect::Sqlite;
+        // A pipe or a device named as the database would hang the open or read without end.
+        const QFileInfo info(file);
+        if (info.exists() && !info.isFile())
+            throw Error(kErrConnection,
+                        QStringLiteral("Baza de date %1 nu poate fi deschisa: nu este un fisier "
+                                       "obisnuit.")
+                            .arg(file));
         QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         database.setDatabaseName(file);
         // Read-only opening also refuses to create a missing file.

@@ -69,4 +69,10 @@ Error queryError(const QSqlError &error);
 // none.
 QString embeddedSqliteFile(const QString &connectionString);
 
+// The login timeout an ODBC connection is opened with: the string's own value under any usual
+// spelling of the key (Timeout, LoginTimeout, Connect Timeout, ...), else 15 seconds; a value past
+// kLongestLoginTimeoutSeconds is held to it, so the wait and its watchdog stay countable.
+inline constexpr int kLongestLoginTimeoutSeconds = 3600;
+int loginTimeoutSeconds(const QString &connectionString);
+
 } // namespace db

@@ -205,7 +205,7 @@ std::shared_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int
     }).detach();
 
     std::unique_lock lock(state->mutex);
-    const auto deadline = std::chrono::seconds(timeoutSeconds + kWatchdogGraceSeconds);
+    const auto deadline = std::chrono::seconds(qint64(timeoutSeconds) + kWatchdogGraceSeconds);
     if (!state->changed.wait_for(lock, deadline, [&] { return state->finished; }))
         throw Error(kErrConnection,
                     QStringLiteral("Serverul bazei de date nu a raspuns in %1 secunde.")

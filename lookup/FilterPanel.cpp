@@ -62,6 +62,63 @@ bool isEnter(int key)
     return key == Qt::Key_Return || key == Qt::Key_Enter;
 }
 
+// Shift+Tab, which goes back along the chain as Up does.
+bool isBackTab(const QKeyEvent *key)
+{
+    return key->key() == Qt::Key_Backtab ||
+           (key->key() == Qt::Key_Tab && key->modifiers().testFlag(Qt::ShiftModifier));
+}
+
+// What each field looks up, and how its text is matched: a prefix, or the whole text where the
+// slash stands for any run of characters.
+QString fieldHelp(Field field)
+{
+    QString what;
+    bool prefix = false;
+    switch (field) {
+    case Field::Producator:
+        what = u"Producatorul, dupa nume"_s;
+        prefix = true;
+        break;
+    case Field::TipProdus:
+        what = u"Tipul de produs, dupa cod (in categoria aleasa)"_s;
+        prefix = true;
+        break;
+    case Field::GrupaProdus:
+        what = u"Grupa de produse, dupa cod"_s;
+        prefix = true;
+        break;
+    case Field::SubGrupaProdus:
+        what = u"Subgrupa de produse, dupa cod (in grupa aleasa)"_s;
+        break;
+    case Field::CodProdus:
+        what = u"Produsul, dupa denumire (in grupa si subgrupa alese)"_s;
+        break;
+    case Field::TipClient:
+        what = u"Tipul de client, dupa cod"_s;
+        prefix = true;
+        break;
+    case Field::CatClient:
+        what = u"Categoria de client, dupa cod"_s;
+        prefix = true;
+        break;
+    case Field::CodClient:
+        what = u"Clientul, dupa denumire (de tipul si categoria alese)"_s;
+        break;
+    case Field::CodAgent:
+        what = u"Agentul, dupa nume"_s;
+        break;
+    }
+    const QString match =
+        prefix ? u"Se gasesc valorile care incep cu textul scris; / tine locul oricaror "
+                 u"caractere (\"/lapte\" gaseste valorile care se termina cu \"lapte\")."_s
+               : u"Textul se scrie intreg: \"Stan\" gaseste doar \"Stan\"; / tine locul "
+                 u"oricaror caractere (\"Stan/\" gaseste \"Stan Ion\", \"/Ion/\" orice nume "
+                 u"care contine \"Ion\")."_s;
+    return what + u": scrieti textul cautat si apasati Enter, apoi alegeti din lista. "_s + match +
+           u" Gol, Enter arata toata lista."_s;
+}
+
 // The caret position as the fields count it: the start of the selection when there is one.
 int selStart(const QLineEdit *edit)
 {
@@ -88,6 +145,7 @@ FilterPanel::FilterPanel(QWidget *root, Host &host) : QObject(root), m_host(host
         palette.setColor(QPalette::Text, kGreen);
         edit->setPalette(palette);
         edit->installEventFilter(this);
+        edit->setToolTip(fieldHelp(f));
         connect(edit, &QLineEdit::textChanged, this, [this, f] { onTextChanged(f); });
     }
     m_categorie = required<QComboBox>(root, u"cmbCategorie"_s);
@@ -304,19 +362,17 @@ bool FilterPanel::fieldKey(Field field, QEvent *event)
     }
 
     const int caret = selStart(edit);
-    const bool isForward = code == Qt::Key_Tab || code == Qt::Key_Backtab || code == Qt::Key_Down ||
+    const bool backTab = isBackTab(key);
+    const bool isForward = (code == Qt::Key_Tab && !backTab) || code == Qt::Key_Down ||
                            (code == Qt::Key_Right && caret == edit->text().size());
-    const bool isBackward = code == Qt::Key_Up || (code == Qt::Key_Left && caret == 0);
+    const bool isBackward = backTab || code == Qt::Key_Up || (code == Qt::Key_Left && caret == 0);
     if (isForward || isBackward) {
         applyChosenValueRule(field, isForward ? forward : backward);
         return true;
     }
 
     if (code == Qt::Key_Escape) {
-        if (field == Field::Producator)
-            m_host.unloadWindow();
-        else
-            m_host.confirmExit();
+        m_host.confirmExit();
         return false;
     }
     return isRefused(key->text());
@@ -336,15 +392,17 @@ void FilterPanel::applyChosenValueRule(Field field, QWidget *target)
 
 bool FilterPanel::categorieKey(QEvent *event)
 {
-    const int code = static_cast<QKeyEvent *>(event)->key();
+    const auto *key = static_cast<QKeyEvent *>(event);
+    const int code = key->key();
     const int last = m_categorie->count() - 1;
     const int current = m_categorie->currentIndex();
-    if ((code == Qt::Key_Down && current == last) || isEnter(code) || code == Qt::Key_Tab ||
-        code == Qt::Key_Backtab || code == Qt::Key_Right) {
+    const bool backTab = isBackTab(key);
+    if ((code == Qt::Key_Down && current == last) || isEnter(code) ||
+        (code == Qt::Key_Tab && !backTab) || code == Qt::Key_Right) {
         focusTo(m_fields[index(Field::TipProdus)]);
         return true;
     }
-    if ((code == Qt::Key_Up && current == 0) || code == Qt::Key_Left) {
+    if ((code == Qt::Key_Up && current == 0) || code == Qt::Key_Left || backTab) {
         focusTo(m_fields[index(Field::Producator)]);
         return true;
     }
@@ -455,7 +513,7 @@ bool FilterPanel::gridKey(QEvent *event)
     if (code == Qt::Key_Tab || code == Qt::Key_Backtab)
         return true;
     if (code == Qt::Key_Backspace) {
-        typeAhead(QChar(u'\b'));
+        eraseSearch();
         return true;
     }
     const QString text = key->text();
@@ -571,6 +629,30 @@ void FilterPanel::typeAhead(QChar character)
         m_rsLookup->clearFilter();
         m_textCautare.clear();
         m_fraGrid->setTitle(m_tag);
+    }
+    m_model->refresh();
+    setCurrentCell(column);
+    focusTo(m_grid);
+}
+
+void FilterPanel::eraseSearch()
+{
+    if (m_textCautare.isEmpty())
+        return;
+    m_textCautare.chop(1);
+    const int column = currentColumn();
+    if (m_textCautare.isEmpty()) {
+        m_rsLookup->clearFilter();
+        m_fraGrid->setTitle(m_tag);
+    } else {
+        m_fraGrid->setTitle(m_tag + u" - "_s + m_textCautare);
+        QString name;
+        try {
+            name = m_rsLookup->fieldName(column - 1);
+            m_rsLookup->setFilter(u"["_s + name + u"] Like '"_s + quoted(m_textCautare) + u"%'"_s);
+        } catch (const std::exception &) {
+            m_rsLookup->clearFilter();
+        }
     }
     m_model->refresh();
     setCurrentCell(column);

@@ -110,6 +110,8 @@ private:
     void fitGridHeight();
     void choose();
     void typeAhead(QChar character);
+    // Backspace: the search loses its last character; nothing when it is empty.
+    void eraseSearch();
     int currentRow() const;
     int currentColumn() const;
     void setCurrentCell(int column);

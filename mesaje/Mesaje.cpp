@@ -9,6 +9,8 @@ short MesajeBox::AfiseazaMesaj(const QString &text, int icon, int buttons, const
 {
     QMessageBox box(m_parent);
     box.setWindowTitle(title);
+    // A message may show a value from the database, which is never read as markup.
+    box.setTextFormat(Qt::PlainText);
     box.setText(text);
     switch (icon) {
     case kIconError:

@@ -25,11 +25,13 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
 
 #include <cstdio>
 #include <iostream>
+#include <new>
 #include <optional>
 #include <string>
 
@@ -42,6 +44,15 @@ namespace {
 [[noreturn]] void refuse(const QString &text)
 {
     throw db::Error(kErrBadRequest, text);
+}
+
+// A value from the request file is named by its beginning only: it may be of any length.
+QString shown(const QString &value)
+{
+    constexpr qsizetype kShown = 80;
+    if (value.size() <= kShown)
+        return value;
+    return u"%1... (%2 caractere)"_s.arg(value.left(kShown)).arg(value.size());
 }
 
 // A NUL ends the statement's text early on the database side, so no value may hold one.
@@ -133,7 +144,7 @@ QString oneOf(const QJsonObject &object, const QString &key, const QStringList &
     const QString value = text(object, key, fallback);
     if (!allowed.contains(value))
         refuse(u"Cheia \"%1\" nu poate avea valoarea \"%2\"; valori posibile: %3."_s.arg(
-            key, value, allowed.join(u", "_s)));
+            key, shown(value), allowed.join(u", "_s)));
     return value;
 }
 
@@ -150,7 +161,11 @@ QDate date(const QJsonObject &object, const QString &key, const DatabaseChoices 
 {
     if (!object.contains(key))
         refuse(u"Cheia \"%1\" lipseste."_s.arg(key));
-    const QDate value = QDate::fromString(text(object, key, {}), u"yyyy-MM-dd"_s);
+    // Four-digit years only: a sign or a fifth digit is no date of the accounting year.
+    static const QRegularExpression kIsoDate(u"^[0-9]{4}-[0-9]{2}-[0-9]{2}$"_s);
+    const QString written = text(object, key, {});
+    const QDate value =
+        kIsoDate.match(written).hasMatch() ? QDate::fromString(written, u"yyyy-MM-dd"_s) : QDate();
     if (!value.isValid())
         refuse(u"Cheia \"%1\" trebuie sa fie o data aaaa-ll-zz."_s.arg(key));
     const QDate first(choices.AnContabil, 1, 1);
@@ -174,6 +189,25 @@ std::pair<QString, QString> chosen(const QJsonObject &object, const QString &key
         refuse(u"Cheia \"%1\" trebuie sa fie {\"text\": \"...\", \"code\": \"...\"}."_s.arg(key));
     return {withoutNul(key, pair.value(u"text"_s).toString()),
             withoutNul(key, pair.value(u"code"_s).toString())};
+}
+
+// A request is a few hundred bytes of choices; a megabyte is far more than any needs.
+constexpr qint64 kLargestRequest = 1 << 20;
+
+// Reads the request file: a regular file of at most kLargestRequest bytes, never a device or a
+// pipe that could be read without end.
+QByteArray readRequestFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.exists() && !info.isFile())
+        refuse(u"Fisierul cererii %1 nu este un fisier obisnuit."_s.arg(path));
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(path, file.errorString()));
+    const QByteArray json = file.read(kLargestRequest + 1);
+    if (json.size() > kLargestRequest)
+        refuse(u"Fisierul cererii %1 are mai mult de %2 octeti."_s.arg(path).arg(kLargestRequest));
+    return json;
 }
 
 } // namespace
@@ -201,9 +235,13 @@ QString ensureDemoDatabase(const QString &file)
 int exportCodeOf(const QString &format)
 {
     static const std::pair<const char *, int> kCodes[] = {
-        {"txt", report::kFormatText},         {"csv", report::kFormatCsv},
-        {"html", report::kFormatHtml},        {"pdf", report::kFormatPdf},
-        {"xlsx", report::kFormatXlsx},        {"xml", report::kFormatXml},
+        {"txt", report::kFormatText},
+        {"csv", report::kFormatCsv},
+        {"csv-excel", report::kFormatCsvSpreadsheet},
+        {"html", report::kFormatHtml},
+        {"pdf", report::kFormatPdf},
+        {"xlsx", report::kFormatXlsx},
+        {"xml", report::kFormatXml},
         {"raport", report::kFormatReportFile}};
     for (const auto &[name, code] : kCodes)
         if (format == QLatin1String(name))
@@ -252,7 +290,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
         u"txtCodAgent"_s,    u"cmbDepozit"_s,        u"Nsoc"_s};
     for (const QString &key : o.keys())
         if (!kKeys.contains(key))
-            refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(key));
+            refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(shown(key)));
     if (!o.contains(u"cmbTipRaport"_s))
         refuse(u"Cheia \"cmbTipRaport\" lipseste."_s);
 
@@ -261,6 +299,10 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     r.reportKind = oneOf(o, u"cmbTipRaport"_s, kKinds, {});
     r.fromDate = date(o, u"Deladata"_s, choices);
     r.toDate = date(o, u"Ladata"_s, choices);
+    if (r.fromDate > r.toDate)
+        refuse(u"Intervalul se termina inainte sa inceapa: \"Deladata\" (%1) este dupa "
+               u"\"Ladata\" (%2)."_s.arg(r.fromDate.toString(Qt::ISODate),
+                                         r.toDate.toString(Qt::ISODate)));
     batch.groupingPeriod = oneOf(o, u"cmbGrDAta"_s, kPeriods, u"Zilnic"_s);
     r.currencies = choices.currencies;
     r.currency = oneOf(o, u"CmbValuta"_s, choices.currencies, u"Lei"_s);
@@ -280,7 +322,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
                 known = known || level == QStringView(t);
             if (!v.isString() || !known)
                 refuse(u"\"lstSel\" nu poate contine \"%1\"."_s.arg(
-                    v.isString() ? level : u"o valoare care nu e text"_s));
+                    v.isString() ? shown(level) : u"o valoare care nu e text"_s));
             if (r.levels.contains(level))
                 refuse(u"\"lstSel\" contine de doua ori \"%1\"."_s.arg(level));
             r.levels << level;
@@ -311,6 +353,11 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     std::tie(r.agentText, r.codAgentSel) = chosen(o, u"txtCodAgent"_s);
     if (r.agentText.isEmpty())
         r.codAgentSel.clear();
+    // An agent's code is the number of the Agenti table.
+    static const QRegularExpression kAgentCode(u"^[0-9]{1,9}$"_s);
+    if (!r.codAgentSel.isEmpty() && !kAgentCode.match(r.codAgentSel).hasMatch())
+        refuse(u"Cheia \"txtCodAgent.code\" trebuie sa fie numarul unui agent, nu \"%1\"."_s.arg(
+            shown(r.codAgentSel)));
 
     if (o.contains(u"cmbDepozit"_s)) {
         if (!o.value(u"cmbDepozit"_s).isArray())
@@ -342,11 +389,7 @@ int runBatch(const BatchOptions &options)
         return exportSavedReport(options);
     report::removeUnfinishedOutputsOnSignals();
     try {
-        QFile file(options.requestFile);
-        if (!file.open(QIODevice::ReadOnly))
-            refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(options.requestFile,
-                                                                       file.errorString()));
-        const QByteArray json = file.readAll();
+        const QByteArray json = readRequestFile(options.requestFile);
 
         QString connectionString;
         if (options.demo) {
@@ -430,8 +473,12 @@ int runBatch(const BatchOptions &options)
     } catch (const db::Error &e) {
         std::fprintf(stderr, "raport-vanzari: %ld %s\n", e.number(), qPrintable(e.description()));
         return exitCodeOf(e.number());
+    } catch (const std::bad_alloc &) {
+        std::fputs("raport-vanzari: Raportul cere mai multa memorie decat este disponibila.\n",
+                   stderr);
+        return 1;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "raport-vanzari: %s\n", e.what());
+        std::fprintf(stderr, "raport-vanzari: Rularea a esuat: %s\n", e.what());
         return 1;
     }
 }

@@ -17,6 +17,13 @@ namespace {
     throw db::Error(kErrBadRequest, text);
 }
 
+// The levels whose CSV column holds the code alone, the name standing in a column of its own.
+bool isCodeLevel(const QString &level)
+{
+    return level == u"Cod Agent"_s || level == u"Cod Client"_s || level == u"Depozit"_s ||
+           level == u"Cod Produs"_s;
+}
+
 QString shown(const binding::DrillValue &v)
 {
     return v.periodStart.isValid() ? v.periodStart.toString(Qt::ISODate) : v.value;
@@ -77,7 +84,9 @@ binding::DrillPath summaryLine(report::Report &summary, const binding::DrillPath
         binding::DrillPath path = binding::drillPath(summary, level, std::uint32_t(g));
         bool same = true;
         for (std::size_t i = 0; same && i < path.size(); ++i)
-            same = shown(path[i]) == shown(given[i]);
+            same = shown(path[i]) == shown(given[i]) ||
+                   (isCodeLevel(path[i].level) &&
+                    path[i].value.section(u"; "_s, 0, 0).trimmed() == given[i].value);
         if (same) {
             *group = std::uint32_t(g);
             return path;

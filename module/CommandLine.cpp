@@ -267,11 +267,15 @@ const QList<CommandText> &commandTexts()
          u"sa citeasca intrarea standard."_s,
          {{{u"request"_s}, u"FISIER.json"_s, u"Cererea de raport."_s},
           {{u"saved"_s}, u"FISIER"_s, u"Raportul salvat care se exporta, in locul unei cereri."_s},
-          {{u"out"_s}, u"FISIER"_s, u"Fisierul in care se scrie raportul."_s},
+          {{u"out"_s},
+           u"FISIER"_s,
+           u"Fisierul in care se scrie raportul; - pentru iesirea standard."_s},
           {{u"format"_s},
            u"FORMAT"_s,
-           u"Formatul raportului: pdf, xlsx, csv, html, txt, xml sau raport "
-           u"(raportul salvat, care se deschide cu open)."_s},
+           u"Formatul raportului: pdf, xlsx, csv (pentru programe: virgula, punct zecimal, "
+           u"precizie completa), csv-excel (pentru foi de calcul in romana: punct si virgula, "
+           u"virgula zecimala, cifre ca in raport), html, txt, xml sau raport (raportul salvat, "
+           u"care se deschide cu open)."_s},
           {{u"drill"_s},
            u"NIVEL=VALOARE"_s,
            u"Scrie raportul detaliat din spatele liniei raportului Sumar care are VALOARE la "
@@ -301,8 +305,8 @@ const QList<CommandText> &commandTexts()
 
 const QStringList &exportFormats()
 {
-    static const QStringList kFormats = {u"pdf"_s, u"xlsx"_s, u"csv"_s,   u"html"_s,
-                                         u"txt"_s, u"xml"_s,  u"raport"_s};
+    static const QStringList kFormats = {u"pdf"_s,  u"xlsx"_s, u"csv"_s, u"csv-excel"_s,
+                                         u"html"_s, u"txt"_s,  u"xml"_s, u"raport"_s};
     return kFormats;
 }
 

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 
 #include <cstdio>
+#include <new>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,6 +28,14 @@ int failed(const db::Error &e)
     return exitCodeOf(e.number());
 }
 
+// A file whose claims pass every check and still ask for more memory than there is.
+db::Error tooBig(const QString &file)
+{
+    return db::Error(db::kErrInvalidArgument,
+                     u"Raportul salvat %1 este deteriorat: cere mai multa memorie decat este "
+                     u"disponibila."_s.arg(file));
+}
+
 } // namespace
 
 int openSavedReport(const QString &file)
@@ -36,6 +45,8 @@ int openSavedReport(const QString &file)
         saved = report::loadSavedReport(file);
     } catch (const db::Error &e) {
         return failed(e);
+    } catch (const std::bad_alloc &) {
+        return failed(tooBig(file));
     }
     report::Crw viewer;
     viewer.setWindowTitle(u"Rapoarte Vanzari - %1"_s.arg(QFileInfo(file).fileName()));
@@ -58,6 +69,8 @@ int exportSavedReport(const BatchOptions &options)
         return 0;
     } catch (const db::Error &e) {
         return failed(e);
+    } catch (const std::bad_alloc &) {
+        return failed(tooBig(options.savedFile));
     }
 }
 

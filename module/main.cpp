@@ -170,7 +170,16 @@ int main(int argc, char **argv)
     QStringList arguments;
     for (int i = 0; i < argc; ++i)
         arguments << QString::fromLocal8Bit(argv[i]);
-    const module::CommandLine call = module::parseCommandLine(arguments);
+    module::CommandLine call = module::parseCommandLine(arguments);
+    // A name that is not UTF-8 would come back as another name: the file written or read would
+    // not be the one asked for.
+    for (int i = 1; i < argc && call.action != module::Action::Wrong; ++i)
+        if (arguments.at(i).toLocal8Bit() != QByteArray(argv[i])) {
+            call.action = module::Action::Wrong;
+            call.error = QStringLiteral("Argumentul %1 (\"%2\") nu este text UTF-8 valid.")
+                             .arg(i)
+                             .arg(arguments.at(i));
+        }
     switch (call.action) {
     case module::Action::Help:
         print(stdout, module::helpText(call.command));

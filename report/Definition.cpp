@@ -8,6 +8,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 
+#include <cmath>
+
 using namespace Qt::StringLiterals;
 
 namespace report {
@@ -40,8 +42,41 @@ QString requiredString(const QJsonObject &o, const QString &key, const QString &
     return v.toString();
 }
 
-std::shared_ptr<ReportDef> parseReport(const QJsonObject &o, const QString &origin)
+// A whole number in [low, high], or the fallback when the key is absent.
+int boundedInt(const QJsonObject &o, const QString &key, int fallback, int low, int high,
+               const QString &origin)
 {
+    const QJsonValue v = o.value(key);
+    if (v.isUndefined())
+        return fallback;
+    const double n = v.toDouble(std::nan(""));
+    if (!(n >= low && n <= high) || n != std::floor(n))
+        fault(
+            origin,
+            u"\"%1\" trebuie sa fie un numar intreg intre %2 si %3"_s.arg(key).arg(low).arg(high));
+    return int(n);
+}
+
+// A list of at most `most` entries: a definition never needs more, and a file may claim any.
+QJsonArray boundedArray(const QJsonObject &o, const QString &key, qsizetype most,
+                        const QString &origin)
+{
+    const QJsonArray a = o.value(key).toArray();
+    if (a.size() > most)
+        fault(origin, u"\"%1\" are %2 intrari, cel mult %3"_s.arg(key).arg(a.size()).arg(most));
+    return a;
+}
+
+// What a page can show: decimals of a number, widths in points, subreports inside subreports.
+constexpr int kMostDecimals = 15;
+constexpr double kWidestColumn = 2000;
+constexpr int kDeepestSubreport = 2;
+constexpr qsizetype kMostEntries = 256;
+
+std::shared_ptr<ReportDef> parseReport(const QJsonObject &o, const QString &origin, int depth)
+{
+    if (depth > kDeepestSubreport)
+        fault(origin, u"subrapoartele sunt incuibate prea adanc"_s);
     auto def = std::make_shared<ReportDef>();
     def->name = requiredString(o, u"name"_s, origin, u"raportul"_s);
     def->title = o.value(u"title"_s).toString();
@@ -50,50 +85,58 @@ std::shared_ptr<ReportDef> parseReport(const QJsonObject &o, const QString &orig
     const QJsonObject settings = o.value(u"settings"_s).toObject();
     for (auto it = settings.begin(); it != settings.end(); ++it)
         def->settings.insert(it.key().toInt(), it.value().toBool());
-    for (const QJsonValue &v : o.value(u"fields"_s).toArray()) {
+    for (const QJsonValue &v : boundedArray(o, u"fields"_s, kMostEntries, origin)) {
         const QJsonObject f = v.toObject();
         FieldDef field;
         field.design = requiredString(f, u"design"_s, origin, u"un camp"_s);
         field.kind = kindOf(f.value(u"type"_s).toString(), origin);
         const QJsonArray display = f.value(u"display"_s).toArray();
-        for (int i = 0; i < 3 && i < display.size(); ++i)
-            field.display[i] = display[i].toInt();
+        for (int i = 0; i < 3 && i < display.size(); ++i) {
+            field.display[i] = display[i].toInt(-1);
+            if (field.display[i] < 0 || field.display[i] > 3)
+                fault(origin,
+                      u"campul %1 are o setare de afisare in afara 0..3"_s.arg(field.design));
+        }
         def->fields.push_back(field);
     }
-    for (const QJsonValue &v : o.value(u"formulas"_s).toArray()) {
+    for (const QJsonValue &v : boundedArray(o, u"formulas"_s, kMostEntries, origin)) {
         const QJsonObject f = v.toObject();
         def->formulas.push_back(
             {requiredString(f, u"name"_s, origin, u"o formula"_s), f.value(u"text"_s).toString()});
     }
-    for (const QJsonValue &v : o.value(u"texts"_s).toArray()) {
+    for (const QJsonValue &v : boundedArray(o, u"texts"_s, kMostEntries, origin)) {
         const QJsonObject f = v.toObject();
         def->texts.push_back(
             {requiredString(f, u"name"_s, origin, u"un text"_s), f.value(u"text"_s).toString()});
     }
-    for (const QJsonValue &v : o.value(u"groups"_s).toArray())
+    for (const QJsonValue &v : boundedArray(o, u"groups"_s, 10, origin))
         def->groups << v.toString();
-    for (const QJsonValue &v : o.value(u"detailOrder"_s).toArray())
+    for (const QJsonValue &v : boundedArray(o, u"detailOrder"_s, kMostEntries, origin))
         def->detailOrder << v.toString();
     const QJsonObject captions = o.value(u"groupCaptions"_s).toObject();
     for (auto it = captions.begin(); it != captions.end(); ++it)
         def->groupCaptions.insert(it.key(), it.value().toString());
     auto readColumns = [&](const QString &key, std::vector<ColumnDef> &columns) {
-        for (const QJsonValue &v : o.value(key).toArray()) {
+        for (const QJsonValue &v : boundedArray(o, key, kMostEntries, origin)) {
             const QJsonObject c = v.toObject();
             ColumnDef column;
             column.title = c.value(u"title"_s).toString();
             column.source = requiredString(c, u"source"_s, origin, u"o coloana"_s);
             column.width = c.value(u"width"_s).toDouble(50);
-            column.decimals = c.value(u"decimals"_s).toInt(-1);
+            if (!(column.width > 0 && column.width <= kWidestColumn))
+                fault(origin, u"coloana %1 are latimea in afara 0..%2"_s.arg(column.source)
+                                  .arg(kWidestColumn));
+            column.decimals = boundedInt(c, u"decimals"_s, -1, -2, kMostDecimals, origin);
             column.right = column.decimals >= 0;
             column.total = c.value(u"total"_s).toBool();
             column.exportName = c.value(u"export"_s).toString(column.source);
+            column.unit = c.value(u"unit"_s).toString();
             columns.push_back(column);
         }
     };
     readColumns(u"columns"_s, def->columns);
     readColumns(u"exportColumns"_s, def->exportColumns);
-    for (const QJsonValue &v : o.value(u"charts"_s).toArray()) {
+    for (const QJsonValue &v : boundedArray(o, u"charts"_s, kMostEntries, origin)) {
         const QJsonObject c = v.toObject();
         ChartDef chart;
         chart.type = requiredString(c, u"type"_s, origin, u"un grafic"_s);
@@ -103,21 +146,21 @@ std::shared_ptr<ReportDef> parseReport(const QJsonObject &o, const QString &orig
         chart.section = c.value(u"section"_s).toString();
         def->charts.push_back(chart);
     }
-    for (const QJsonValue &v : o.value(u"sections"_s).toArray()) {
+    for (const QJsonValue &v : boundedArray(o, u"sections"_s, kMostEntries, origin)) {
         const QJsonObject s = v.toObject();
         def->sections.push_back({requiredString(s, u"name"_s, origin, u"o sectiune"_s),
                                  s.value(u"keepTogether"_s).toBool()});
     }
-    for (const QJsonValue &v : o.value(u"header"_s).toArray())
+    for (const QJsonValue &v : boundedArray(o, u"header"_s, kMostEntries, origin))
         def->headerLines << v.toString();
-    for (const QJsonValue &v : o.value(u"subreports"_s).toArray()) {
+    for (const QJsonValue &v : boundedArray(o, u"subreports"_s, kMostEntries, origin)) {
         const QJsonObject s = v.toObject();
         SubreportDef sub;
         sub.design = requiredString(s, u"design"_s, origin, u"un subraport"_s);
-        sub.level = s.value(u"level"_s).toInt();
+        sub.level = boundedInt(s, u"level"_s, 0, 0, 10, origin);
         if (!s.value(u"report"_s).isObject())
             fault(origin, u"subraportul %1 nu are raport"_s.arg(sub.design));
-        sub.report = parseReport(s.value(u"report"_s).toObject(), origin);
+        sub.report = parseReport(s.value(u"report"_s).toObject(), origin, depth + 1);
         def->subreports.push_back(sub);
     }
     return def;
@@ -133,7 +176,7 @@ std::shared_ptr<ReportDef> parseDefinition(const QByteArray &json, const QString
         fault(origin, u"%1 la pozitia %2"_s.arg(error.errorString()).arg(error.offset));
     if (!doc.isObject())
         fault(origin, u"nu este un obiect JSON"_s);
-    return parseReport(doc.object(), origin);
+    return parseReport(doc.object(), origin, 0);
 }
 
 namespace {

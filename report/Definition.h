@@ -42,6 +42,7 @@ struct ColumnDef
     int decimals = -1; // -1 text, -2 date, otherwise a number with that many decimals
     bool total = false;
     QString exportName; // column title in the flat exports
+    QString unit;       // what a quantity counts ("bucati", "cutii"), said where people read it
 };
 
 struct ChartDef

@@ -1,6 +1,7 @@
 #include "report/Export.h"
 
 #include "db/Error.h"
+#include "report/Definition.h"
 #include "report/Exporters.h"
 #include "report/FlatTable.h"
 #include "report/Format.h"
@@ -19,6 +20,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <map>
 
 using namespace Qt::StringLiterals;
@@ -27,12 +29,19 @@ namespace report {
 
 namespace {
 
-void csvField(QByteArray &out, const QString &text)
+// True when a field must be quoted in either CSV dialect: a reader set to the other dialect's
+// separator must not split it either.
+bool needsQuotes(const QByteArray &utf8)
 {
-    const QByteArray utf8 = text.toUtf8();
-    const bool quote =
-        utf8.contains(',') || utf8.contains('"') || utf8.contains('\n') || utf8.contains('\r');
-    if (!quote) {
+    for (const char c : utf8)
+        if (c == ',' || c == ';' || c == '"' || c == '\n' || c == '\r')
+            return true;
+    return false;
+}
+
+void appendField(QByteArray &out, const QByteArray &utf8)
+{
+    if (!needsQuotes(utf8)) {
         out += utf8;
         return;
     }
@@ -45,9 +54,24 @@ void csvField(QByteArray &out, const QString &text)
     out += '"';
 }
 
+void csvField(QByteArray &out, const QString &text)
+{
+    appendField(out, text.toUtf8());
+}
+
+// Group labels and codes repeat from line to line: a column keeps its last text written.
+struct TextCache
+{
+    QString text;
+    QByteArray field;
+    bool valid = false;
+};
+
+// The CSV for programs: RFC 4180, a dot before decimals and every figure in full precision.
 void exportCsv(Report &report, OutputFile &file)
 {
     FlatTable table(report);
+    std::vector<TextCache> cache(table.columns().size());
     QByteArray out;
     out.reserve(1 << 20);
     for (int i = 0; i < table.header().size(); ++i) {
@@ -67,7 +91,117 @@ void exportCsv(Report &report, OutputFile &file)
             } else if (type == FlatCell::Date) {
                 out += QDate::fromJulianDay(qint64(number)).toString(Qt::ISODate).toLatin1();
             } else if (type == FlatCell::Text) {
-                csvField(out, text);
+                TextCache &c = cache[std::size_t(column)];
+                if (!c.valid || c.text != text) {
+                    c.text = text;
+                    c.field.clear();
+                    csvField(c.field, text);
+                    c.valid = true;
+                }
+                out += c.field;
+            }
+        },
+        [&]() {
+            out += "\r\n";
+            if (out.size() > (1 << 20)) {
+                file.write(out);
+                out.clear();
+            }
+        });
+    file.write(out);
+}
+
+// True when a spreadsheet would read the text as a number, a date or a time: it starts with a
+// digit (after a sign or a separator) and holds nothing but what those are written with.
+bool readAsFigure(const QString &text)
+{
+    bool digit = false;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i].unicode();
+        if (c >= u'0' && c <= u'9') {
+            digit = true;
+            continue;
+        }
+        const bool allowed =
+            c == u'.' || c == u',' || c == u'-' || c == u'+' ||
+            (i > 0 && (c == u':' || c == u'/' || c == u' ' || c == u'%' || c == u'e' || c == u'E'));
+        if (!allowed || (!digit && i > 1))
+            return false;
+    }
+    return digit;
+}
+
+// A whole number written plainly ("4634", not "0046"), which a spreadsheet reads back unchanged.
+bool plainWholeNumber(const QString &text)
+{
+    if (text.isEmpty() || text.size() > 15 || (text[0] == u'0' && text.size() > 1))
+        return false;
+    for (const QChar c : text)
+        if (c < u'0' || c > u'9')
+            return false;
+    return true;
+}
+
+// A text cell as a spreadsheet must show it: a code that it would turn into a number or a date
+// stays text through a formula that gives the text itself, and a text that it would run as a
+// formula is led by an apostrophe.
+QByteArray spreadsheetText(const QString &text)
+{
+    QByteArray field;
+    if (text.isEmpty())
+        return field;
+    if (readAsFigure(text) && !plainWholeNumber(text)) {
+        field = "\"=\"\"" + text.toUtf8() + "\"\"\"";
+        return field;
+    }
+    const char16_t first = text[0].unicode();
+    if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+        first == u'\r')
+        appendField(field, "'" + text.toUtf8());
+    else
+        appendField(field, text.toUtf8());
+    return field;
+}
+
+// The CSV for a spreadsheet set to Romanian: semicolons, a decimal comma, figures as the report
+// prints them, dates as day.month.year, UTF-8 with its byte order mark and CRLF line ends.
+void exportSpreadsheetCsv(Report &report, OutputFile &file)
+{
+    FlatTable table(report);
+    const std::vector<FlatColumn> &columns = table.columns();
+    std::vector<TextCache> cache(columns.size());
+    QByteArray out;
+    out.reserve(1 << 20);
+    out += "\xEF\xBB\xBF";
+    for (int i = 0; i < table.titles().size(); ++i) {
+        if (i)
+            out += ';';
+        out += spreadsheetText(table.titles()[i]);
+    }
+    out += "\r\n";
+    table.walk(
+        [&](int column, FlatCell type, double number, const QString &text) {
+            if (column > 0)
+                out += ';';
+            if (type == FlatCell::Number) {
+                char buffer[kDecimalBufferSize];
+                const int decimals = columns[std::size_t(column)].decimals;
+                char *end = writeDecimal(buffer, number, decimals >= 0 ? decimals : 2, ',');
+                out.append(buffer, end - buffer);
+            } else if (type == FlatCell::Date) {
+                const QDate d = QDate::fromJulianDay(qint64(number));
+                char buffer[16];
+                const int n = std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", d.day(),
+                                            d.month(), d.year());
+                out.append(buffer, n);
+            } else if (type == FlatCell::Text) {
+                TextCache &c = cache[std::size_t(column)];
+                if (!c.valid || c.text != text) {
+                    c.text = text;
+                    c.field = spreadsheetText(text);
+                    c.valid = true;
+                }
+                out += c.field;
             }
         },
         [&]() {
@@ -93,145 +227,518 @@ void exportPdf(Report &report, OutputFile &file)
     }
 }
 
-QString htmlEscape(const QString &text)
+void appendHtml(QByteArray &out, const QString &text)
 {
-    return text.toHtmlEscaped();
+    out += text.toHtmlEscaped().toUtf8();
 }
 
+// A chart as a PNG image in the page, drawn at twice its size for a sharp print.
+void appendChartImage(QByteArray &out, const Item &it)
+{
+    const QRectF r = it.rect;
+    QImage image(QSize(int(r.width() * 2), int(r.height() * 2)), QImage::Format_RGB32);
+    image.fill(Qt::white);
+    {
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing);
+        painter.scale(2, 2);
+        paintChart(painter, QRectF(0, 0, r.width(), r.height()), *it.chart);
+    }
+    // A chart holds few colours: a palette image is a fraction of the size and looks the same.
+    const QImage indexed =
+        image.convertToFormat(QImage::Format_Indexed8, Qt::AutoColor | Qt::ThresholdDither);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    indexed.save(&buffer, "PNG", 0);
+    out += "<img alt=\"";
+    appendHtml(out, it.chart->title);
+    out += "\" src=\"data:image/png;base64,";
+    out += png.toBase64();
+    out += "\">";
+}
+
+// A step of 1, 2 or 5 times a power of ten that divides the span into about the given parts.
+double niceStep(double span, int parts)
+{
+    const double raw = span / std::max(1, parts);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    for (const double m : {1.0, 2.0, 5.0, 10.0})
+        if (m * power >= raw - 1e-12 * power)
+            return m * power;
+    return 10 * power;
+}
+
+// A line chart as a few hundred bytes of SVG drawn from its figures, so that a report with a
+// chart for every group stays a small page; the style sheet gives its look.
+void appendLineChartSvg(QByteArray &out, const Item &it)
+{
+    const ChartData &data = *it.chart;
+    const double w = it.rect.width(), h = it.rect.height();
+    double largest = 0;
+    for (const double v : data.values)
+        largest = std::max(largest, std::fabs(v));
+    const double unit = largest >= 1e6 ? 1e6 : largest >= 1e4 ? 1e3 : 1;
+    QString title = data.title;
+    if (unit > 1)
+        title += unit == 1e6 ? u" (milioane)"_s : u" (mii)"_s;
+    double lo = 0, hi = 0;
+    for (const double v : data.values) {
+        lo = std::min(lo, v / unit);
+        hi = std::max(hi, v / unit);
+    }
+    if (hi == lo)
+        hi = lo + 1;
+    const double step = niceStep(hi - lo, 2);
+    lo = std::floor(lo / step + 1e-9) * step;
+    hi = std::ceil(hi / step - 1e-9) * step;
+    const int decimals = step >= 1 ? 0 : step >= 0.1 ? 1 : 2;
+    const double left = 34, right = w - 8, top = 16, bottom = h - 12;
+    auto yOf = [&](double v) { return bottom - (v - lo) / (hi - lo) * (bottom - top); };
+    const std::size_t n = data.values.size();
+    const bool dated = data.days.size() == n && n >= 2 && data.days.back() > data.days.front();
+    auto xOf = [&](std::size_t i) {
+        if (n < 2)
+            return (left + right) / 2;
+        const double f = dated ? double(data.days[i] - data.days.front()) /
+                                     double(data.days.back() - data.days.front())
+                               : double(i) / double(n - 1);
+        return left + 6 + f * (right - left - 12);
+    };
+    auto number = [](double v) { return QByteArray::number(v, 'f', 1); };
+    out += "<svg class=lc viewBox=\"0 0 " + number(w) + ' ' + number(h) + "\"><text class=t x=\"" +
+           number(w / 2) + "\" y=\"10\">";
+    appendHtml(out, title);
+    out += "</text><path d=\"";
+    for (double v = lo; v <= hi + step / 2; v += step)
+        out += 'M' + number(left) + ' ' + number(yOf(v)) + 'H' + number(right);
+    out += "\"/>";
+    for (double v = lo; v <= hi + step / 2; v += step) {
+        out += "<text class=y x=\"" + number(left - 3) + "\" y=\"" + number(yOf(v) + 2.5) + "\">";
+        out += formatNumber(std::fabs(v) < step / 1e6 ? 0.0 : v, decimals).toUtf8();
+        out += "</text>";
+    }
+    // Labels under the points, as many as fit side by side.
+    const std::size_t every = std::max<std::size_t>(1, std::size_t(std::ceil(n * 36.0 / w)));
+    for (std::size_t i = 0; i < n && i < std::size_t(data.categories.size()); i += every) {
+        out += "<text class=x x=\"" + number(xOf(i)) + "\" y=\"" + number(h - 3) + "\">";
+        appendHtml(out, data.categories[qsizetype(i)]);
+        out += "</text>";
+    }
+    out += "<polyline points=\"";
+    for (std::size_t i = 0; i < n; ++i)
+        out += (i ? " " : "") + number(xOf(i)) + ',' + number(yOf(data.values[i] / unit));
+    out += "\"/></svg>";
+}
+
+// The report as an HTML document: each page a table whose rows are the page's bands, styled by
+// class, with a print style sheet that breaks sheets where the report breaks pages, repeats the
+// column titles on every printed sheet and never splits a row.
 void exportHtml(Report &report, OutputFile &file)
 {
     Layout &layout = report.layout();
+    const ReportDef &def = report.definition();
     const int pages = layout.pageCount();
     const QSizeF size = layout.pageSize();
+    const std::vector<double> &x = layout.columnX();
+    const int columns = std::max(1, int(x.size()) - 1);
+    const double total = x.size() > 1 ? x.back() - x.front() : 1;
+
     QByteArray out;
     out += "<!DOCTYPE html>\n<html lang=\"ro\"><head><meta charset=\"utf-8\"><title>";
-    out += htmlEscape(report.title()).toUtf8();
-    out +=
-        "</title><style>body{background:#ddd;margin:0;padding:12px;font-family:'DejaVu "
-        "Sans',Arial,sans-serif}"
-        ".p{position:relative;background:#fff;margin:0 auto 12px;box-shadow:0 0 4px #888}"
-        ".t{position:absolute;white-space:nowrap;overflow:hidden;line-height:1}"
-        ".r{text-align:right}.c{text-align:center}.b{font-weight:bold}"
-        ".l{position:absolute;border-top:solid #000}.g{position:absolute}</style></head><body>\n";
+    appendHtml(out, report.title());
+    QString css =
+        QStringLiteral(
+            "body{background:#ddd;margin:0;padding:12px;font:7pt 'DejaVu Sans',Arial,sans-serif}"
+            ".p{background:#fff;width:%1pt;min-height:%2pt;margin:0 auto 12px;padding:%3pt;"
+            "box-shadow:0 0 4px #888;box-sizing:border-box}"
+            "h1{font-size:15pt;text-align:center;margin:0 0 4pt}"
+            "header p{font-size:9pt;text-align:center;margin:0}header p.d{font-size:7pt;"
+            "text-align:right}"
+            "table{border-collapse:collapse;width:100%;table-layout:fixed}"
+            "td,th{padding:1pt 2pt;line-height:1.15;overflow-wrap:anywhere;vertical-align:top}"
+            "th{text-align:left;font-size:7.5pt;border-bottom:.8pt solid #000}"
+            "div.a{font-weight:bold;font-size:8pt;border-bottom:.8pt solid #000;padding:0 2pt 2pt}"
+            "div.a span{float:right;font-weight:normal;font-size:7.5pt}"
+            ".r{text-align:right}.c{text-align:center}"
+            "tr.h td{font-weight:bold;font-size:8pt}"
+            "tr.f td{font-weight:bold;font-size:8pt}tr.f td.r{border-top:.5pt solid #000}"
+            "tr.t td{font-weight:bold;font-size:8.5pt;border-top:2.4pt double #000}"
+            "tr.g td{text-align:center;padding:4pt 0}tr.g img,tr.g svg{width:48%;margin:0 .5%}"
+            "svg.lc{border:.4pt solid #a0a0a0;vertical-align:top}svg.lc text{font:6px 'DejaVu "
+            "Sans',"
+            "Arial,sans-serif;fill:#333}svg.lc "
+            ".t{font-weight:bold;font-size:7px;text-anchor:middle}"
+            "svg.lc .y{text-anchor:end}svg.lc .x{text-anchor:middle}svg.lc path{stroke:#ddd;"
+            "stroke-width:.5}svg.lc polyline{fill:none;stroke:#b23c28;stroke-width:1.4;"
+            "marker:url(#pt)}"
+            "p.n{text-align:center;font-weight:bold;font-size:10pt}"
+            "footer{border-top:.5pt solid #000;margin-top:8pt;padding-top:2pt;display:flex;"
+            "justify-content:space-between}"
+            "@page{size:A4 %4;margin:8mm}"
+            "@media print{body{background:none;padding:0}.p{box-shadow:none;margin:0;padding:0;"
+            "width:auto;min-height:0;break-after:page}.p:last-child{break-after:auto}"
+            "thead{display:table-header-group}tr,img,svg{break-inside:avoid}}")
+            .arg(size.width(), 0, 'f', 0)
+            .arg(size.height(), 0, 'f', 0)
+            .arg(x.empty() ? 28.0 : x.front(), 0, 'f', 0)
+            .arg(def.landscape ? u"landscape"_s : u"portrait"_s);
+    // Column widths and the alignment of plain rows by position, so that a line of figures
+    // carries no style of its own.
+    for (int i = 0; i < columns && x.size() > 1; ++i) {
+        css += u"th:nth-child(%1){width:%2%}"_s.arg(i + 1).arg(
+            (x[std::size_t(i) + 1] - x[std::size_t(i)]) / total * 100, 0, 'f', 2);
+        if (i < int(def.columns.size()) && def.columns[std::size_t(i)].right)
+            css += u"tr:not([class]) td:nth-child(%1){text-align:right}"_s.arg(i + 1);
+    }
+    for (int l = 1; l < 10; ++l)
+        css += u"tr.h%1 td,tr.f%1 td:first-child{padding-left:%2pt}"_s.arg(l).arg(2 + 8 * l);
+    if (def.summary && report.groupLevelCount() > 1)
+        css += u"tr:not([class]) td:first-child{padding-left:%1pt}"_s.arg(
+            2 + 8 * (report.groupLevelCount() - 1));
+    out += "</title><style>";
+    out += css.toUtf8();
+    out += "</style></head><body><svg width=0 height=0 style=\"position:absolute\"><marker "
+           "id=pt viewBox=\"0 0 4 4\" refX=2 refY=2 markerWidth=4 markerHeight=4><circle cx=2 "
+           "cy=2 r=1.6 fill=\"#b23c28\"/></marker></svg>\n";
+
+    auto columnOf = [&](double position, bool end) {
+        if (x.size() < 2)
+            return 0;
+        if (!end) {
+            int c = 0;
+            while (c + 1 < columns && x[std::size_t(c) + 1] <= position + 3)
+                ++c;
+            return c;
+        }
+        int c = columns;
+        while (c > 1 && x[std::size_t(c) - 1] >= position - 3)
+            --c;
+        return c;
+    };
+    // The cells of a row: each item in the columns it covers, empty cells between them.
+    // A plain row keeps one cell per column, so that the style sheet aligns its figures.
+    auto rightColumn = [&](int c) {
+        return c < int(def.columns.size()) && def.columns[std::size_t(c)].right;
+    };
+    auto appendCells = [&](const std::vector<const Item *> &items, const char *cell,
+                           bool plain = false) {
+        int next = 0;
+        for (const Item *it : items) {
+            int from = std::max(next, columnOf(it->rect.left(), false));
+            const int to = std::max(from + 1, columnOf(it->rect.right(), true));
+            if (from >= columns)
+                from = columns - 1;
+            if (plain) {
+                for (; next < from; ++next)
+                    out += "<td>";
+            } else if (from > next) {
+                out += '<';
+                out += cell;
+                if (from - next > 1)
+                    out += " colspan=" + QByteArray::number(from - next);
+                out += '>';
+            }
+            out += '<';
+            out += cell;
+            if (to - from > 1)
+                out += " colspan=" + QByteArray::number(to - from);
+            if (it->right && !(plain && to - from == 1 && rightColumn(from)))
+                out += " class=r";
+            else if (it->center)
+                out += " class=c";
+            out += '>';
+            appendHtml(out, it->text);
+            next = to;
+        }
+    };
+
+    std::vector<Band> bands;
+    std::vector<const Item *> row;
     for (int p = 0; p < pages; ++p) {
-        out += QStringLiteral("<div class=\"p\" style=\"width:%1pt;height:%2pt\">\n")
-                   .arg(size.width(), 0, 'f', 1)
-                   .arg(size.height(), 0, 'f', 1)
-                   .toUtf8();
-        for (const Item &it : layout.pageItems(p)) {
-            const QRectF r = it.rect;
-            switch (it.kind) {
-            case Item::Kind::Text: {
-                QString cls = u"t"_s;
-                if (it.right)
-                    cls += u" r"_s;
-                if (it.center)
-                    cls += u" c"_s;
-                if (it.bold)
-                    cls += u" b"_s;
-                out += QStringLiteral(
-                           "<div class=\"%1\" style=\"left:%2pt;top:%3pt;width:%4pt;height:%5pt;"
-                           "font-size:%6pt;padding-top:%7pt\">%8</div>\n")
-                           .arg(cls)
-                           .arg(r.x(), 0, 'f', 1)
-                           .arg(r.y(), 0, 'f', 1)
-                           .arg(r.width(), 0, 'f', 1)
-                           .arg(r.height(), 0, 'f', 1)
-                           .arg(it.size)
-                           .arg(std::max(0.0, (r.height() - it.size) / 2), 0, 'f', 1)
-                           .arg(htmlEscape(it.text))
-                           .toUtf8();
-                break;
-            }
-            case Item::Kind::Line:
-                out += QStringLiteral(
-                           "<div class=\"l\" "
-                           "style=\"left:%1pt;top:%2pt;width:%3pt;border-width:%4pt\"></div>\n")
-                           .arg(r.x(), 0, 'f', 1)
-                           .arg(r.y(), 0, 'f', 1)
-                           .arg(r.width(), 0, 'f', 1)
-                           .arg(it.lineWidth, 0, 'f', 1)
-                           .toUtf8();
-                break;
-            case Item::Kind::Chart: {
-                if (!it.chart)
-                    break;
-                QImage image(QSize(int(r.width() * 2), int(r.height() * 2)), QImage::Format_RGB32);
-                image.fill(Qt::white);
-                {
-                    QPainter painter(&image);
-                    painter.setRenderHint(QPainter::Antialiasing);
-                    painter.scale(2, 2);
-                    paintChart(painter, QRectF(0, 0, r.width(), r.height()), *it.chart);
+        const std::vector<Item> items = layout.pageItems(p, bands);
+        out += "<section class=p>";
+        bool tableOpen = false;
+        auto openTable = [&]() {
+            if (!tableOpen)
+                out += "<table>";
+            tableOpen = true;
+        };
+        std::size_t i = 0;
+        while (i < items.size()) {
+            const int index = items[i].bandIndex;
+            row.clear();
+            for (; i < items.size() && items[i].bandIndex == index; ++i)
+                if (items[i].kind != Item::Kind::Line)
+                    row.push_back(&items[i]);
+            const Band &band = bands[std::size_t(index)];
+            switch (band.type) {
+            case Band::Type::ReportHeader:
+                out += "<header>";
+                for (const Item *it : row) {
+                    if (it->size >= 12) {
+                        out += "<h1>";
+                        appendHtml(out, it->text);
+                        out += "</h1>";
+                    } else {
+                        out += it->right ? "<p class=d>" : "<p>";
+                        appendHtml(out, it->text);
+                        out += "</p>";
+                    }
                 }
-                QByteArray png;
-                QBuffer buffer(&png);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
-                out += QStringLiteral("<img class=\"g\" alt=\"%1\" "
-                                      "style=\"left:%2pt;top:%3pt;width:%4pt;height:%5pt\" "
-                                      "src=\"data:image/png;base64,")
-                           .arg(htmlEscape(it.chart->title))
-                           .arg(r.x(), 0, 'f', 1)
-                           .arg(r.y(), 0, 'f', 1)
-                           .arg(r.width(), 0, 'f', 1)
-                           .arg(r.height(), 0, 'f', 1)
-                           .toUtf8();
-                out += png.toBase64();
-                out += "\">\n";
+                out += "</header>";
+                break;
+            case Band::Type::PageHeader: {
+                // The report's name over the page, then the column titles, which a browser
+                // repeats on every sheet the page's table runs onto.
+                std::vector<const Item *> titles;
+                bool named = false;
+                for (const Item *it : row) {
+                    if (it->rect.top() < band.y + 14) {
+                        out += named ? "<span>" : "<div class=a>";
+                        appendHtml(out, it->text);
+                        out += named ? "</span>" : "";
+                        named = true;
+                    } else {
+                        titles.push_back(it);
+                    }
+                }
+                if (named)
+                    out += "</div>";
+                if (!band.withoutColumns) {
+                    openTable();
+                    out += "<thead><tr>";
+                    appendCells(titles, "th");
+                    out += "</thead>";
+                }
                 break;
             }
+            case Band::Type::GroupChart:
+            case Band::Type::Charts:
+                openTable();
+                out += "<tr class=g><td colspan=" + QByteArray::number(columns) + '>';
+                for (const Item *it : row) {
+                    if (it->kind != Item::Kind::Chart || !it->chart)
+                        continue;
+                    if (it->chart->type == u"line" && !it->chart->values.empty())
+                        appendLineChartSvg(out, *it);
+                    else
+                        appendChartImage(out, *it);
+                }
+                out += '\n';
+                break;
+            case Band::Type::NoData:
+                if (tableOpen)
+                    out += "</table>";
+                tableOpen = false;
+                for (const Item *it : row) {
+                    out += "<p class=n>";
+                    appendHtml(out, it->text);
+                    out += "</p>";
+                }
+                break;
+            case Band::Type::PageFooter:
+                if (tableOpen)
+                    out += "</table>";
+                tableOpen = false;
+                out += "<footer>";
+                for (const Item *it : row) {
+                    out += "<span>";
+                    appendHtml(out, it->text);
+                    out += "</span>";
+                }
+                out += "</footer>";
+                break;
+            case Band::Type::GroupHeader:
+                openTable();
+                out += "<tr class=\"h h" + QByteArray::number(band.level) + "\">";
+                appendCells(row, "td");
+                out += '\n';
+                break;
+            case Band::Type::GroupFooter:
+                if (row.empty())
+                    break;
+                openTable();
+                out += "<tr class=\"f f" + QByteArray::number(band.level) + "\">";
+                appendCells(row, "td");
+                out += '\n';
+                break;
+            case Band::Type::ReportTotal:
+                openTable();
+                out += "<tr class=t>";
+                appendCells(row, "td");
+                out += '\n';
+                break;
+            case Band::Type::Detail:
+                openTable();
+                out += "<tr>";
+                appendCells(row, "td", true);
+                out += '\n';
+                break;
             }
         }
-        out += "</div>\n";
-        file.write(out);
-        out.clear();
+        if (tableOpen)
+            out += "</table>";
+        out += "</section>\n";
+        if (out.size() > (1 << 20)) {
+            file.write(out);
+            out.clear();
+        }
     }
     out += "</body></html>\n";
     file.write(out);
 }
 
-// Plain text: each item at the column its position maps to, one line per distinct height.
+// Page positions mapped onto the characters of a text line: each report column gets its share of
+// the line, but never less than a date or a short figure needs, and a position inside a column
+// falls on that column's characters.
+class TextColumns
+{
+public:
+    TextColumns(Report &report, int width) : m_width(width)
+    {
+        const std::vector<ColumnDef> &columns = report.definition().columns;
+        m_x = report.layout().columnX();
+        const std::size_t n = columns.size();
+        if (n == 0 || m_x.size() != n + 1 || m_x.back() <= m_x.front()) {
+            m_x = {0, report.layout().pageSize().width()};
+            m_bounds = {0, width};
+            return;
+        }
+        // A column's characters hold its text and one blank before the next column.
+        std::vector<double> chars(n);
+        std::vector<bool> fixed(n, false);
+        double free = width;
+        double share = m_x.back() - m_x.front();
+        for (int pass = 0; pass < 3; ++pass) {
+            for (std::size_t i = 0; i < n; ++i) {
+                if (fixed[i])
+                    continue;
+                const double least = columns[i].decimals == -2 ? 11 : 7;
+                chars[i] = (m_x[i + 1] - m_x[i]) / share * free;
+                if (chars[i] < least) {
+                    chars[i] = least;
+                    fixed[i] = true;
+                    free -= least;
+                    share -= m_x[i + 1] - m_x[i];
+                }
+            }
+        }
+        double at = 0;
+        m_bounds.push_back(0);
+        for (std::size_t i = 0; i < n; ++i) {
+            at += chars[i];
+            m_bounds.push_back(i + 1 == n ? width : int(std::lround(at)));
+        }
+    }
+
+    int width() const { return m_width; }
+    // The character a page position falls on.
+    double at(double x) const
+    {
+        if (x <= m_x.front())
+            return 0;
+        if (x >= m_x.back())
+            return m_width;
+        std::size_t i = 0;
+        while (i + 2 < m_x.size() && x >= m_x[i + 1])
+            ++i;
+        return m_bounds[i] + (x - m_x[i]) / (m_x[i + 1] - m_x[i]) * (m_bounds[i + 1] - m_bounds[i]);
+    }
+
+private:
+    int m_width;
+    std::vector<double> m_x;
+    std::vector<int> m_bounds;
+};
+
+// A text broken into lines of at most width characters, between words where it can be.
+QStringList wrapText(const QString &text, int width)
+{
+    QStringList lines;
+    QString rest = text.trimmed();
+    width = std::max(1, width);
+    while (rest.size() > width) {
+        qsizetype cut = rest.lastIndexOf(u' ', width);
+        if (cut <= 0)
+            cut = width;
+        lines << rest.left(cut).trimmed();
+        rest = rest.mid(cut).trimmed();
+    }
+    if (!rest.isEmpty() || lines.isEmpty())
+        lines << rest;
+    return lines;
+}
+
+// Plain text for a terminal or a printer of 132 columns (80 for a summary without a date level):
+// each item falls on the characters its position maps to, and a text longer than its place wraps
+// onto the lines below it rather than being cut.
 void exportText(Report &report, OutputFile &file)
 {
     Layout &layout = report.layout();
     const int pages = layout.pageCount();
-    const double charWidth = 4.6;
-    const int width = int(layout.pageSize().width() / charWidth);
+    bool dated = false;
+    for (int l = 0; l < report.groupLevelCount(); ++l)
+        dated = dated || report.isDateLevel(l);
+    const TextColumns columns(report, report.definition().summary && !dated ? 80 : 132);
+    const int width = columns.width();
+    struct Placed
+    {
+        int column;
+        int cells;
+        QStringList lines;
+        bool right;
+        bool center;
+    };
+    struct Row
+    {
+        std::vector<Placed> texts;
+        QString rule;
+        int ruleFrom = 0;
+    };
     for (int p = 0; p < pages; ++p) {
-        std::map<int, QString> lines;
-        auto put = [&](int line, int column, const QString &text) {
-            QString &l = lines[line];
-            if (l.size() < column + text.size())
-                l = l.leftJustified(column + text.size(), u' ');
-            l.replace(column, text.size(), text);
-        };
+        std::map<int, Row> rows;
         for (const Item &it : layout.pageItems(p)) {
-            const int line = int(std::lround((it.rect.y() + it.rect.height() / 2) / 4));
+            const int key = int(std::lround((it.rect.y() + it.rect.height() / 2) / 4));
+            const int from = std::clamp(int(columns.at(it.rect.left()) + 1e-6), 0, width - 1);
+            const int to = std::clamp(int(columns.at(it.rect.right()) + 1e-6), from + 1, width);
+            Row &row = rows[key];
             if (it.kind == Item::Kind::Line) {
-                const int from = int(it.rect.left() / charWidth);
-                const int to = std::min(width, int(it.rect.right() / charWidth));
-                if (!lines.count(line) || lines[line].trimmed().isEmpty())
-                    put(line, from,
-                        QString(std::max(0, to - from), it.lineWidth > 1 ? u'=' : u'-'));
+                row.rule = QString(to - from, it.lineWidth > 1 ? u'=' : u'-');
+                row.ruleFrom = from;
                 continue;
             }
-            QString text = it.kind == Item::Kind::Chart ? u"[Grafic: "_s + it.text + u']' : it.text;
-            const int cells = std::max(1, int(it.rect.width() / charWidth));
-            if (text.size() > cells)
-                text = text.left(cells);
-            int column = int(it.rect.left() / charWidth);
-            if (it.right)
-                column = int(it.rect.right() / charWidth) - int(text.size());
-            else if (it.center)
-                column += (cells - int(text.size())) / 2;
-            put(line, std::max(0, column), text);
+            const QString text =
+                it.kind == Item::Kind::Chart ? u"[Grafic: "_s + it.text + u']' : it.text;
+            row.texts.push_back({from, to - from, wrapText(text, to - from), it.right, it.center});
         }
         QByteArray out;
-        for (const auto &[line, text] : lines) {
-            Q_UNUSED(line);
-            out += text.trimmed().isEmpty() ? QByteArray() : text.toUtf8();
-            out += '\n';
+        for (const auto &[key, row] : rows) {
+            Q_UNUSED(key);
+            if (row.texts.empty()) {
+                out += (QString(row.ruleFrom, u' ') + row.rule).toUtf8() + '\n';
+                continue;
+            }
+            qsizetype height = 0;
+            for (const Placed &t : row.texts)
+                height = std::max(height, t.lines.size());
+            for (qsizetype k = 0; k < height; ++k) {
+                QString line(width, u' ');
+                for (const Placed &t : row.texts) {
+                    if (k >= t.lines.size())
+                        continue;
+                    const QString &part = t.lines[k];
+                    int column = t.column;
+                    if (t.right)
+                        column += t.cells - int(part.size());
+                    else if (t.center)
+                        column += (t.cells - int(part.size())) / 2;
+                    line.replace(std::max(0, column), part.size(), part);
+                }
+                while (!line.isEmpty() && line.back() == u' ')
+                    line.chop(1);
+                out += line.toUtf8() + '\n';
+            }
         }
         out += p + 1 < pages ? "\f" : "";
         file.write(out);
@@ -242,16 +749,28 @@ void exportText(Report &report, OutputFile &file)
 
 const std::vector<ExportFormatInfo> &exportFormats()
 {
+    // The spreadsheet's CSV comes before the programs' one: it is what most people open.
     static const std::vector<ExportFormatInfo> formats{
-        {kFormatPdf, u"PDF"_s, u"pdf"_s, true},
-        {kFormatXlsx, u"Excel (XLSX)"_s, u"xlsx"_s, true},
-        {kFormatCsv, u"CSV"_s, u"csv"_s, true},
-        {kFormatHtml, u"HTML"_s, u"html"_s, true},
-        {kFormatText, u"Text"_s, u"txt"_s, true},
-        {kFormatRtf, u"Word (RTF)"_s, u"rtf"_s, false},
-        {kFormatXml, u"XML"_s, u"xml"_s, true},
-        {kFormatReportFile, u"Raport cu date"_s, u"rvr"_s, true},
-        {kFormatReportFileCompressed, u"Raport cu date, comprimat"_s, u"rvz"_s, true},
+        {kFormatPdf, u"PDF"_s, u"pdf"_s, true,
+         u"Raportul asa cum se tipareste, de citit, trimis si arhivat."_s},
+        {kFormatXlsx, u"Excel (XLSX)"_s, u"xlsx"_s, true,
+         u"Tabelul raportului pentru Excel sau LibreOffice, cu numere si date."_s},
+        {kFormatCsvSpreadsheet, u"CSV pentru foi de calcul"_s, u"csv"_s, true,
+         u"Pentru Excel sau LibreOffice in romana: separator ;, virgula zecimala, cifre ca in "
+         u"raport."_s},
+        {kFormatCsv, u"CSV pentru programe"_s, u"csv"_s, true,
+         u"Pentru scripturi si alte programe: RFC 4180, punct zecimal, precizie completa."_s},
+        {kFormatHtml, u"HTML"_s, u"html"_s, true,
+         u"Raportul pentru un browser, de citit pe ecran sau de tiparit din el."_s},
+        {kFormatText, u"Text"_s, u"txt"_s, true,
+         u"Raportul ca text simplu, pentru un terminal sau o imprimanta de 132 de coloane."_s},
+        {kFormatRtf, u"Word (RTF)"_s, u"rtf"_s, false, {}},
+        {kFormatXml, u"XML"_s, u"xml"_s, true,
+         u"Tabelul raportului pentru alte programe, dupa schema RaportTabel.xsd."_s},
+        {kFormatReportFile, u"Raport cu date"_s, u"rvr"_s, true,
+         u"Raportul cu randurile lui, de deschis din nou fara baza de date."_s},
+        {kFormatReportFileCompressed, u"Raport cu date, comprimat"_s, u"rvz"_s, true,
+         u"Acelasi raport cu date, intr-un fisier mai mic."_s},
     };
     return formats;
 }
@@ -287,6 +806,9 @@ void exportReport(Report &report, int formatCode, const QString &path,
     switch (formatCode) {
     case kFormatCsv:
         exportCsv(report, file);
+        break;
+    case kFormatCsvSpreadsheet:
+        exportSpreadsheetCsv(report, file);
         break;
     case kFormatXlsx:
         writeXlsx(report, file);

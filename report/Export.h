@@ -20,6 +20,8 @@ enum ExportFormat : int {
     kFormatXlsx = 6,
     kFormatRtf = 7,
     kFormatXml = 8,
+    // CSV for a spreadsheet set to Romanian; kFormatCsv stays the one for programs.
+    kFormatCsvSpreadsheet = 9,
     kFormatReportFileCompressed = 33,
 };
 
@@ -29,6 +31,8 @@ struct ExportFormatInfo
     QString name;
     QString suffix;
     bool available;
+    // One line on what the format is for, shown where the user picks it.
+    QString description;
 };
 
 // Every format known by code, and those that can be produced, which the export dialog offers.

@@ -19,6 +19,12 @@ struct FlatColumn
     // -1 text, -2 date, otherwise a number shown with that many decimals in the printed report.
     int decimals = -1;
     bool level = false;
+    QString unit; // what a quantity counts, for the titles people read
+    // The title a person reads: the name with its unit.
+    QString title() const
+    {
+        return unit.isEmpty() ? name : name + QStringLiteral(" (") + unit + QLatin1Char(')');
+    }
 };
 
 // A cell as the flat table hands it over; a date's number is its Julian day.
@@ -30,15 +36,26 @@ public:
     explicit FlatTable(Report &report) : m_report(report)
     {
         const ReportDef &def = report.definition();
+        m_split.assign(std::size_t(report.groupLevelCount()), LevelSplit{});
         for (int l = 0; l < report.groupLevelCount(); ++l) {
             // The date level keeps the name the module knows it by, apart from the line's own date.
+            const QString field = report.isDateLevel(l)
+                                      ? QString()
+                                      : report.area(l + 3).groupConditionField()->name();
             const QString named = report.levelExportName(l + 1);
-            const QString name = !named.isEmpty() ? named
-                                 : report.isDateLevel(l)
-                                     ? QStringLiteral("DataG")
-                                     : report.area(l + 3).groupConditionField()->name();
-            m_columnInfo.push_back({name, report.isDateLevel(l) ? -2 : -1, true});
+            const QString name = !named.isEmpty()        ? named
+                                 : report.isDateLevel(l) ? QStringLiteral("DataG")
+                                                         : field;
+            m_columnInfo.push_back({name, report.isDateLevel(l) ? -2 : -1, true, {}});
+            // A level labelled "code; name" gives its code and its name in columns of their own,
+            // so that a spreadsheet filters and joins on the code alone.
+            const QString nameColumn = levelNameColumn(field);
+            if (!nameColumn.isEmpty()) {
+                m_split[std::size_t(l)].separator = QStringLiteral("; ");
+                m_columnInfo.push_back({nameColumn, -1, true, {}});
+            }
         }
+        m_valueStart = int(m_columnInfo.size());
         const std::vector<ColumnDef> &columns =
             def.summary || def.exportColumns.empty() ? def.columns : def.exportColumns;
         for (const ColumnDef &c : columns) {
@@ -49,15 +66,19 @@ public:
             for (const ColumnDef &shown : def.columns)
                 if (shown.source == c.source && c.decimals >= 0 && shown.decimals >= 0)
                     decimals = shown.decimals;
-            m_columnInfo.push_back({c.exportName, decimals, false});
+            m_columnInfo.push_back({c.exportName, decimals, false, c.unit});
             m_columns.push_back(&c);
             m_sources.push_back(report.sourceIndex(c.source));
         }
-        for (const FlatColumn &c : m_columnInfo)
+        for (const FlatColumn &c : m_columnInfo) {
             m_header << c.name;
+            m_titles << c.title();
+        }
     }
 
+    // Column names as programs key on them, and titles with units as people read them.
     const QStringList &header() const { return m_header; }
+    const QStringList &titles() const { return m_titles; }
     const std::vector<FlatColumn> &columns() const { return m_columnInfo; }
     Report &report() const { return m_report; }
     // The number of lines walk gives.
@@ -77,22 +98,39 @@ public:
         const bool summary = r.definition().summary;
         std::vector<std::size_t> groupAt(std::size_t(levels), 0);
         auto levelCells = [&](std::uint32_t position) {
+            int column = 0;
             for (int l = 0; l < levels; ++l) {
                 const auto &groups = r.groups(l);
                 while (groupAt[l] + 1 < groups.size() && groups[groupAt[l]].end <= position)
                     ++groupAt[l];
                 const Group &g = groups[groupAt[l]];
-                if (r.isDateLevel(l))
-                    cell(l, FlatCell::Date, double(g.key), QString());
-                else
-                    cell(l, FlatCell::Text, 0.0, r.groupLabel(l, g));
+                if (r.isDateLevel(l)) {
+                    cell(column++, FlatCell::Date, double(g.key), QString());
+                    continue;
+                }
+                LevelSplit &split = m_split[std::size_t(l)];
+                if (split.separator.isEmpty()) {
+                    cell(column++, FlatCell::Text, 0.0, r.groupLabel(l, g));
+                    continue;
+                }
+                if (split.group != groupAt[l]) {
+                    split.group = groupAt[l];
+                    const QString label = r.groupLabel(l, g);
+                    const qsizetype at = label.indexOf(split.separator);
+                    split.code = at < 0 ? label : label.left(at);
+                    split.name = at < 0 ? QString() : label.mid(at + split.separator.size());
+                }
+                cell(column++, FlatCell::Text, 0.0, split.code);
+                cell(column++, FlatCell::Text, 0.0, split.name);
             }
         };
+        for (LevelSplit &split : m_split)
+            split.group = std::size_t(-1);
         if (summary) {
             auto totalsLine = [&](const std::vector<double> &totals) {
                 for (std::size_t i = 0; i < m_columns.size(); ++i)
-                    cell(levels + int(i), FlatCell::Number, i < totals.size() ? totals[i] : 0.0,
-                         QString());
+                    cell(m_valueStart + int(i), FlatCell::Number,
+                         i < totals.size() ? totals[i] : 0.0, QString());
                 endLine();
             };
             if (levels == 0) {
@@ -111,7 +149,7 @@ public:
             const std::uint32_t row = order[p];
             for (std::size_t i = 0; i < m_columns.size(); ++i) {
                 const Value v = r.value(m_sources[i], row);
-                const int column = levels + int(i);
+                const int column = m_valueStart + int(i);
                 if (v.isNull())
                     cell(column, FlatCell::Null, 0.0, QString());
                 else if (m_columns[i]->decimals == -2)
@@ -129,7 +167,7 @@ public:
     // "0046" or "D1"), so a spreadsheet can hold the column as numbers without changing a value.
     bool wholeNumbersOnly(int column)
     {
-        const int i = column - m_report.groupLevelCount();
+        const int i = column - m_valueStart;
         if (i < 0 || i >= int(m_columns.size()) || m_report.definition().summary)
             return false;
         Report &r = m_report;
@@ -157,9 +195,36 @@ public:
         return any;
     }
 
+    // The column that holds the names of a level whose labels join a code and a name, by the
+    // level's query column; empty for a level of codes alone.
+    static QString levelNameColumn(const QString &field)
+    {
+        if (!Report::joinsCodeAndName(field))
+            return {};
+        if (field == QStringLiteral("CodAgentG"))
+            return QStringLiteral("Denumire Agent");
+        if (field == QStringLiteral("CodClientG"))
+            return QStringLiteral("Denumire Client");
+        if (field == QStringLiteral("CodDepozitG"))
+            return QStringLiteral("Denumire Depozit");
+        if (field == QStringLiteral("CodProdusG"))
+            return QStringLiteral("Denumire Produs");
+        return {};
+    }
+
 private:
+    struct LevelSplit
+    {
+        QString separator; // empty for a level that is not split
+        std::size_t group = std::size_t(-1);
+        QString code;
+        QString name;
+    };
     Report &m_report;
+    std::vector<LevelSplit> m_split;
+    int m_valueStart = 0;
     QStringList m_header;
+    QStringList m_titles;
     std::vector<FlatColumn> m_columnInfo;
     std::vector<const ColumnDef *> m_columns;
     std::vector<int> m_sources;

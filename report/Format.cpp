@@ -85,6 +85,55 @@ QString formatNumber(double value, int decimals)
     return negative ? u'-' + grouped : grouped;
 }
 
+char *writeDecimal(char *buffer, double value, int decimals, char point)
+{
+    if (!std::isfinite(value))
+        return buffer;
+    const int keep = std::clamp(decimals, 0, 30);
+    char digits[kDecimalBufferSize];
+    const auto result =
+        std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed);
+    if (result.ec != std::errc())
+        return buffer;
+    char *end = result.ptr;
+    char *dot = std::find(digits, end, '.');
+    char *fraction = dot == end ? end : dot + 1;
+    const int fractionSize = int(end - fraction);
+    // The digits kept, whole part first, then rounded half away from zero.
+    char kept[kDecimalBufferSize + 40];
+    int n = 0;
+    for (char *d = digits; d < dot; ++d)
+        kept[n++] = *d;
+    const int wholeSize = n;
+    for (int i = 0; i < keep; ++i)
+        kept[n++] = i < fractionSize ? fraction[i] : '0';
+    bool carry = fractionSize > keep && fraction[keep] >= '5';
+    for (int i = n - 1; carry && i >= 0; --i) {
+        if (kept[i] == '9') {
+            kept[i] = '0';
+        } else {
+            ++kept[i];
+            carry = false;
+        }
+    }
+    char *out = buffer;
+    bool nonZero = carry;
+    for (int i = 0; i < n && !nonZero; ++i)
+        nonZero = kept[i] != '0';
+    if (value < 0 && nonZero)
+        *out++ = '-';
+    if (carry)
+        *out++ = '1';
+    for (int i = 0; i < wholeSize; ++i)
+        *out++ = kept[i];
+    if (keep > 0) {
+        *out++ = point;
+        for (int i = wholeSize; i < n; ++i)
+            *out++ = kept[i];
+    }
+    return out;
+}
+
 double roundDecimal(double value, int decimals)
 {
     if (!std::isfinite(value))
@@ -184,6 +233,26 @@ QString plainNumber(double value)
     char buffer[64];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
     return QString::fromLatin1(buffer, result.ptr - buffer);
+}
+
+QString visibleText(const QString &text)
+{
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size && data[i] >= 0x20 && (data[i] < 0x7F || data[i] > 0x9F))
+        ++i;
+    if (i == size)
+        return text;
+    QString out = text;
+    for (; i < size; ++i) {
+        const char16_t c = data[i];
+        if (c == u'\t')
+            out[i] = u' ';
+        else if (isMarkedControl(c))
+            out[i] = QChar(kControlMark);
+    }
+    return out;
 }
 
 QDate parseIsoDate(QStringView text)

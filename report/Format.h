@@ -11,6 +11,12 @@ QString formatNumber(double value, int decimals);
 // The decimal value of a double rounded half away from zero to the given decimals.
 double roundDecimal(double value, int decimals);
 
+// The same rounding written without thousands separators and with the given decimal point
+// ("-1234,5" for -1234.5 with one decimal), for files a program or a spreadsheet reads back.
+// Returns the end of the text written into buffer, which holds kDecimalBufferSize characters.
+inline constexpr int kDecimalBufferSize = 400;
+char *writeDecimal(char *buffer, double value, int decimals, char point);
+
 // A sum of figures kept exactly as the decimals they stand for (to nine places), so that the
 // order in which rows are added never changes a printed total.
 class DecimalSum
@@ -34,5 +40,16 @@ QString formatDate(const QDate &date, int dayStyle, int monthStyle, int yearStyl
 QString plainNumber(double value);
 // Parses the date at the start of a database text ("2003-05-31" or "2003-05-31 00:00:00").
 QDate parseIsoDate(QStringView text);
+
+// The mark that stands for a character a format cannot show or hold: a control character in a
+// name must not move a terminal's cursor or split a printed line.
+inline constexpr char16_t kControlMark = u'\uFFFD';
+// True for the control characters that are shown as kControlMark: C0 but the tab, DEL and C1.
+constexpr bool isMarkedControl(char32_t c)
+{
+    return (c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F);
+}
+// Database text as a page shows it: every control character as kControlMark, a tab as a blank.
+QString visibleText(const QString &text);
 
 } // namespace report

@@ -3,6 +3,10 @@
 #include "db/Error.h"
 #include "report/Format.h"
 
+#include <QHash>
+
+#include <algorithm>
+
 using namespace Qt::StringLiterals;
 
 namespace report {
@@ -36,7 +40,7 @@ QString Value::toText() const
     return {};
 }
 
-struct Formula::Node
+struct Formula::Step
 {
     enum class Op {
         Literal,
@@ -48,36 +52,71 @@ struct Formula::Node
         Divide,
         Round,
         Abs,
-        IfNull
+        // IfNull(x; y): x is on the stack; when it is not null the program goes on at `jump`
+        // with it, otherwise it is dropped and y follows.
+        JumpUnlessNull
     };
     Op op = Op::Literal;
+    int argument = 0; // the slot of a reference, the target of a jump
     Value literal;
-    int slot = -1;
-    std::vector<std::unique_ptr<Node>> args;
+
+    // How the step changes the height of the value stack on its way straight through.
+    int stackChange() const
+    {
+        switch (op) {
+        case Op::Literal:
+        case Op::Reference:
+            return 1;
+        case Op::Negate:
+        case Op::Abs:
+            return 0;
+        case Op::Add:
+        case Op::Subtract:
+        case Op::Multiply:
+        case Op::Divide:
+        case Op::Round:
+        case Op::JumpUnlessNull:
+            break;
+        }
+        return -1;
+    }
 };
 
 namespace {
 
-using Node = Formula::Node;
+using Step = Formula::Step;
+using Op = Step::Op;
+
+// A formula is named by its beginning only: a saved report may carry one of any length.
+QString shown(const QString &text)
+{
+    constexpr qsizetype kShown = 80;
+    if (text.size() <= kShown)
+        return text;
+    return u"%1... (%2 caractere)"_s.arg(text.left(kShown)).arg(text.size());
+}
 
 [[noreturn]] void fail(const QString &text, qsizetype at, const QString &what)
 {
     throw db::Error(db::kErrInvalidArgument,
-                    u"Formula \"%1\": %2 at position %3."_s.arg(text, what).arg(at + 1));
+                    u"Formula \"%1\": %2 at position %3."_s.arg(shown(text), what).arg(at + 1));
 }
 
+// Recursive descent that writes the program as it reads; only parentheses and function calls
+// recurse, and they are counted.
 class Parser
 {
 public:
-    Parser(const QString &text, QStringList &references) : m_text(text), m_refs(references) {}
+    Parser(const QString &text, QStringList &references, std::vector<Step> &program)
+        : m_text(text), m_refs(references), m_program(program)
+    {}
 
-    std::unique_ptr<Node> parseAll()
+    void parseAll()
     {
-        auto node = expression();
+        expression();
         skipBlanks();
         if (m_pos < m_text.size())
             fail(m_text, m_pos, u"unexpected \"%1\""_s.arg(m_text.at(m_pos)));
-        return node;
     }
 
 private:
@@ -95,61 +134,74 @@ private:
         }
         return false;
     }
-    static std::unique_ptr<Node> make(Node::Op op, std::unique_ptr<Node> a,
-                                      std::unique_ptr<Node> b = {})
+    void add(Op op, int argument = 0, Value literal = {})
     {
-        auto n = std::make_unique<Node>();
-        n->op = op;
-        n->args.push_back(std::move(a));
-        if (b)
-            n->args.push_back(std::move(b));
-        return n;
+        m_program.push_back(Step{op, argument, std::move(literal)});
     }
-    std::unique_ptr<Node> expression()
+    void expression()
     {
-        auto left = term();
+        term();
         for (;;) {
-            if (accept(u'+'))
-                left = make(Node::Op::Add, std::move(left), term());
-            else if (accept(u'-'))
-                left = make(Node::Op::Subtract, std::move(left), term());
-            else
-                return left;
+            if (accept(u'+')) {
+                term();
+                add(Op::Add);
+            } else if (accept(u'-')) {
+                term();
+                add(Op::Subtract);
+            } else {
+                return;
+            }
         }
     }
-    std::unique_ptr<Node> term()
+    void term()
     {
-        auto left = unary();
+        unary();
         for (;;) {
-            if (accept(u'*'))
-                left = make(Node::Op::Multiply, std::move(left), unary());
-            else if (accept(u'/'))
-                left = make(Node::Op::Divide, std::move(left), unary());
-            else
-                return left;
+            if (accept(u'*')) {
+                unary();
+                add(Op::Multiply);
+            } else if (accept(u'/')) {
+                unary();
+                add(Op::Divide);
+            } else {
+                return;
+            }
         }
     }
-    std::unique_ptr<Node> unary()
+    void unary()
     {
-        if (accept(u'-'))
-            return make(Node::Op::Negate, unary());
-        if (accept(u'+'))
-            return unary();
-        return primary();
+        // Signs are counted rather than recursed into: a run of them may be long.
+        qsizetype negations = 0;
+        for (;;) {
+            if (accept(u'-'))
+                ++negations;
+            else if (!accept(u'+'))
+                break;
+        }
+        primary();
+        for (qsizetype i = 0; i < negations; ++i)
+            add(Op::Negate);
     }
-    std::unique_ptr<Node> primary()
+    void enter()
+    {
+        if (++m_depth > Formula::kMaxNesting)
+            fail(m_text, m_pos,
+                 u"more than %1 nested parentheses or functions"_s.arg(Formula::kMaxNesting));
+    }
+    void primary()
     {
         skipBlanks();
         if (m_pos >= m_text.size())
             fail(m_text, m_pos, u"missing operand"_s);
         const QChar c = m_text.at(m_pos);
-        auto node = std::make_unique<Node>();
         if (c == u'(') {
             ++m_pos;
-            auto inner = expression();
+            enter();
+            expression();
             if (!accept(u')'))
                 fail(m_text, m_pos, u"missing \")\""_s);
-            return inner;
+            --m_depth;
+            return;
         }
         if (c == u'\'') {
             QString value;
@@ -168,8 +220,8 @@ private:
                 }
                 value += d;
             }
-            node->literal = Value::ofText(value);
-            return node;
+            add(Op::Literal, 0, Value::ofText(value));
+            return;
         }
         if (c.isDigit() || c == u'.') {
             const qsizetype start = m_pos;
@@ -180,8 +232,8 @@ private:
             const double v = m_text.mid(start, m_pos - start).toDouble(&ok);
             if (!ok)
                 fail(m_text, start, u"bad number"_s);
-            node->literal = Value::ofNumber(v);
-            return node;
+            add(Op::Literal, 0, Value::ofNumber(v));
+            return;
         }
         if (c == u'{') {
             const qsizetype close = m_text.indexOf(u'}', m_pos);
@@ -191,116 +243,131 @@ private:
             if (name.isEmpty())
                 fail(m_text, m_pos, u"empty field name"_s);
             m_pos = close + 1;
-            node->op = Node::Op::Reference;
-            qsizetype slot = m_refs.indexOf(name);
-            if (slot < 0) {
-                slot = m_refs.size();
+            auto found = m_slots.constFind(name);
+            if (found == m_slots.cend()) {
+                found = m_slots.insert(name, int(m_refs.size()));
                 m_refs << name;
             }
-            node->slot = int(slot);
-            return node;
+            add(Op::Reference, found.value());
+            return;
         }
         if (c.isLetter()) {
             const qsizetype start = m_pos;
             while (m_pos < m_text.size() && m_text.at(m_pos).isLetterOrNumber())
                 ++m_pos;
             const QString name = m_text.mid(start, m_pos - start).toLower();
-            Node::Op op;
-            int arity;
-            if (name == u"round") {
-                op = Node::Op::Round;
-                arity = 2;
-            } else if (name == u"abs") {
-                op = Node::Op::Abs;
-                arity = 1;
-            } else if (name == u"ifnull") {
-                op = Node::Op::IfNull;
-                arity = 2;
-            } else {
+            if (name != u"round" && name != u"abs" && name != u"ifnull")
                 fail(m_text, start,
-                     u"unknown function \"%1\""_s.arg(m_text.mid(start, m_pos - start)));
-            }
+                     u"unknown function \"%1\""_s.arg(shown(m_text.mid(start, m_pos - start))));
             if (!accept(u'('))
                 fail(m_text, m_pos, u"missing \"(\""_s);
-            node->op = op;
-            for (int i = 0; i < arity; ++i) {
-                if (i > 0 && !accept(u';') && !accept(u','))
-                    fail(m_text, m_pos, u"missing argument"_s);
-                node->args.push_back(expression());
+            enter();
+            expression();
+            if (name != u"abs" && !accept(u';') && !accept(u','))
+                fail(m_text, m_pos, u"missing argument"_s);
+            if (name == u"abs") {
+                add(Op::Abs);
+            } else if (name == u"round") {
+                expression();
+                add(Op::Round);
+            } else {
+                const std::size_t jump = m_program.size();
+                add(Op::JumpUnlessNull);
+                expression();
+                m_program[jump].argument = int(m_program.size());
             }
             if (!accept(u')'))
                 fail(m_text, m_pos, u"missing \")\""_s);
-            return node;
+            --m_depth;
+            return;
         }
         fail(m_text, m_pos, u"unexpected \"%1\""_s.arg(c));
     }
 
     const QString &m_text;
     QStringList &m_refs;
+    std::vector<Step> &m_program;
+    QHash<QString, int> m_slots;
     qsizetype m_pos = 0;
+    int m_depth = 0;
 };
 
-Value eval(const Node &n, const FormulaScope &scope, bool &divisionByZero)
+Value binary(Op op, Value &&a, const Value &b, bool &divisionByZero)
 {
-    using Op = Node::Op;
-    switch (n.op) {
-    case Op::Literal:
-        return n.literal;
-    case Op::Reference:
-        return scope.reference(n.slot);
-    case Op::Negate: {
-        const Value a = eval(*n.args[0], scope, divisionByZero);
-        return a.isNull() ? Value{} : Value::ofNumber(-a.toNumber());
-    }
-    case Op::Add: {
-        const Value a = eval(*n.args[0], scope, divisionByZero);
-        const Value b = eval(*n.args[1], scope, divisionByZero);
-        if (a.isNull() || b.isNull())
-            return {};
-        // Texts join, as a title built from a caption and a value does.
-        if (a.kind == Value::Kind::Text || b.kind == Value::Kind::Text)
-            return Value::ofText(a.toText() + b.toText());
+    if (a.isNull() || b.isNull())
+        return {};
+    switch (op) {
+    case Op::Add:
+        // Texts join, as a title built from a caption and a value does; the left text grows in
+        // place, so a long chain of texts costs its length, not its length squared.
+        if (a.kind == Value::Kind::Text) {
+            QString joined = std::move(a.text);
+            joined += b.toText();
+            return Value::ofText(std::move(joined));
+        }
+        if (b.kind == Value::Kind::Text)
+            return Value::ofText(a.toText() + b.text);
         return Value::ofNumber(a.number + b.number);
-    }
     case Op::Subtract:
+        return Value::ofNumber(a.toNumber() - b.toNumber());
     case Op::Multiply:
+        return Value::ofNumber(a.toNumber() * b.toNumber());
     case Op::Divide: {
-        const Value a = eval(*n.args[0], scope, divisionByZero);
-        const Value b = eval(*n.args[1], scope, divisionByZero);
-        if (a.isNull() || b.isNull())
-            return {};
-        const double x = a.toNumber(), y = b.toNumber();
-        if (n.op == Op::Subtract)
-            return Value::ofNumber(x - y);
-        if (n.op == Op::Multiply)
-            return Value::ofNumber(x * y);
+        const double y = b.toNumber();
         if (y == 0) {
             divisionByZero = true;
             return {};
         }
-        return Value::ofNumber(x / y);
+        return Value::ofNumber(a.toNumber() / y);
     }
     case Op::Round: {
-        const Value a = eval(*n.args[0], scope, divisionByZero);
-        const Value b = eval(*n.args[1], scope, divisionByZero);
-        if (a.isNull() || b.isNull())
-            return {};
         const double places = std::round(b.toNumber());
         if (places >= 0 && places <= 17)
             return Value::ofNumber(roundDecimal(a.toNumber(), int(places)));
         const double scale = std::pow(10.0, places);
         return Value::ofNumber(std::round(a.toNumber() * scale) / scale);
     }
-    case Op::Abs: {
-        const Value a = eval(*n.args[0], scope, divisionByZero);
-        return a.isNull() ? Value{} : Value::ofNumber(std::fabs(a.toNumber()));
-    }
-    case Op::IfNull: {
-        const Value a = eval(*n.args[0], scope, divisionByZero);
-        return a.isNull() ? eval(*n.args[1], scope, divisionByZero) : a;
-    }
+    default:
+        break;
     }
     return {};
+}
+
+Value run(const std::vector<Step> &program, Value *stack, const FormulaScope &scope,
+          bool &divisionByZero)
+{
+    Value *top = stack; // one past the topmost value
+    for (std::size_t at = 0; at < program.size(); ++at) {
+        const Step &step = program[at];
+        switch (step.op) {
+        case Op::Literal:
+            *top++ = step.literal;
+            break;
+        case Op::Reference:
+            *top++ = scope.reference(step.argument);
+            break;
+        case Op::Negate:
+            if (!top[-1].isNull())
+                top[-1] = Value::ofNumber(-top[-1].toNumber());
+            break;
+        case Op::Abs:
+            if (!top[-1].isNull())
+                top[-1] = Value::ofNumber(std::fabs(top[-1].toNumber()));
+            break;
+        case Op::JumpUnlessNull:
+            if (top[-1].isNull())
+                --top;
+            else
+                at = std::size_t(step.argument) - 1;
+            break;
+        default:
+            top[-2] = binary(step.op, std::move(top[-2]), top[-1], divisionByZero);
+            top[-1] = Value{};
+            --top;
+            break;
+        }
+    }
+    return top > stack ? std::move(top[-1]) : Value{};
 }
 
 } // namespace
@@ -313,18 +380,27 @@ Formula &Formula::operator=(Formula &&) noexcept = default;
 Formula Formula::parse(const QString &text)
 {
     Formula f;
-    if (text.trimmed().isEmpty()) {
-        f.m_root = std::make_unique<Node>();
+    if (text.trimmed().isEmpty())
         return f;
+    Parser(text, f.m_references, f.m_program).parseAll();
+    int height = 0;
+    for (const Step &step : f.m_program) {
+        height += step.stackChange();
+        f.m_stackNeeded = std::max(f.m_stackNeeded, height);
     }
-    Parser parser(text, f.m_references);
-    f.m_root = parser.parseAll();
     return f;
 }
 
 Value Formula::evaluate(const FormulaScope &scope, bool &divisionByZero) const
 {
-    return m_root ? eval(*m_root, scope, divisionByZero) : Value{};
+    // The detail formulas of a report need a few places, found here without an allocation.
+    constexpr int kInline = 8;
+    if (m_stackNeeded <= kInline) {
+        Value stack[kInline];
+        return run(m_program, stack, scope, divisionByZero);
+    }
+    std::vector<Value> stack(static_cast<std::size_t>(m_stackNeeded));
+    return run(m_program, stack.data(), scope, divisionByZero);
 }
 
 } // namespace report

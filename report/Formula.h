@@ -4,7 +4,6 @@
 #include <QStringList>
 
 #include <cmath>
-#include <memory>
 #include <vector>
 
 namespace report {
@@ -34,9 +33,14 @@ public:
 
 // Formulas: literals ('text', 12.5), field references {Name}, + - * /, parentheses and the
 // functions Round(x; n), Abs(x) and IfNull(x; y) (a comma separates arguments too).
+//
+// A formula is kept as a flat program run on a value stack, so a long chain of terms costs no
+// depth; parentheses and function calls nest at most kMaxNesting deep.
 class Formula
 {
 public:
+    static constexpr int kMaxNesting = 256;
+
     Formula();
     ~Formula();
     Formula(Formula &&) noexcept;
@@ -52,11 +56,12 @@ public:
     // Evaluates for one row; a division by zero yields Null and sets divisionByZero.
     Value evaluate(const FormulaScope &scope, bool &divisionByZero) const;
 
-    struct Node;
+    struct Step;
 
 private:
-    std::unique_ptr<Node> m_root;
+    std::vector<Step> m_program;
     QStringList m_references;
+    int m_stackNeeded = 0;
 };
 
 } // namespace report

@@ -17,6 +17,8 @@ namespace {
 
 constexpr double kIndent = 8;
 constexpr int kMaxCategories = 12;
+// A page header that names the report without the column titles.
+constexpr double kTitleOnlyHeader = 18;
 
 bool hasVisibleChart(Report &report, int level)
 {
@@ -205,14 +207,14 @@ std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
         y += b.height;
         bands.push_back(b);
     };
-    auto placePageHeader = [&]() {
+    auto placePageHeader = [&](bool columns) {
         Band h;
         h.type = Band::Type::PageHeader;
-        h.height = bandHeight(h.type);
+        h.height = columns ? bandHeight(h.type) : kTitleOnlyHeader;
+        h.withoutColumns = !columns;
         place(h);
     };
     if (!firstPage) {
-        placePageHeader();
         for (;;) {
             while (c.pending.empty() && c.phase != 3)
                 refill(c);
@@ -224,6 +226,10 @@ std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
         }
         const Band::Type next =
             c.pending.empty() ? Band::Type::ReportTotal : c.pending.front().type;
+        // Column titles over a page of charts alone would head nothing.
+        const bool chartsOnly = next == Band::Type::Charts ||
+                                (next == Band::Type::GroupChart && c.pending.front().level < 0);
+        placePageHeader(!chartsOnly);
         const bool groupFollows = next == Band::Type::Detail || next == Band::Type::GroupHeader ||
                                   next == Band::Type::GroupFooter;
         if (m_report.setting(346) && groupFollows) {
@@ -284,7 +290,7 @@ std::vector<Band> Layout::layoutPage(Cursor &c, bool firstPage)
             c.open &= ~(1u << b.level);
         place(b);
         if (b.type == Band::Type::ReportHeader)
-            placePageHeader();
+            placePageHeader(true);
         else
             body = true;
     }
@@ -366,6 +372,10 @@ std::shared_ptr<ChartData> Layout::chartData(int chart, int level, std::uint32_t
         return it->second;
     // Stored once complete: the progress hook may ask for the same chart while it is summed.
     auto data = computeChartData(chart, level, group);
+    // Names from the database reach titles and axes as the page shows them.
+    data->title = visibleText(data->title);
+    for (QString &category : data->categories)
+        category = visibleText(category);
     m_charts[key] = data;
     return data;
 }
@@ -536,7 +546,7 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
             return;
         Item it;
         it.rect = rect;
-        it.text = std::move(t);
+        it.text = visibleText(t);
         it.bold = bold;
         it.size = size;
         it.right = right;
@@ -610,6 +620,9 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
                 text(QRectF(left + width / 2, y, width / 2, 12), expand(def.headerLines.first()),
                      false, 7.5, true);
         }
+        line(left, y + 14, left + width, 0.8);
+        if (b.withoutColumns)
+            break;
         for (int i = 0; i < int(def.columns.size()); ++i) {
             QString title = def.columns[i].title;
             // The summary's label column is titled after the innermost level it lists.
@@ -621,7 +634,6 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
             }
             text(cell(i, y + 16, 16), title, true, 7.5, def.columns[i].right);
         }
-        line(left, y + 14, left + width, 0.8);
         line(left, y + 33, left + width, 0.8);
         break;
     }
@@ -636,7 +648,8 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
     case Band::Type::Detail: {
         if (def.summary) {
             const int levels = m_report.groupLevelCount();
-            if (levels == 0)
+            // The group's label stands in the first column; a definition may have none.
+            if (levels == 0 || def.columns.empty())
                 break;
             const Group &g = m_report.groups(levels - 1)[b.index];
             const double indent = (levels - 1) * kIndent;
@@ -715,9 +728,22 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
 
 std::vector<Item> Layout::pageItems(int pageIndex)
 {
+    std::vector<Band> bands;
+    return pageItems(pageIndex, bands);
+}
+
+std::vector<Item> Layout::pageItems(int pageIndex, std::vector<Band> &bands)
+{
     std::vector<Item> items;
-    for (const Band &b : pageBands(pageIndex))
-        addBandItems(b, pageIndex, items);
+    bands = pageBands(pageIndex);
+    for (std::size_t i = 0; i < bands.size(); ++i) {
+        const std::size_t first = items.size();
+        addBandItems(bands[i], pageIndex, items);
+        for (std::size_t k = first; k < items.size(); ++k) {
+            items[k].band = bands[i].type;
+            items[k].bandIndex = int(i);
+        }
+    }
     return items;
 }
 

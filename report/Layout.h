@@ -28,21 +28,6 @@ struct ChartData
     std::vector<qint64> days;
 };
 
-// One thing drawn on a page, in points from the page's top left corner.
-struct Item
-{
-    enum class Kind { Text, Line, Chart };
-    Kind kind = Kind::Text;
-    QRectF rect;
-    QString text;
-    bool right = false;
-    bool center = false;
-    bool bold = false;
-    double size = 7.5; // font size in points
-    double lineWidth = 0.5;
-    std::shared_ptr<ChartData> chart;
-};
-
 struct Band
 {
     enum class Type {
@@ -65,8 +50,27 @@ struct Band
     bool continued = false;  // a group header repeated on a page that continues its group
     bool keepWithNext = false;
     QString section;
-    int secondChart = -1; // a chart band's chart beside its first (index), -1 when alone
-    bool hidden = false;  // a total that would only repeat its group's single line
+    int secondChart = -1;        // a chart band's chart beside its first (index), -1 when alone
+    bool hidden = false;         // a total that would only repeat its group's single line
+    bool withoutColumns = false; // a page header over charts alone: the title without columns
+};
+
+// One thing drawn on a page, in points from the page's top left corner.
+struct Item
+{
+    enum class Kind { Text, Line, Chart };
+    Kind kind = Kind::Text;
+    QRectF rect;
+    QString text;
+    bool right = false;
+    bool center = false;
+    bool bold = false;
+    double size = 7.5; // font size in points
+    double lineWidth = 0.5;
+    std::shared_ptr<ChartData> chart;
+    // The band the item belongs to, by its place among the page's bands.
+    Band::Type band = Band::Type::Detail;
+    int bandIndex = -1;
 };
 
 // Pages laid out on demand: each page is remembered by where it starts, and its bands are laid
@@ -78,6 +82,8 @@ public:
     ~Layout();
 
     QSizeF pageSize() const { return m_pageSize; }
+    // Where the report's columns start, in points, and where the last one ends.
+    const std::vector<double> &columnX() const { return m_columnX; }
     // Lays out pages until page index exists or the report ends; true when it exists.
     bool layoutUntil(int pageIndex);
     void layoutAll();
@@ -88,6 +94,8 @@ public:
 
     std::vector<Band> pageBands(int pageIndex);
     std::vector<Item> pageItems(int pageIndex);
+    // The same items, with the bands they belong to.
+    std::vector<Item> pageItems(int pageIndex, std::vector<Band> &bands);
 
     struct Hit
     {

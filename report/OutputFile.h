@@ -11,7 +11,9 @@ namespace report {
 // An export's file, written beside its target under a name that plainly marks it as unfinished
 // ("NAME.XXXXXX.incomplet") and renamed over the target only once every byte is written,
 // flushed and closed, so a failed or killed export never destroys the good file already there.
-// A target that exists and is not a regular file (a device, a pipe) is written in place.
+// A replaced file keeps its mode (and its owner, where the user may keep it); a file the user may
+// not write, and a link on the way that belongs to another user, are refused. A target that is a
+// device or a pipe, and "-" (standard output), get the whole export once it is complete.
 //
 // Every write, flush and close is checked; a failure throws db::Error naming the target with the
 // system's reason, and the unfinished file is removed when the object goes.
@@ -41,13 +43,17 @@ public:
 private:
     class Device;
     void throwIfFailed() const;
+    void openUnfinished(const QString &folder, const QString &name);
+    void copyToStream();
 
     QString m_target;
+    QString m_destination; // the regular file replaced, once every link is followed
     QString m_writePath;
     int m_fd = -1;
+    int m_streamFd = -1; // the pipe, device or standard output written at the end
     int m_slot = -1;
     int m_errno = 0;
-    bool m_inPlace = false;
+    bool m_stream = false;
     bool m_committed = false;
     std::unique_ptr<Device> m_device;
 };

@@ -40,14 +40,41 @@ const QString kFontFamily = u"DejaVu Sans"_s;
 // The scene size at which a chart's texts read well once it is fitted into its place on paper.
 constexpr double kChartWidth = 640;
 
-QFont pageFont(QPainter &painter, double size, bool bold)
+// Latin text needs no shaping; without it no ligature stands in the PDF's text for "fi" or "fl",
+// so a reader's search and copy find the database's own letters.
+QFont plainFont()
 {
     QFont font(kFontFamily);
+    font.setStyleStrategy(QFont::PreferNoShaping);
+    return font;
+}
+
+QFont pageFont(QPainter &painter, double size, bool bold)
+{
+    QFont font = plainFont();
     // Point sizes follow the device resolution; keep them in page points whatever the device is.
     const int dpi = painter.device() ? painter.device()->logicalDpiY() : 72;
     font.setPointSizeF(size * 72.0 / dpi);
     font.setBold(bold);
     return font;
+}
+
+// Qt Charts reads its titles and labels as rich text: a name is escaped so that it shows as
+// written, its runs of blanks kept.
+QString chartText(const QString &text)
+{
+    QString html = text.toHtmlEscaped();
+    html.replace(u"  "_s, u" &nbsp;"_s);
+    return html;
+}
+
+QStringList chartTexts(const QStringList &texts)
+{
+    QStringList out;
+    out.reserve(texts.size());
+    for (const QString &t : texts)
+        out << chartText(t);
+    return out;
 }
 
 } // namespace
@@ -61,13 +88,13 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
     chart->setTheme(QChart::ChartThemeLight);
     chart->setBackgroundRoundness(0);
     chart->setMargins(QMargins(4, 4, 4, 4));
-    QFont titleFont(kFontFamily);
+    QFont titleFont = plainFont();
     titleFont.setPixelSize(
         kChartWidth * target.height() / std::max(1.0, target.width()) < 220 ? 13 : 15);
     titleFont.setBold(true);
     chart->setTitleFont(titleFont);
-    chart->setTitle(data.title);
-    QFont labelFont(kFontFamily);
+    chart->setTitle(chartText(data.title));
+    QFont labelFont = plainFont();
     labelFont.setPixelSize(11);
     // Figures on charts read as in the rest of the report: decimal comma, dot between thousands.
     chart->setLocale(QLocale(QLocale::Romanian, QLocale::Romania));
@@ -79,9 +106,10 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
             sum += std::fabs(v);
         for (int i = 0; i < data.categories.size(); ++i) {
             const double v = std::fabs(data.values[i]);
-            QPieSlice *slice = series->append(data.categories[i], v);
+            QPieSlice *slice = series->append(chartText(data.categories[i]), v);
             const double share = sum > 0 ? v / sum * 100 : 0;
-            slice->setLabel(data.categories[i] + u" ("_s + formatNumber(share, 1) + u"%)"_s);
+            slice->setLabel(
+                chartText(data.categories[i] + u" ("_s + formatNumber(share, 1) + u"%)"_s));
             slice->setLabelVisible(share >= 4);
             slice->setLabelFont(labelFont);
         }
@@ -95,7 +123,7 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
             largest = std::max(largest, std::fabs(v));
         const double unit = largest >= 1e6 ? 1e6 : largest >= 1e4 ? 1e3 : 1;
         if (unit > 1)
-            chart->setTitle(data.title + (unit == 1e6 ? u" (milioane)"_s : u" (mii)"_s));
+            chart->setTitle(chartText(data.title + (unit == 1e6 ? u" (milioane)"_s : u" (mii)"_s)));
         // Points over time stand at their dates, so a long gap between sales looks long.
         const bool timeAxis =
             data.type == u"line" && data.days.size() >= 2 && data.days.size() == data.values.size();
@@ -113,7 +141,8 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
             axisX = dates;
         } else {
             auto *categories = new QBarCategoryAxis();
-            categories->append(data.categories.isEmpty() ? QStringList{u"-"_s} : data.categories);
+            categories->append(data.categories.isEmpty() ? QStringList{u"-"_s}
+                                                         : chartTexts(data.categories));
             categories->setLabelsFont(labelFont);
             if (data.categories.size() > 8)
                 categories->setLabelsAngle(-60);
@@ -143,7 +172,7 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
             // Bar labels show what the report's figures would: millions with two decimals,
             // thousands with one, plain values with two.
             const int places = unit == 1e3 ? 1 : 2;
-            auto *set = new QBarSet(data.title);
+            auto *set = new QBarSet(chartText(data.title));
             for (double v : data.values)
                 set->append(roundDecimal(v / unit, places));
             set->setColor(QColor(47, 94, 150));
@@ -224,7 +253,7 @@ GlyphCache &glyphCache(std::map<int, GlyphCache> &caches, double size, bool bold
     if (it != caches.end())
         return it->second;
     GlyphCache &cache = caches[key];
-    QFont font(kFontFamily);
+    QFont font = plainFont();
     font.setPixelSize(64);
     font.setBold(bold);
     cache.raw = QRawFont::fromFont(font);

@@ -662,7 +662,21 @@ QString Report::groupLabel(int level, const Group &group) const
     const UnboundField *f = l.conditionField ? l.conditionField : l.groupField;
     if (f->m_column < 0 || group.begin >= m_order.size())
         return {};
-    return m_shared->store.text(f->m_column, m_order[group.begin]).trimmed();
+    QString label = m_shared->store.text(f->m_column, m_order[group.begin]).trimmed();
+    // The summary's statement joins a code and its name with two blanks, the detailed one with
+    // "; ": a page shows both one way.
+    if (m_def->summary && joinsCodeAndName(f->name())) {
+        const qsizetype at = label.indexOf(QStringLiteral("  "));
+        if (at > 0)
+            label = label.left(at) + QStringLiteral("; ") + label.mid(at + 2).trimmed();
+    }
+    return label;
+}
+
+bool Report::joinsCodeAndName(const QString &field)
+{
+    return field == QStringLiteral("CodAgentG") || field == QStringLiteral("CodClientG") ||
+           field == QStringLiteral("CodDepozitG") || field == QStringLiteral("CodProdusG");
 }
 
 const std::vector<std::uint32_t> &Report::order() const

@@ -232,7 +232,10 @@ public:
     const std::vector<double> &grandTotals() const { return m_grandTotals; }
     int totalIndex(const QString &source) const;
     QString groupCaption(int level) const;
+    // A group's label as pages show it; a code and its name are joined by "; " in both reports.
     QString groupLabel(int level, const Group &group) const;
+    // True for the query columns whose labels join a code and a name (agent, client, ...).
+    static bool joinsCodeAndName(const QString &field);
     bool isDateLevel(int level) const;
     Period levelPeriod(int level) const;
     // Flat value of a source (field design name or formula name) for a row (a store row).

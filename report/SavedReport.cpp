@@ -9,14 +9,22 @@
 #include <QCryptographicHash>
 #include <QDate>
 #include <QFile>
-#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QtEndian>
 
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
 using namespace Qt::StringLiterals;
 
@@ -31,6 +39,18 @@ constexpr qsizetype kPrefixSize = 32;
 constexpr qsizetype kHashSize = 32;
 constexpr quint32 kFlagCompressed = 1;
 constexpr qsizetype kChunk = 1 << 20;
+// A header holds the definition, the fitting and the request: a few hundred kilobytes at most.
+constexpr qsizetype kLargestHeader = 16 << 20;
+constexpr quint64 kLargestPayload = quint64(1) << 48;
+
+// A value from a file is named by its beginning only: it may be of any length.
+QString shownValue(const QString &value)
+{
+    constexpr qsizetype kShown = 80;
+    if (value.size() <= kShown)
+        return value;
+    return u"%1... (%2 caractere)"_s.arg(value.left(kShown)).arg(value.size());
+}
 
 const char *kindName(ColumnKind kind)
 {
@@ -124,8 +144,15 @@ public:
     explicit HeaderReader(const QString &path) : m_path(path) {}
     [[noreturn]] void damaged(const QString &why) const
     {
+        // A reason quoting the file's own values is cut short, and ends with one full stop.
+        constexpr qsizetype kLongest = 400;
+        QString reason = why.size() > kLongest
+                             ? u"%1... (%2 caractere)"_s.arg(why.left(kLongest)).arg(why.size())
+                             : why;
+        while (reason.endsWith(u'.'))
+            reason.chop(1);
         throw db::Error(db::kErrInvalidArgument,
-                        u"Raportul salvat %1 este deteriorat: %2."_s.arg(m_path, why));
+                        u"Raportul salvat %1 este deteriorat: %2."_s.arg(m_path, reason));
     }
     QJsonValue member(const QJsonObject &o, const QString &key, QJsonValue::Type type) const
     {
@@ -167,8 +194,13 @@ void applyFitting(Report &r, const QJsonObject &o, const HeaderReader &h)
         UnboundField &field = r.field(h.text(f, u"design"_s));
         field.setName(h.text(f, u"name"_s));
         const QJsonArray display = h.array(f, u"display"_s);
-        for (int i = 0; i < 3 && i < display.size(); ++i)
-            field.setDisplaySetting(i, display[i].toInt());
+        for (int i = 0; i < 3 && i < display.size(); ++i) {
+            // Day, month and year styles: 0 to 3 each.
+            const double setting = display[i].toDouble(-1);
+            if (!(setting >= 0 && setting <= 3) || setting != std::floor(setting))
+                h.damaged(u"o setare de afisare nu este intre 0 si 3"_s);
+            field.setDisplaySetting(i, int(setting));
+        }
     }
     for (const QJsonValue &v : h.array(o, u"formulas"_s)) {
         const QJsonObject f = h.object(v);
@@ -199,7 +231,10 @@ void applyFitting(Report &r, const QJsonObject &o, const HeaderReader &h)
         const QString condition = h.text(level, u"conditionField"_s);
         if (!condition.isEmpty())
             r.area(l + 2).setGroupConditionField(r.field(condition).definition());
-        r.area(l + 2).setGroupCondition(h.count(level, u"condition"_s));
+        const qint64 code = h.count(level, u"condition"_s);
+        if (code > 7)
+            h.damaged(u"conditia de grupare %1 nu exista"_s.arg(code));
+        r.area(l + 2).setGroupCondition(int(code));
         const QString exportName = h.text(level, u"exportName"_s);
         if (!exportName.isEmpty())
             r.setLevelExportName(l, exportName);
@@ -227,11 +262,89 @@ void applyFitting(Report &r, const QJsonObject &o, const HeaderReader &h)
     }
 }
 
+// The fields that order the detail lines must be fields of the report.
+void checkDetailOrder(Report &r)
+{
+    for (const QString &name : r.definition().detailOrder)
+        r.field(name);
+    for (SubreportObject *sub : r.subreports())
+        checkDetailOrder(sub->openReport());
+}
+
+// Every field the report shows, totals, exports or groups on must find its saved column: a file
+// whose columns were renamed would otherwise give empty columns without a word.
+void checkBound(Report &r, const QStringList &columns, const HeaderReader &h)
+{
+    auto bound = [&](const QString &name, const QString &design) {
+        if (!columns.contains(name, Qt::CaseInsensitive))
+            h.damaged(u"campul %1 nu are coloana \"%2\" printre datele salvate"_s.arg(
+                design, shownValue(name)));
+    };
+    // A level groups on its condition field when it has one (the date level on DataF).
+    for (int l = 1; l <= r.groupLevelCount(); ++l) {
+        const UnboundField *on = r.area(l + 2).groupConditionField();
+        if (!on)
+            on = &r.groupField(l);
+        bound(on->name(), on->designName());
+    }
+    std::vector<ColumnDef> shown = r.definition().columns;
+    shown.insert(shown.end(), r.definition().exportColumns.begin(),
+                 r.definition().exportColumns.end());
+    for (const ColumnDef &c : shown) {
+        const auto &fields = r.definition().fields;
+        if (std::any_of(fields.begin(), fields.end(),
+                        [&](const FieldDef &f) { return f.design == c.source; }))
+            bound(r.field(c.source).name(), c.source);
+    }
+    for (SubreportObject *sub : r.subreports())
+        checkBound(sub->openReport(), columns, h);
+}
+
+// The payload of a compressed file in qCompress's form: its inflated size, 4 bytes big-endian,
+// then a zlib stream. The size is checked against what the header needs and what zlib can give
+// (about a thousand bytes for one) before anything is allocated, and the stream may not pass it.
+QByteArray inflated(QByteArrayView packed, quint64 least, const HeaderReader &h)
+{
+    if (packed.size() < 4)
+        h.damaged(u"datele comprimate nu pot fi citite"_s);
+    const quint32 declared = qFromBigEndian<quint32>(packed.data());
+    constexpr quint64 kLargestRatio = 1032;
+    if (declared < least || quint64(declared) > quint64(packed.size() - 4) * kLargestRatio + 64)
+        h.damaged(u"datele comprimate nu se potrivesc cu antetul"_s);
+    if (declared == 0 && packed.size() == 4)
+        return {};
+    QByteArray out(qsizetype(declared), Qt::Uninitialized);
+    z_stream z{};
+    if (inflateInit(&z) != Z_OK)
+        h.damaged(u"datele comprimate nu pot fi citite"_s);
+    const auto end = qScopeGuard([&z] { inflateEnd(&z); });
+    const char *in = packed.data() + 4;
+    qsizetype left = packed.size() - 4;
+    z.next_out = reinterpret_cast<Bytef *>(out.data());
+    z.avail_out = uInt(declared);
+    int result = Z_OK;
+    while (result == Z_OK) {
+        if (z.avail_in == 0 && left > 0) {
+            const qsizetype step = std::min<qsizetype>(left, qsizetype(1) << 30);
+            z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(in));
+            z.avail_in = uInt(step);
+            in += step;
+            left -= step;
+        }
+        result = inflate(&z, Z_NO_FLUSH);
+        if (result == Z_BUF_ERROR && z.avail_out == 0)
+            break; // more data than declared
+    }
+    if (result != Z_STREAM_END || z.total_out != declared || z.avail_in != 0 || left != 0)
+        h.damaged(u"datele comprimate nu pot fi citite"_s);
+    return out;
+}
+
 // --- the rows ---
 
 struct SavedRows
 {
-    QFile file;          // kept open while its mapping is read
+    QByteArray data;     // the whole file, as read once; an uncompressed file's rows are in it
     QByteArray inflated; // the payload of a compressed file
     const uchar *rows = nullptr;
     qint64 rowCount = 0;
@@ -431,76 +544,113 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
     };
     const HeaderReader h(path);
     auto saved = std::make_shared<SavedRows>();
-    QFile &file = saved->file;
-    file.setFileName(path);
-    if (QFileInfo(path).isDir())
+
+    // The file is read into memory once, so a file changed or cut while the report is shown
+    // cannot reach the rows; only a regular file is read, never a device or a pipe.
+    const QByteArray native = QFile::encodeName(path);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        refuse(u"nu poate fi citit: %1."_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+    const auto closeFile = qScopeGuard([fd] { ::close(fd); });
+    struct stat st
+    {};
+    if (::fstat(fd, &st) != 0)
+        refuse(u"nu poate fi citit: %1."_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+    if (S_ISDIR(st.st_mode))
         refuse(u"este un dosar, nu un fisier."_s);
-    if (!file.open(QIODevice::ReadOnly))
-        refuse(u"nu poate fi citit: %1."_s.arg(file.errorString()));
-    const qint64 size = file.size();
-    if (size == 0)
+    if (!S_ISREG(st.st_mode))
+        refuse(u"nu este un fisier obisnuit (este un dispozitiv, o conducta sau un soclu)."_s);
+    // Reads up to `want` bytes at the file's current place; fewer only at its end.
+    auto readInto = [&](char *to, qint64 want) {
+        qint64 done = 0;
+        while (done < want) {
+            const ssize_t n = ::read(fd, to + done, std::size_t(want - done));
+            if (n < 0 && errno == EINTR)
+                continue;
+            if (n < 0)
+                refuse(
+                    u"nu poate fi citit: %1."_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+            if (n == 0)
+                break;
+            done += n;
+        }
+        return done;
+    };
+    char prefix[kPrefixSize];
+    const qint64 length = readInto(prefix, kPrefixSize);
+    if (length == 0)
         refuse(u"este gol."_s);
-    const uchar *bytes = size > 0 ? file.map(0, size) : nullptr;
-    QByteArray read;
-    if (!bytes) {
-        // A file that cannot be mapped (a pipe, a special file) is read whole.
-        read = file.readAll();
-        bytes = reinterpret_cast<const uchar *>(read.constData());
-    }
-    const qint64 length =
-        bytes == reinterpret_cast<const uchar *>(read.constData()) ? read.size() : size;
-    if (length < qint64(sizeof kMagic) || std::memcmp(bytes, kMagic, sizeof kMagic) != 0)
+    if (length < qint64(sizeof kMagic) || std::memcmp(prefix, kMagic, sizeof kMagic) != 0)
         refuse(u"nu este un raport salvat de Rapoarte Vanzari."_s);
     if (length < kPrefixSize)
         refuse(u"este trunchiat (%1 octeti)."_s.arg(length));
-    const quint32 version = qFromLittleEndian<quint32>(bytes + 8);
+    const quint32 version = qFromLittleEndian<quint32>(prefix + 8);
     if (version != kSavedReportVersion)
         refuse(u"are versiunea %1 a formatului; acest program citeste versiunea %2."_s.arg(version)
                    .arg(kSavedReportVersion));
-    const quint32 flags = qFromLittleEndian<quint32>(bytes + 12);
-    const quint64 headerSize = qFromLittleEndian<quint64>(bytes + 16);
-    const quint64 payloadSize = qFromLittleEndian<quint64>(bytes + 24);
+    const quint32 flags = qFromLittleEndian<quint32>(prefix + 12);
+    const quint64 headerSize = qFromLittleEndian<quint64>(prefix + 16);
+    const quint64 payloadSize = qFromLittleEndian<quint64>(prefix + 24);
     // Sizes beyond any real file are damage; sizes past this file's end are a truncation.
-    constexpr quint64 kLargest = quint64(1) << 48;
-    if ((flags & ~kFlagCompressed) != 0 || headerSize > kLargest || payloadSize > kLargest)
+    if ((flags & ~kFlagCompressed) != 0 || headerSize > quint64(kLargestHeader) ||
+        payloadSize > kLargestPayload)
         h.damaged(u"antetul fisierului nu este valid"_s);
     const quint64 expected = quint64(kPrefixSize) + headerSize + payloadSize + quint64(kHashSize);
-    if (quint64(length) < expected)
-        refuse(u"este trunchiat: are %1 octeti din %2."_s.arg(length).arg(expected));
-    if (quint64(length) > expected)
-        h.damaged(u"are %1 octeti in plus la sfarsit"_s.arg(quint64(length) - expected));
+    const quint64 onDisk = quint64(std::max<off_t>(st.st_size, 0));
+    if (onDisk < expected)
+        refuse(u"este trunchiat: are %1 octeti din %2."_s.arg(onDisk).arg(expected));
+    if (onDisk > expected)
+        h.damaged(u"are %1 octeti in plus la sfarsit"_s.arg(onDisk - expected));
+    // Only what the file holds is allocated, and what is read is what is checked and used.
+    QByteArray &data = saved->data;
+    data.resize(qsizetype(expected));
+    std::memcpy(data.data(), prefix, kPrefixSize);
+    const qint64 rest = qint64(expected) - kPrefixSize;
+    const qint64 got = readInto(data.data() + kPrefixSize, rest);
+    char more = 0;
+    // A file cut or grown since its size was taken is not the file that was checked.
+    if (got < rest || readInto(&more, 1) != 0)
+        h.damaged(u"s-a schimbat in timp ce era citit"_s);
+    const uchar *bytes = reinterpret_cast<const uchar *>(data.constData());
     const qsizetype signedPart = qsizetype(expected) - kHashSize;
-    const QByteArray digest =
-        QCryptographicHash::hash(QByteArrayView(reinterpret_cast<const char *>(bytes), signedPart),
-                                 QCryptographicHash::Sha256);
+    const QByteArray digest = QCryptographicHash::hash(QByteArrayView(data.constData(), signedPart),
+                                                       QCryptographicHash::Sha256);
     if (std::memcmp(digest.constData(), bytes + signedPart, kHashSize) != 0)
         h.damaged(u"suma de control nu corespunde continutului"_s);
 
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(
-        QByteArray::fromRawData(reinterpret_cast<const char *>(bytes) + kPrefixSize,
-                                qsizetype(headerSize)),
-        &error);
+        QByteArray::fromRawData(data.constData() + kPrefixSize, qsizetype(headerSize)), &error);
     if (error.error != QJsonParseError::NoError || !document.isObject())
         h.damaged(u"antetul nu poate fi citit"_s);
     const QJsonObject header = document.object();
 
-    // The definition saved with the rows; the one of this program when the file has none.
+    // The definition saved with the rows; else one of this program's own, named by name only.
     std::unique_ptr<Report> report;
     try {
         const QString name = h.text(header, u"definition"_s);
-        if (header.contains(u"definitionText"_s))
+        if (header.contains(u"definitionText"_s)) {
             report = std::make_unique<Report>(
                 parseDefinition(h.text(header, u"definitionText"_s).toUtf8(), path));
-        else
+        } else {
+            static const QRegularExpression kPlainName(u"^[A-Za-z0-9_]{1,64}$"_s);
+            if (!kPlainName.match(name).hasMatch())
+                h.damaged(u"\"definition\" trebuie sa fie numele unei definitii de raport, "
+                          u"nu \"%1\""_s.arg(shownValue(name)));
             report = Report::load(name);
+        }
         applyFitting(*report, h.member(header, u"fitting"_s, QJsonValue::Object).toObject(), h);
+        checkDetailOrder(*report);
     } catch (const db::Error &e) {
         if (e.description().startsWith(u"Raportul salvat"_s))
             throw;
         h.damaged(e.description());
     }
-    report->setPrintDate(QDateTime::fromString(h.text(header, u"printDate"_s), Qt::ISODateWithMs));
+    const QDateTime printDate =
+        QDateTime::fromString(h.text(header, u"printDate"_s), Qt::ISODateWithMs);
+    if (!printDate.isValid())
+        h.damaged(u"\"printDate\" nu este o data si o ora"_s);
+    report->setPrintDate(printDate);
     Report::Parameters parameters;
     for (const QJsonValue &v : h.array(header, u"parameters"_s)) {
         const QJsonObject p = h.object(v);
@@ -508,7 +658,12 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
     }
     report->setRequestParameters(std::move(parameters));
 
-    for (const QJsonValue &v : h.array(header, u"columns"_s)) {
+    // A report's statement has a few dozen columns; every row reads each of them, stored or not.
+    constexpr qsizetype kMostColumns = 256;
+    const QJsonArray columns = h.array(header, u"columns"_s);
+    if (columns.size() > kMostColumns)
+        h.damaged(u"are %1 coloane, cel mult %2"_s.arg(columns.size()).arg(kMostColumns));
+    for (const QJsonValue &v : columns) {
         const QJsonObject c = h.object(v);
         const QString kind = h.text(c, u"kind"_s);
         ColumnKind k = ColumnKind::Unknown;
@@ -519,32 +674,40 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
         else if (kind == u"text"_s)
             k = ColumnKind::Text;
         else if (kind != u"empty"_s)
-            h.damaged(u"o coloana are tipul necunoscut \"%1\""_s.arg(kind));
+            h.damaged(u"o coloana are tipul necunoscut \"%1\""_s.arg(shownValue(kind)));
         saved->offsets.push_back(saved->rowBytes);
         saved->rowBytes += cellSize(k);
         saved->names << h.text(c, u"name"_s);
         saved->kinds.push_back(k);
     }
     saved->rowCount = h.count(header, u"rows"_s);
-    const qint64 textCount = h.count(header, u"texts"_s);
+    const qint64 textCount = std::max<qint64>(h.count(header, u"texts"_s), 1);
+    // Rows with no stored cell could be claimed in any number without a byte to show for them.
+    if (saved->names.isEmpty())
+        h.damaged(u"nu are nicio coloana"_s);
+    if (saved->rowBytes == 0 && saved->rowCount > 0)
+        h.damaged(u"are randuri, dar nicio coloana cu valori"_s);
+    checkBound(*report, saved->names, h);
+    // The least the payload must hold: four bytes a text and every row's cells.
+    const quint64 rowArea = quint64(saved->rowBytes) * quint64(saved->rowCount);
+    if (saved->rowBytes > 0 &&
+        quint64(saved->rowCount) > kLargestPayload / quint64(saved->rowBytes))
+        h.damaged(u"numarul de randuri nu se potriveste cu datele"_s);
+    const quint64 least = rowArea + 4 * quint64(textCount - 1);
 
-    const uchar *payload = bytes + kPrefixSize + headerSize;
+    const char *payload = data.constData() + kPrefixSize + headerSize;
     qsizetype available = qsizetype(payloadSize);
     if (flags & kFlagCompressed) {
-        saved->inflated = qUncompress(payload, available);
-        if (saved->inflated.isEmpty() && available > 0)
-            h.damaged(u"datele comprimate nu pot fi citite"_s);
-        payload = reinterpret_cast<const uchar *>(saved->inflated.constData());
+        saved->inflated = inflated(QByteArrayView(payload, available), least, h);
+        payload = saved->inflated.constData();
         available = saved->inflated.size();
-    } else if (!read.isEmpty()) {
-        saved->inflated = read;
-        payload = reinterpret_cast<const uchar *>(saved->inflated.constData()) +
-                  (payload - reinterpret_cast<const uchar *>(read.constData()));
+    } else if (quint64(available) < least) {
+        h.damaged(u"datele sunt mai scurte decat spune antetul"_s);
     }
-    saved->texts.reserve(std::size_t(std::max<qint64>(textCount, 1)));
+    saved->texts.reserve(std::size_t(textCount));
     saved->texts.emplace_back();
-    const uchar *at = payload;
-    const uchar *end = payload + available;
+    const uchar *at = reinterpret_cast<const uchar *>(payload);
+    const uchar *end = at + available;
     for (qint64 i = 1; i < textCount; ++i) {
         if (end - at < 4)
             h.damaged(u"textele se termina inainte de vreme"_s);
@@ -555,14 +718,11 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
         saved->texts.emplace_back(reinterpret_cast<const char *>(at), qsizetype(n));
         at += n;
     }
-    const quint64 rowArea = quint64(end - at);
-    const bool fits = saved->rowBytes == 0
-                          ? rowArea == 0
-                          : quint64(saved->rowCount) <= rowArea / quint64(saved->rowBytes) &&
-                                rowArea == quint64(saved->rowBytes) * quint64(saved->rowCount);
-    if (!fits)
+    if (quint64(end - at) != rowArea)
         h.damaged(u"numarul de randuri nu se potriveste cu datele"_s);
     saved->rows = at;
+    if (flags & kFlagCompressed)
+        data = QByteArray(); // the header is parsed and the rows inflated: the file is not needed
 
     std::shared_ptr<const SavedRows> rows = saved;
     report->setRowSource([rows, path]() -> std::unique_ptr<RowSource> {

@@ -14,7 +14,11 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 
@@ -28,6 +32,53 @@ constexpr double kMaxWidth = 60;
 constexpr std::size_t kMeasuredLines = 1000;
 // Day 0 of a spreadsheet's dates.
 const qint64 kSerialEpoch = QDate(1899, 12, 30).toJulianDay();
+
+// A cell holds at most 32,767 characters; a longer text is cut where it says so, never dropped.
+constexpr qsizetype kCellCharacters = 32767;
+
+QByteArray cellText(const QString &text)
+{
+    if (text.size() <= kCellCharacters / 2)
+        return text.toUtf8();
+    const QList<uint> characters = text.toUcs4();
+    if (characters.size() <= kCellCharacters)
+        return text.toUtf8();
+    const QString mark = u" [... taiat: %1 caractere]"_s.arg(characters.size());
+    return (QString::fromUcs4(reinterpret_cast<const char32_t *>(characters.constData()),
+                              kCellCharacters - mark.size()) +
+            mark)
+        .toUtf8();
+}
+
+// libxlsxwriter names its files in English lines of its own on standard error; the module's
+// message says what failed, so they are kept off it.
+class QuietStandardError
+{
+public:
+    QuietStandardError()
+    {
+        std::fflush(stderr);
+        m_saved = ::dup(STDERR_FILENO);
+        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+        if (m_saved >= 0 && null >= 0)
+            ::dup2(null, STDERR_FILENO);
+        if (null >= 0)
+            ::close(null);
+    }
+    ~QuietStandardError()
+    {
+        std::fflush(stderr);
+        if (m_saved >= 0) {
+            ::dup2(m_saved, STDERR_FILENO);
+            ::close(m_saved);
+        }
+    }
+    QuietStandardError(const QuietStandardError &) = delete;
+    QuietStandardError &operator=(const QuietStandardError &) = delete;
+
+private:
+    int m_saved = -1;
+};
 
 enum class Kind { Text, WholeNumber, Number, Date };
 
@@ -66,21 +117,29 @@ public:
         lxw_workbook_options options{};
         options.constant_memory = LXW_TRUE;
         m_path = QFile::encodeName(file.writePath());
+        const QuietStandardError quiet;
         m_book = workbook_new_opt(m_path.constData(), &options);
         if (!m_book)
             file.fail(u"registrul XLSX nu poate fi creat"_s);
     }
     ~Workbook()
     {
-        if (m_book)
+        if (m_book) {
+            const QuietStandardError quiet;
             workbook_close(m_book);
+        }
     }
     lxw_workbook *get() const { return m_book; }
     void close()
     {
         errno = 0;
-        const lxw_error error = workbook_close(m_book);
-        const int reason = errno;
+        lxw_error error;
+        int reason;
+        {
+            const QuietStandardError quiet;
+            error = workbook_close(m_book);
+            reason = errno;
+        }
         m_book = nullptr;
         if (error != LXW_NO_ERROR)
             m_file.fail(reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
@@ -109,7 +168,7 @@ void writeParameters(lxw_workbook *book, lxw_format *bold, const Report &report)
         for (lxw_col_t c = 0; c < 3; ++c) {
             if (cells[c]->isEmpty())
                 continue;
-            worksheet_write_string(sheet, row, c, cells[c]->toUtf8().constData(), nullptr);
+            worksheet_write_string(sheet, row, c, cellText(*cells[c]).constData(), nullptr);
             widths[c] = std::max(widths[c], cells[c]->size());
         }
         ++row;
@@ -149,7 +208,7 @@ void writeXlsx(Report &report, OutputFile &file)
             column.format = workbook_add_format(book);
             format_set_num_format(column.format, pattern.constData());
         }
-        column.width = double(info.name.size()) + 3; // room for the filter's button
+        column.width = double(info.title().size()) + 3; // room for the filter's button
     }
 
     const QByteArray kind = report.definition().summary ? "Sumar" : "Detaliat";
@@ -164,8 +223,8 @@ void writeXlsx(Report &report, OutputFile &file)
         const QByteArray name =
             sheets.empty() ? kind : kind + ' ' + QByteArray::number(qsizetype(sheets.size()) + 1);
         sheet = workbook_add_worksheet(book, name.constData());
-        for (int i = 0; i < table.header().size(); ++i)
-            worksheet_write_string(sheet, 0, lxw_col_t(i), table.header()[i].toUtf8().constData(),
+        for (int i = 0; i < table.titles().size(); ++i)
+            worksheet_write_string(sheet, 0, lxw_col_t(i), table.titles()[i].toUtf8().constData(),
                                    bold);
         worksheet_freeze_panes(sheet, 1, 0);
         row = 1;
@@ -200,7 +259,7 @@ void writeXlsx(Report &report, OutputFile &file)
                     if (column.kind == Kind::WholeNumber)
                         column.lastNumber = double(text.toLongLong());
                     else
-                        column.lastUtf8 = text.toUtf8();
+                        column.lastUtf8 = cellText(text);
                 }
                 if (column.kind == Kind::WholeNumber)
                     worksheet_write_number(sheet, row, col, column.lastNumber, column.format);

@@ -3,6 +3,7 @@
 
 #include "report/Exporters.h"
 #include "report/FlatTable.h"
+#include "report/Format.h"
 #include "report/OutputFile.h"
 #include "report/Report.h"
 
@@ -17,8 +18,9 @@ namespace report {
 
 namespace {
 
-// Characters XML 1.0 cannot hold are left out; a carriage return is kept as a reference so a
-// reader does not turn it into a line feed.
+// Characters XML 1.0 cannot hold stand as the mark every export uses for them; tabs, line breaks
+// and the other control characters XML allows are written as references, so that a reader keeps
+// them as they were, in attributes too.
 void text(QByteArray &out, const QString &value)
 {
     for (const char32_t c : value.toUcs4()) {
@@ -35,14 +37,22 @@ void text(QByteArray &out, const QString &value)
         case U'"':
             out += "&quot;";
             break;
+        case U'\t':
+            out += "&#9;";
+            break;
+        case U'\n':
+            out += "&#10;";
+            break;
         case U'\r':
             out += "&#13;";
             break;
         default:
-            if ((c < 0x20 && c != U'\t' && c != U'\n') || c == 0xFFFE || c == 0xFFFF ||
-                (c >= 0xD800 && c <= 0xDFFF))
-                break;
-            if (c < 0x80)
+            if (c < 0x20 || c == 0xFFFE || c == 0xFFFF || (c >= 0xD800 && c <= 0xDFFF) ||
+                c > 0x10FFFF)
+                out += QString(QChar(kControlMark)).toUtf8();
+            else if (c >= 0x7F && c <= 0x9F)
+                out += "&#" + QByteArray::number(uint(c)) + ';';
+            else if (c < 0x80)
                 out += char(c);
             else
                 out += QString::fromUcs4(&c, 1).toUtf8();
@@ -94,6 +104,11 @@ void writeXml(Report &report, OutputFile &file)
             out += " zecimale=\"" + QByteArray::number(c.decimals) + '"';
         if (c.level)
             out += " nivel=\"true\"";
+        if (!c.unit.isEmpty()) {
+            out += " unitate=\"";
+            text(out, c.unit);
+            out += '"';
+        }
         out += "/>\n";
     }
     out += "  </coloane>\n  <randuri>\n";

@@ -7,7 +7,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-odbc libsqlite3-dev unixodbc-dev unixodbc tdsodbc
   libsqliteodbc libxlsxwriter-dev libgtest-dev xvfb xauth fonts-dejavu-core fonts-liberation
   poppler-utils unzip python3-sqlglot sqlite3 ccache qt6-l10n-tools qt6-tools-dev libxml2-utils
-  man-db
+  man-db zlib1g-dev
   "$@"
 )
 missing=()

@@ -220,6 +220,8 @@ Crw::Crw(QWidget *parent)
     m_scroll->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     m_scroll->setBackgroundRole(QPalette::Dark);
     m_scroll->viewport()->installEventFilter(this);
+    // The page takes the keys when the viewer is given the focus.
+    setFocusProxy(m_scroll);
     connect(m_pageView, &PageView::clicked, this, &Crw::clickAt);
 
     m_splitter->setObjectName(u"Splitter"_s);
@@ -235,6 +237,8 @@ Crw::Crw(QWidget *parent)
     m_progress->setTextVisible(false);
     m_progress->hide();
     m_status->setObjectName(u"Status"_s);
+    // The status repeats a searched text, which may be a name that looks like markup.
+    m_status->setTextFormat(Qt::PlainText);
     auto *statusLayout = new QHBoxLayout(m_statusBar);
     statusLayout->setContentsMargins(6, 2, 6, 2);
     statusLayout->addWidget(m_status, 1);
@@ -352,7 +356,8 @@ void Crw::buildToolbar()
         {"cmdExport", {alt(Qt::Key_E)}},
         {"cmdRefresh", {alt(Qt::Key_R), QKeySequence(Qt::Key_F5)}},
         {"cmdTree", {alt(Qt::Key_G)}},
-        {"cmdStop", {alt(Qt::Key_O)}},
+        // Escape too, since a load or a search is the only thing in the viewer to take back.
+        {"cmdStop", {alt(Qt::Key_O), QKeySequence(Qt::Key_Escape)}},
         {"cmdFirst", {QKeySequence(Qt::CTRL | Qt::Key_Home)}},
         {"cmdPrevious", {QKeySequence(Qt::CTRL | Qt::Key_PageUp)}},
         {"cmdNext", {QKeySequence(Qt::CTRL | Qt::Key_PageDown)}},
@@ -512,6 +517,10 @@ void Crw::view()
         return;
     m_loading = true;
     m_started = false;
+    // The viewer takes the keys from the start, so that its stop keys work while rows load and its
+    // page and search keys once they are shown.
+    if (isVisible() && !isAncestorOf(QApplication::focusWidget()))
+        m_scroll->setFocus(Qt::OtherFocusReason);
     m_report->setProgressHook([this] { breathe(); });
     m_progress->setRange(0, 0);
     m_status->setText(u"Se citesc randurile raportului ..."_s);

@@ -275,6 +275,7 @@ private:
     int m_searchPage = 0;
     int m_searchItem = -1;
     int m_searchFirstPage = 0;
+    int m_searchFirstItem = -1; // the hit a search for the next one starts after; -1 for none
     bool m_searchWrapped = false;
     Hit m_hit;
 };

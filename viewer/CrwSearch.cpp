@@ -78,6 +78,7 @@ void Crw::find(const QString &text)
     if (m_searchEdit->text() != text)
         m_searchEdit->setText(text);
     m_searchFirstPage = m_searchPage;
+    m_searchFirstItem = m_searchItem;
     m_searchWrapped = false;
     m_searching = true;
     m_status->setText(u"Se cauta \"%1\" ..."_s.arg(text));
@@ -94,7 +95,8 @@ void Crw::searchSlice()
     clock.start();
     do {
         if (!layout.layoutUntil(m_searchPage)) {
-            if (m_searchWrapped || m_searchFirstPage == 0) {
+            // A search that starts after a hit wraps to the first page, even from the first page.
+            if (m_searchWrapped || (m_searchFirstPage == 0 && m_searchFirstItem < 0)) {
                 m_searching = false;
                 break;
             }
@@ -113,12 +115,27 @@ void Crw::searchSlice()
             continue;
         }
         const std::vector<Item> items = layout.pageItems(m_searchPage);
+        const bool backAtStart = m_searchWrapped && m_searchPage == m_searchFirstPage;
         for (int i = m_searchItem + 1; i < int(items.size()); ++i) {
+            if (backAtStart && i > m_searchFirstItem)
+                break;
             const Item &it = items[std::size_t(i)];
             if (it.kind == Item::Kind::Line || !it.text.contains(m_searchText, Qt::CaseInsensitive))
                 continue;
             m_searching = false;
             m_searchItem = i;
+            if (backAtStart && i == m_searchFirstItem) {
+                // Round the whole report back to the hit it started from: there is no other.
+                if (m_page != m_searchPage) {
+                    m_page = m_searchPage;
+                    renderCurrent();
+                }
+                updateControls();
+                m_status->setText(
+                    u"Textul \"%1\" apare o singura data in raport."_s.arg(m_searchText));
+                emit searchFinished(true);
+                return;
+            }
             m_hit = {m_searchPage, it.rect, it.text};
             if (m_page != m_searchPage) {
                 m_page = m_searchPage;
@@ -132,6 +149,10 @@ void Crw::searchSlice()
             selectGroupAt(m_page, it.rect.center());
             emit searchFinished(true);
             return;
+        }
+        if (backAtStart) {
+            m_searching = false;
+            break;
         }
         ++m_searchPage;
         m_searchItem = -1;

@@ -2,6 +2,8 @@
 
 #include "report/Report.h"
 
+#include <QTextDocument>
+
 #include <algorithm>
 
 namespace report {
@@ -112,8 +114,10 @@ QVariant GroupTreeModel::data(const QModelIndex &index, int role) const
         return {};
     const auto [level, group] = node(index);
     const QString label = m_report->groupLabel(level, m_report->groups(level)[group]);
+    // A tool tip that looks like markup is shown as rich text: the name is given escaped.
     if (role == Qt::ToolTipRole)
-        return m_report->groupCaption(level) + QStringLiteral(": ") + label;
+        return Qt::convertFromPlainText(
+            m_report->groupCaption(level) + QStringLiteral(": ") + label, Qt::WhiteSpacePre);
     return label;
 }
 

@@ -89,7 +89,7 @@ QString withFormatSuffix(const QString &path, const ExportFormatInfo &format,
 ExportDialog::ExportDialog(const std::vector<ExportFormatInfo> &formats,
                            const ExportChoice &previous, QWidget *parent)
     : QDialog(parent), m_formats(formats), m_list(new QListWidget(this)),
-      m_path(new QLineEdit(this)),
+      m_path(new QLineEdit(this)), m_description(new QLabel(this)),
       m_buttons(new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this))
 {
     setObjectName(u"ExportDialog"_s);
@@ -99,7 +99,8 @@ ExportDialog::ExportDialog(const std::vector<ExportFormatInfo> &formats,
     for (const auto &f : m_formats) {
         auto *item = new QListWidgetItem(f.name, m_list);
         item->setData(Qt::UserRole, f.code);
-        item->setToolTip(u"*."_s + f.suffix);
+        item->setToolTip(f.description.isEmpty() ? u"*."_s + f.suffix
+                                                 : f.description + u" (*."_s + f.suffix + u')');
     }
     auto *browse = new QPushButton(u"Alege..."_s, this);
     browse->setObjectName(u"cmdAlege"_s);
@@ -109,6 +110,10 @@ ExportDialog::ExportDialog(const std::vector<ExportFormatInfo> &formats,
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(new QLabel(u"Formatul:"_s, this));
     layout->addWidget(m_list);
+    m_description->setObjectName(u"lblDescriere"_s);
+    m_description->setWordWrap(true);
+    m_description->setTextFormat(Qt::PlainText);
+    layout->addWidget(m_description);
     layout->addWidget(new QLabel(u"Destinatia:"_s, this));
     auto *row = new QHBoxLayout;
     row->addWidget(m_path, 1);
@@ -151,9 +156,11 @@ ExportChoice ExportDialog::choice() const
 void ExportDialog::formatChanged()
 {
     const int row = m_list->currentRow();
-    if (row >= 0 && row < int(m_formats.size()))
+    if (row >= 0 && row < int(m_formats.size())) {
         m_path->setText(
             withFormatSuffix(m_path->text().trimmed(), m_formats[std::size_t(row)], m_formats));
+        m_description->setText(m_formats[std::size_t(row)].description);
+    }
     updateOk();
 }
 

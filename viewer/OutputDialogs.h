@@ -10,6 +10,7 @@
 
 class QPrinter;
 class QListWidget;
+class QLabel;
 class QLineEdit;
 class QDialogButtonBox;
 class QWidget;
@@ -65,6 +66,7 @@ public:
     void setPath(const QString &path);
     QListWidget *formatList() const { return m_list; }
     QLineEdit *pathEdit() const { return m_path; }
+    QLabel *descriptionLabel() const { return m_description; }
 
 private:
     void formatChanged();
@@ -74,6 +76,7 @@ private:
     std::vector<ExportFormatInfo> m_formats;
     QListWidget *m_list;
     QLineEdit *m_path;
+    QLabel *m_description;
     QDialogButtonBox *m_buttons;
 };
 

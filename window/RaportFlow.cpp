@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFileInfo>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -21,6 +22,8 @@
 #include <QListWidget>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScopeGuard>
+#include <QTemporaryFile>
 #include <QToolBar>
 
 using namespace Qt::Literals::StringLiterals;
@@ -47,6 +50,16 @@ constexpr DisplayOption kDisplayOptions[] = {{263, true},  {254, true}, {364, tr
                                              {255, true},  {340, true}, {257, true}};
 
 } // namespace
+
+QString unwritableFolder(const QString &path)
+{
+    // A file the folder accepts proves it can be written, whatever its modes say.
+    const QString folder = QFileInfo(path).absolutePath();
+    if (!QFileInfo(folder).isDir())
+        return folder;
+    QTemporaryFile probe(folder + u"/.raport-vanzari-XXXXXX"_s);
+    return probe.open() ? QString() : folder;
+}
 
 QString staleFilterMessage(const QString &ListaModificate)
 {
@@ -124,8 +137,33 @@ query::Request RaportFlow::readRequest() const
     return request;
 }
 
+QString invertedIntervalMessage(const QDate &from, const QDate &to)
+{
+    return u"Intervalul se termina inainte sa inceapa: data de inceput %1 este dupa data de "
+           u"sfarsit %2."_s.arg(from.toString(u"dd.MM.yyyy"_s), to.toString(u"dd.MM.yyyy"_s)) +
+           kCrLf + u"Alegeti o data de inceput cel mult egala cu data de sfarsit."_s;
+}
+
+bool RaportFlow::intervalReadable()
+{
+    // A date typed and not yet read is read now; one that cannot be read stops the request there.
+    for (DatePicker *picker : {w.Deladata, w.Ladata})
+        if (!picker->commit()) {
+            picker->setFocus(Qt::OtherFocusReason);
+            return false;
+        }
+    if (w.Deladata->date() <= w.Ladata->date())
+        return true;
+    w.mesaje().AfiseazaMesaj(invertedIntervalMessage(w.Deladata->date(), w.Ladata->date()),
+                             kIconInformation, kButtonsOk, u"ATENTIE!"_s, 0, 0);
+    w.Deladata->setFocus(Qt::OtherFocusReason);
+    return false;
+}
+
 void RaportFlow::Raport()
 {
+    if (!intervalReadable())
+        return;
     try {
         // The previous instances are released; the viewer keeps the one it shows.
         m_raportComplet = {};
@@ -266,9 +304,17 @@ void RaportFlow::onReportError(const QString &text, long, bool &useDefault)
                              kIconError, kButtonsOk, u"Eroare"_s, 3000, 3000);
 }
 
+void RaportFlow::giveBackKeys()
+{
+    // Without a window manager the closed dialog would leave the keys with nobody.
+    if (w.isVisible() && !w.isActiveWindow())
+        w.activateWindow();
+}
+
 void RaportFlow::onPrint(bool &useDefault)
 {
     useDefault = false;
+    const auto keysBack = qScopeGuard([this] { giveBackKeys(); });
     try {
         ReportInstance &instance = instanceByText();
         instance.output->print(*instance.report, true, &w);
@@ -283,14 +329,30 @@ void RaportFlow::onPrint(bool &useDefault)
 void RaportFlow::onExport(bool &useDefault)
 {
     useDefault = false;
+    const auto keysBack = qScopeGuard([this] { giveBackKeys(); });
+    std::shared_ptr<report::ReportOutput> output;
     try {
         ReportInstance &instance = instanceByIndex();
-        const int format = instance.output->exportOptions(&w);
-        if (format == report::kFormatReportFile || format == report::kFormatReportFileCompressed)
+        output = instance.output;
+        if (instance.output->exportOptions(&w) == 0)
             return;
-        instance.output->exportReport(*instance.report, false, &w);
+        // The report with its rows (codes 1 and 33) is written like every other format, by the
+        // same code as the batch's --format raport.
+        if (!instance.output->exportReport(*instance.report, false, &w))
+            throw db::Error(db::kErrInvalidArgument,
+                            u"Nu a fost aleasa o destinatie pentru export."_s);
     } catch (const db::Error &e) {
-        if (e.number() == report::kErrFormatNotAvailable)
+        const std::optional<report::ExportChoice> choice =
+            output ? output->exportChoice() : std::nullopt;
+        const QString folder = choice ? unwritableFolder(choice->path) : QString();
+        if (!folder.isEmpty())
+            w.mesaje().AfiseazaMesaj(
+                u"Exportul nu poate fi scris in dosarul %1: nu aveti drept de scriere acolo "
+                u"sau dosarul nu exista."_s.arg(folder) +
+                    kCrLf +
+                    u"Alegeti un alt dosar (de exemplu dosarul personal) si exportati din nou."_s,
+                kIconError, kButtonsOk, u"EROARE!"_s, 0, 0);
+        else if (e.number() == report::kErrFormatNotAvailable)
             w.mesaje().AfiseazaMesaj(u"Aceasta optiune nu este disponibila."_s + kCrLf +
                                          u"Incercati un alt format!"_s,
                                      kIconInformation, kButtonsOk, u"ATENTIE!"_s, 0, 0);
@@ -319,6 +381,7 @@ void RaportFlow::Command1Click()
 {
     if (!w.RaportAfisat || m_crw->busy() || w.fraGrid->isVisible())
         return;
+    const auto keysBack = qScopeGuard([this] { giveBackKeys(); });
     try {
         ReportInstance &instance = instanceByText();
         instance.output->printerSetup(&w);

@@ -70,6 +70,10 @@ private:
     void onDocumentRequested(const QString &document);
 
     void errorPath(long number, const QString &description);
+    // The window takes the keys again after a dialog of printing or export.
+    void giveBackKeys();
+    // Both dates read and the interval in order; otherwise the user is told and false returned.
+    bool intervalReadable();
     void arata(const ReportInstance &instance);
     // The instance that cmbTipRaport's text names; throws db::Error 91 when it holds none.
     ReportInstance &instanceByText();
@@ -89,5 +93,10 @@ private:
 
 // The message, icon 64, of a stale filter: the names of the fields changed after their choice.
 QString staleFilterMessage(const QString &ListaModificate);
+// The message, icon 64, of an interval that ends before it starts, naming both dates.
+QString invertedIntervalMessage(const QDate &from, const QDate &to);
+// The folder of an export's destination when it does not exist or refuses a new file; empty when
+// a file can be written there.
+QString unwritableFolder(const QString &path);
 
 } // namespace window

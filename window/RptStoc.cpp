@@ -17,6 +17,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 #include <QTableView>
@@ -217,6 +219,11 @@ RptStoc::RptStoc(Mesaje *mesaje, QWidget *parent) : QWidget(parent), m_mesaje(me
     buildTabOrder();
     connectClicks();
     watchKeys();
+    // A control reached by the keyboard comes into sight when the panel is scrolled.
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *now) {
+        if (now && frmEnable->isAncestorOf(now))
+            formScroll->ensureWidgetVisible(now, 8, 8);
+    });
     m_filtre = std::make_unique<lookup::FilterPanel>(this, *this);
     cmbTipRaport->setFocus();
 }
@@ -248,9 +255,17 @@ void RptStoc::buildControls()
     standardColours(Command1);
     standardColours(cmdViz);
 
-    frmEnable = place(new QFrame(this), "frmEnable", twipsRect(0, 480, 11820, 9825));
+    // The panel keeps its design size; on a smaller screen the area around it scrolls it.
+    formScroll = place(new QScrollArea(this), "formScroll", twipsRect(0, 480, 11820, 9825));
+    formScroll->setFrameShape(QFrame::NoFrame);
+    formScroll->setWidgetResizable(false);
+    standardColours(formScroll->horizontalScrollBar());
+    standardColours(formScroll->verticalScrollBar());
+    frmEnable = place(new QFrame(), "frmEnable", twipsRect(0, 0, 11820, 9825));
     frmEnable->setFrameShape(QFrame::NoFrame);
     setColours(frmEnable, kBlack, kGreen);
+    formScroll->setWidget(frmEnable);
+    frmEnable->installEventFilter(this);
 
     // Filter fields: their keys, focus colours and cascade belong to the lookups.
     auto textBox = [fieldStyle](QWidget *parent, const char *objectName, QRect rect) {
@@ -299,9 +314,10 @@ void RptStoc::buildControls()
     frmClient = place(new QGroupBox(u"Filtrare Clienti"_s, frmEnable), "frmClient",
                       twipsRect(5940, 950, 5325, 3100));
     styleFrame(frmClient, kGreen, 9);
+    // Type, category, client from the top, each beside its own caption.
     txtTipClient = textBox(frmClient, "txtTipClient", twipsRect(1800, 700, 3105, 360));
-    txtCodClient = textBox(frmClient, "txtCodClient", twipsRect(1800, 1400, 3105, 360));
-    txtCatClient = textBox(frmClient, "txtCatClient", twipsRect(1800, 2100, 3105, 360));
+    txtCatClient = textBox(frmClient, "txtCatClient", twipsRect(1800, 1400, 3105, 360));
+    txtCodClient = textBox(frmClient, "txtCodClient", twipsRect(1800, 2100, 3105, 360));
 
     Frame1 = place(new QGroupBox(u"ALte Filtrari"_s, frmEnable), "Frame1",
                    twipsRect(240, 4080, 11055, 2310));
@@ -336,7 +352,7 @@ void RptStoc::buildControls()
 
     cmbTipRaport = comboBox(frmEnable, "cmbTipRaport", twipsRect(1380, 390, 1530, 360));
     auto datePicker = [this](const char *objectName, QRect rect) {
-        auto *picker = place(new QDateEdit(frmEnable), objectName, rect);
+        auto *picker = place(new DatePicker(frmEnable), objectName, rect);
         picker->setCalendarPopup(true);
         picker->setDisplayFormat(u"dd/MMM/yy"_s);
         picker->setFont(arial(8.25));
@@ -427,8 +443,8 @@ void RptStoc::buildTabOrder()
     const QList<QWidget *> order = {cmbTipRaport, Deladata,       Ladata,
                                     cmbGrDAta,    txtProducator,  cmbCategorie,
                                     txtTipProdus, txtGrupaProdus, txtSubGrupaProdus,
-                                    txtCodProdus, txtTipClient,   txtCodClient,
-                                    txtCatClient, cmbDepozit,     txtCodAgent,
+                                    txtCodProdus, txtTipClient,   txtCatClient,
+                                    txtCodClient, cmbDepozit,     txtCodAgent,
                                     CmbValuta,    cmbSelectie,    chkLohn,
                                     lstDeSel,     cmdNew,         cmdNewAll,
                                     cmdREmove,    cmdREmoveAll,   lstSel,
@@ -463,8 +479,16 @@ bool RptStoc::eventFilter(QObject *watched, QEvent *event)
         if (it == m_keyHandlers.end())
             break;
         const auto *key = static_cast<QKeyEvent *>(event);
+        if (key->key() == Qt::Key_Backtab ||
+            (key->key() == Qt::Key_Tab && key->modifiers().testFlag(Qt::ShiftModifier)))
+            return backTab(watched);
         return (this->*(it->second))(keyCode(key->key()));
     }
+    case QEvent::ShowToParent:
+    case QEvent::HideToParent:
+        if (watched == frmEnable)
+            formScroll->setVisible(event->type() == QEvent::ShowToParent);
+        break;
     case QEvent::KeyRelease:
         // The four field buttons act on the key press alone, never again on its release.
         if (watched == cmdNew || watched == cmdNewAll || watched == cmdREmove ||
@@ -504,10 +528,35 @@ bool RptStoc::eventFilter(QObject *watched, QEvent *event)
 void RptStoc::resizeEvent(QResizeEvent *event)
 {
     QWidget::resizeEvent(event);
+    placeFormScroll();
     CRW->setGeometry(0, 0, width(), height());
     const int vizLeft = width() * kTwipsPerPixel - kCmdVizWidth - kRightMargin;
     cmdViz->move(px(vizLeft), px(75));
     Command1->move(px(vizLeft - kCommand1Width), px(75));
+}
+
+void RptStoc::placeFormScroll()
+{
+    // The panel gives up the empty strip below its last frame before anything scrolls; then the
+    // area is the panel's size where the window holds it, with scroll bars only for the side that
+    // does not fit.
+    const int top = px(480);
+    const QSize design = twipsRect(0, 0, 11820, 9825).size();
+    const int content = std::min(design.height(), frmEnable->childrenRect().bottom() + 5);
+    const int room = height() - top;
+    frmEnable->resize(design.width(),
+                      room >= content ? std::min(room, design.height()) : design.height());
+    const QSize panel = frmEnable->size();
+    const int bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, formScroll);
+    const int roomWidth = width();
+    const int roomHeight = height() - top;
+    bool vertical = roomHeight < panel.height();
+    const bool horizontal = roomWidth < panel.width() + (vertical ? bar : 0);
+    if (horizontal && !vertical)
+        vertical = roomHeight - bar < panel.height();
+    formScroll->setGeometry(
+        0, top, std::min(roomWidth, panel.width() + (vertical ? bar : 0)),
+        std::max(0, std::min(roomHeight, panel.height() + (horizontal ? bar : 0))));
 }
 
 void RptStoc::closeEvent(QCloseEvent *event)
@@ -533,6 +582,10 @@ void RptStoc::setViewer(QWidget *viewer)
     CRW = viewer;
     CRW->lower();
     CRW->show();
+    // Tab leaves the viewer for the top strip, cmdViz first, as Shift+Tab comes back.
+    if (QWidget *before = Command1->previousInFocusChain(); before != cmdViz)
+        QWidget::setTabOrder(before, cmdViz);
+    QWidget::setTabOrder(cmdViz, Command1);
 }
 
 QString depoziteStatement()
@@ -688,6 +741,8 @@ void RptStoc::ConfirmaIesire()
 
 void RptStoc::focusTo(QWidget *target)
 {
+    if (target && target->focusProxy())
+        target = target->focusProxy();
     if (target && target->isVisible() && target->isEnabled() &&
         target->focusPolicy() != Qt::NoFocus)
         target->setFocus(Qt::OtherFocusReason);
@@ -699,6 +754,12 @@ void RptStoc::focusList(QListWidget *list)
     list->setCurrentRow(0);
 }
 
+void RptStoc::keepPlace(QListWidget *list, int row)
+{
+    if (list->count() > 0)
+        list->setCurrentRow(std::min(row, list->count() - 1));
+}
+
 void RptStoc::AdaugaCamp()
 {
     const int row = lstDeSel->currentRow();
@@ -706,7 +767,14 @@ void RptStoc::AdaugaCamp()
         lstSel->addItem(lstDeSel->item(row)->text());
         delete lstDeSel->takeItem(row);
     }
-    focusList(lstDeSel->count() == 0 ? lstSel : lstDeSel);
+    if (lstDeSel->count() == 0) {
+        focusList(lstSel);
+        return;
+    }
+    // The next field down takes the moved one's place, so a second move takes the next field.
+    focusList(lstDeSel);
+    if (row >= 0)
+        keepPlace(lstDeSel, row);
 }
 
 void RptStoc::ScoateCamp()
@@ -716,10 +784,13 @@ void RptStoc::ScoateCamp()
         lstDeSel->addItem(lstSel->item(row)->text());
         delete lstSel->takeItem(row);
     }
-    if (lstSel->count() == 0)
+    if (lstSel->count() == 0) {
         focusTo(Raport);
-    else
-        focusList(lstSel);
+        return;
+    }
+    focusList(lstSel);
+    if (row >= 0)
+        keepPlace(lstSel, row);
 }
 
 void RptStoc::AdaugaToateCampurile()

@@ -2,6 +2,7 @@
 
 #include "lookup/FilterPanel.h"
 #include "mesaje/Mesaje.h"
+#include "window/DatePicker.h"
 
 #include <QCheckBox>
 #include <QDateTime>
@@ -20,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QListWidget;
 class QPushButton;
+class QScrollArea;
 class QTableView;
 
 namespace db {
@@ -153,8 +155,8 @@ public:
     QPushButton *cmdREmoveAll = nullptr;
     QListWidget *lstSel = nullptr;
     QComboBox *cmbTipRaport = nullptr;
-    QDateEdit *Deladata = nullptr;
-    QDateEdit *Ladata = nullptr;
+    DatePicker *Deladata = nullptr;
+    DatePicker *Ladata = nullptr;
     QComboBox *cmbGrDAta = nullptr;
     QPushButton *Raport = nullptr;
     QPushButton *cmbVizual = nullptr;
@@ -162,6 +164,9 @@ public:
     QPushButton *cmdExit = nullptr;
     QGroupBox *fraGrid = nullptr;
     QTableView *Grid = nullptr;
+    // Holds frmEnable and scrolls it when the window is smaller than the panel; shown and hidden
+    // with it.
+    QScrollArea *formScroll = nullptr;
 
 signals:
     // A click on Raport: the report request, wired by the report flow.
@@ -177,6 +182,7 @@ protected:
 private:
     void buildControls();
     void buildTabOrder();
+    void placeFormScroll();
     void connectClicks();
     void watchKeys();
 
@@ -188,6 +194,12 @@ private:
     // Gives the focus to a control that can take it; otherwise the focus stays where it is.
     void focusTo(QWidget *target);
     void focusList(QListWidget *list);
+    // Shift+Tab: the control a forward key of the chain comes from; null where the chain starts.
+    QWidget *previousInChain(QObject *control) const;
+    bool backTab(QObject *control);
+    // Makes the row current in a list that has lost an item there: the item now in its place, or
+    // the last one.
+    static void keepPlace(QListWidget *list, int row);
 
     // Key handlers of the controls that are not filter fields: true when the key is swallowed.
     using KeyHandler = bool (RptStoc::*)(int code);
@@ -204,6 +216,9 @@ private:
     bool keyExport(int code);
     bool keyExit(int code);
     bool keyViz(int code);
+    bool keyCommand1(int code);
+    // The report view: the panel hidden and the viewer there to take the keys.
+    bool viewerShown() const;
     bool keyDeSel(int code);
     bool keySel(int code);
     bool keyNew(int code);

@@ -54,6 +54,7 @@ void RptStoc::watchKeys()
         {ckkExport, &RptStoc::keyExport},
         {cmdExit, &RptStoc::keyExit},
         {cmdViz, &RptStoc::keyViz},
+        {Command1, &RptStoc::keyCommand1},
         {lstDeSel, &RptStoc::keyDeSel},
         {lstSel, &RptStoc::keySel},
         {cmdNew, &RptStoc::keyNew},
@@ -93,8 +94,74 @@ bool RptStoc::keyTipRaport(int code)
     }
 }
 
+QWidget *RptStoc::previousInChain(QObject *control) const
+{
+    // The exact reverse of the forward keys, Tab and Enter, of the tables below.
+    if (control == Deladata)
+        return cmbTipRaport;
+    if (control == Ladata)
+        return Deladata;
+    if (control == cmbGrDAta)
+        return Ladata;
+    if (control == cmbDepozit)
+        return txtCodClient;
+    if (control == CmbValuta)
+        return txtCodAgent;
+    if (control == cmbSelectie)
+        return CmbValuta;
+    if (control == chkLohn)
+        return cmbSelectie;
+    if (control == lstDeSel)
+        return chkLohn;
+    if (control == lstSel)
+        return lstDeSel->count() > 0 ? static_cast<QWidget *>(lstDeSel) : chkLohn;
+    if (control == Raport)
+        return lstSel;
+    if (control == cmbVizual)
+        return Raport;
+    if (control == ckkExport)
+        return cmbVizual;
+    if (control == cmdExit)
+        return ckkExport;
+    if (control == cmdNew || control == cmdNewAll || control == cmdREmove ||
+        control == cmdREmoveAll)
+        return lstDeSel;
+    // The top strip and the report view make a ring, so that no key traps the user on the strip.
+    if (control == Command1)
+        return cmdViz;
+    if (control == cmdViz)
+        return viewerShown() ? CRW : nullptr;
+    return nullptr;
+}
+
+bool RptStoc::viewerShown() const
+{
+    return frmEnable->isHidden() && CRW->isVisible();
+}
+
+bool RptStoc::keyCommand1(int code)
+{
+    // Command1 ends the top strip: on into the report, or to the start of the filters.
+    if (code == 9) {
+        focusTo(viewerShown() ? CRW : cmbTipRaport);
+        return true;
+    }
+    return false;
+}
+
+bool RptStoc::backTab(QObject *control)
+{
+    // A date typed and not yet read is read before the focus leaves it.
+    if (auto *picker = qobject_cast<DatePicker *>(control); picker && !picker->commit())
+        return true;
+    focusTo(previousInChain(control));
+    return true;
+}
+
 bool RptStoc::keyDeladata(int code)
 {
+    if ((code == 13 || code == 9) && !Deladata->commit())
+        return true;
     if (code == 13 || code == 9) {
         focusTo(Ladata);
         return true;
@@ -106,6 +173,8 @@ bool RptStoc::keyDeladata(int code)
 
 bool RptStoc::keyLadata(int code)
 {
+    if ((code == 13 || code == 9) && !Ladata->commit())
+        return true;
     if (code == 13 || code == 9) {
         focusTo(cmbGrDAta);
         return true;

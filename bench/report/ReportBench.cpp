@@ -24,8 +24,10 @@
 #include <QPdfWriter>
 #include <QProcess>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 using namespace Qt::StringLiterals;
 
@@ -83,6 +85,47 @@ void look(db::Connection &connection, const QString &folder, QDate from, QDate t
         report::exportReport(*r, report::kFormatPdf,
                              u"%1/%2.pdf"_s.arg(folder, QString::fromLatin1(c.name)));
     }
+}
+
+double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// The detailed CSV as a user runs it, the whole process from start to file, against the sqlite3
+// shell writing the same statement sorted as the report's grouping needs; paired runs, medians.
+void wholeRun(const QString &file, const QString &detailedSql, const QString &tmp)
+{
+    const QString request = tmp + u"/an-detaliat.json"_s;
+    QFile f(request);
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    f.write(R"({"cmbTipRaport": "Detaliat", "Deladata": "2026-01-01", "Ladata": "2027-01-31",
+        "cmbGrDAta": "Lunar", "lstSel": ["Grupa Produs", "Data Documentului"]})");
+    f.close();
+    // Groups by product group, then by month, and inside a month by date and document.
+    const QString sorted = detailedSql + u" ORDER BY GrupaProdusG, DataF, Document"_s;
+    std::vector<double> module, shell, unsortedShell;
+    for (int run = 0; run < 3; ++run) {
+        QProcess p;
+        p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        QElapsedTimer t;
+        t.start();
+        p.start(QStringLiteral(RV_EXECUTABLE),
+                {u"export"_s, u"--request"_s, request, u"--out"_s, tmp + u"/an-detaliat.csv"_s,
+                 u"--format"_s, u"csv"_s, u"--demo"_s, file});
+        p.waitForFinished(-1);
+        module.push_back(seconds(t));
+        shell.push_back(bench::sqliteShellSeconds(file, sorted, {u"-csv"_s, u"-header"_s},
+                                                  tmp + u"/sqlite3-sorted.csv"_s));
+        unsortedShell.push_back(bench::sqliteShellSeconds(
+            file, detailedSql, {u"-csv"_s, u"-header"_s}, tmp + u"/sqlite3.csv"_s));
+    }
+    std::printf("csv, whole process: %.3f s, sqlite3 -csv sorted %.3f s, ratio %.2f (budget 1.1); "
+                "unsorted %.3f s, ratio %.2f\n",
+                median(module), median(shell), median(module) / median(shell),
+                median(unsortedShell), median(module) / median(unsortedShell));
 }
 
 } // namespace
@@ -155,6 +198,12 @@ int main(int argc, char **argv)
                 file, detailedSql, {u"-csv"_s, u"-header"_s}, tmp + u"/sqlite3.csv"_s);
             std::printf("csv: %.3f s, sqlite3 -csv %.3f s, ratio %.2f (budget 1.5)\n", csv,
                         shellCsv, csv / shellCsv);
+            t.restart();
+            report::exportReport(*r, report::kFormatCsvSpreadsheet, tmp + u"/detaliat-excel.csv"_s);
+            const double spreadsheet = seconds(t);
+            std::printf("spreadsheet csv: %.3f s, against the programs' csv %.2f (budget 1.1)\n",
+                        spreadsheet, spreadsheet / csv);
+            wholeRun(file, detailedSql, tmp);
         }
 
         t.restart();
@@ -189,7 +238,7 @@ int main(int argc, char **argv)
             "xlsx: %.0f lines in %.3f s, memory growth %ld kB (peak before %ld kB, after %ld kB)\n",
             rows, xlsx, statusKb("VmRSS:") - rssXlsx, peakBefore, statusKb("VmHWM:"));
         // The request's time is its rows read and grouped plus the export.
-        std::printf("xlsx against csv of the same request: %.2f (budget 4); exports alone %.2f\n",
+        std::printf("xlsx against csv of the same request: %.2f (budget 3); exports alone %.2f\n",
                     (loaded + xlsx) / (loaded + csv), xlsx / csv);
 
         // The report saved with its rows, and opened again: rows read, grouped, page 1 laid out.

@@ -169,12 +169,12 @@ TEST_F(Drill, EveryLevelKindReconcilesInLeiAndInACurrency)
     const std::vector<std::tuple<QString, QString, double>> levels = {
         {u"Document Client"_s, u"2"_s, 21},
         {u"Data Documentului"_s, u"2026-01-01"_s, 1003021},
-        {u"Cod Agent"_s, u"8  Ana"_s, 3021},
-        {u"Cod Client"_s, u"C2  Client Doi"_s, 1040021},
-        {u"Depozit"_s, u"12  Nord"_s, 40021},
+        {u"Cod Agent"_s, u"8; Ana"_s, 3021},
+        {u"Cod Client"_s, u"C2; Client Doi"_s, 1040021},
+        {u"Depozit"_s, u"12; Nord"_s, 40021},
         {u"Tip Client"_s, u"TC1"_s, 3000},
         {u"Categorie Client"_s, u""_s, 1040021}, // C2 has no category: narrowed after the statement
-        {u"Cod Produs"_s, u"P1  Produs Unu"_s, 40001},
+        {u"Cod Produs"_s, u"P1; Produs Unu"_s, 40001},
         {u"Subgrupa Produs"_s, u"S2"_s, 1003020},
         {u"Grupa Produs"_s, u"G1"_s, 40001},
     };
@@ -197,9 +197,9 @@ TEST_F(Drill, DocumentChoiceTemporaryExportsGroupTotalsAndTheReportTotal)
         {"line at the second level",
          summaryRequest(agentMonth),
          u"Lunar"_s,
-         {u"8  Ana"_s, u"2026-01-01"_s},
+         {u"8; Ana"_s, u"2026-01-01"_s},
          3021},
-        {"group total", summaryRequest(agentMonth), u"Lunar"_s, {u"7  Ion"_s}, 1040000},
+        {"group total", summaryRequest(agentMonth), u"Lunar"_s, {u"7; Ion"_s}, 1040000},
         {"report total", summaryRequest(agentMonth), u"Lunar"_s, {}, 1043021},
         {"report total in EUR",
          summaryRequest(agentMonth, kBoth, u"EUR"_s),
@@ -209,7 +209,7 @@ TEST_F(Drill, DocumentChoiceTemporaryExportsGroupTotalsAndTheReportTotal)
         {"delivery notes only",
          summaryRequest(agentMonth, u"Avize"_s),
          u"Lunar"_s,
-         {u"8  Ana"_s},
+         {u"8; Ana"_s},
          3000},
         {"delivery notes, report total",
          summaryRequest(agentMonth, u"Avize"_s),
@@ -219,27 +219,27 @@ TEST_F(Drill, DocumentChoiceTemporaryExportsGroupTotalsAndTheReportTotal)
         {"invoices only",
          summaryRequest(agentMonth, u"Facturi"_s),
          u"Lunar"_s,
-         {u"7  Ion"_s},
+         {u"7; Ion"_s},
          1040000},
         {"invoices in EUR",
          summaryRequest(agentMonth, u"Facturi"_s, u"EUR"_s),
          u"Lunar"_s,
-         {u"8  Ana"_s, u"2026-01-01"_s},
+         {u"8; Ana"_s, u"2026-01-01"_s},
          21 / 5.0},
         {"temporary exports",
          summaryRequest(agentMonth, kBoth, u"Lei"_s, true),
          u"Lunar"_s,
-         {u"8  Ana"_s},
+         {u"8; Ana"_s},
          3071},
         {"temporary exports in February",
          summaryRequest(agentMonth, kBoth, u"EUR"_s, true),
          u"Lunar"_s,
-         {u"8  Ana"_s, u"2026-02-01"_s},
+         {u"8; Ana"_s, u"2026-02-01"_s},
          10},
         {"document under its client",
          summaryRequest({u"Cod Client"_s, u"Document Client"_s}),
          u"Lunar"_s,
-         {u"C2  Client Doi"_s, u"101"_s},
+         {u"C2; Client Doi"_s, u"101"_s},
          1000000},
     };
     for (const Case &c : cases)
@@ -253,7 +253,7 @@ TEST_F(Drill, TheHeaderSaysWhereTheDrillCameFrom)
 {
     const auto request = summaryRequest({u"Cod Agent"_s, u"Data Documentului"_s});
     auto summary = run(request, u"Lunar"_s);
-    const int group = findGroup(*summary, {u"8  Ana"_s, u"2026-01-01"_s});
+    const int group = findGroup(*summary, {u"8; Ana"_s, u"2026-01-01"_s});
     ASSERT_GE(group, 0);
     const QString figure = binding::drillFigure(*summary, 1, std::uint32_t(group));
     EXPECT_EQ(figure, u"3.021,00"_s);

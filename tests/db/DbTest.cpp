@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <QFile>
 #include <QSqlQuery>
 #include <QVariant>
@@ -287,6 +289,48 @@ TEST(ConnectionString, SecretsLeaveTheDriversTextAndTakeOutPasswordValues)
               QStringLiteral("Driver=FreeTDS;UID=sa;PWD=***;Database=x"));
     EXPECT_EQ(db::withoutSecrets(QStringLiteral("Driver=FreeTDS;PWD=a;pwd={b;c};Password=d")),
               QStringLiteral("Driver=FreeTDS;PWD=***;pwd=***;Password=***"));
+}
+
+// Any usual spelling of the key counts; 0 and words do not; a value past an hour, however long,
+// is held to an hour, so the wait and its watchdog never overflow into a wrong message.
+TEST(ConnectionString, LoginTimeoutIsTheStringsOwnHeldToAnHour)
+{
+    const struct
+    {
+        const char *text;
+        int seconds;
+    } cases[] = {
+        {"Driver=FreeTDS;Server=h", 15},
+        {"Driver=FreeTDS;Timeout=30", 30},
+        {"Driver=FreeTDS;Login Timeout= 7 ", 7},
+        {"Driver=FreeTDS;connect_timeout=0;LoginTimeout=9", 9},
+        {"Driver=FreeTDS;Timeout=abc", 15},
+        {"Driver=FreeTDS;Timeout=-5", 15},
+        {"Driver=FreeTDS;Timeout=3600", 3600},
+        {"Driver=FreeTDS;Timeout=3601", 3600},
+        {"Driver=FreeTDS;Timeout=2147483647", 3600},
+        {"Driver=FreeTDS;ConnectionTimeout=99999999999999999999999", 3600},
+    };
+    EXPECT_EQ(db::kLongestLoginTimeoutSeconds, 3600);
+    for (const auto &c : cases)
+        EXPECT_EQ(db::loginTimeoutSeconds(QString::fromLatin1(c.text)), c.seconds) << c.text;
+}
+
+// A pipe named as the embedded database would hang the open: it is refused at once.
+TEST(ConnectionString, AnEmbeddedDatabaseThatIsNoFileIsRefused)
+{
+    SqliteFixture fixture;
+    const QString fifo = fixture.dir() + QStringLiteral("/pipe.db");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    db::Connection connection;
+    connection.setConnectionString(QStringLiteral("Driver=SQLite3;Database=") + fifo);
+    try {
+        connection.open();
+        FAIL() << "opened";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.description().contains(QStringLiteral("nu este un fisier obisnuit")))
+            << e.what();
+    }
 }
 
 TEST(ConnectionString, MissingEmbeddedFileIsAnErrorAndNotCreated)

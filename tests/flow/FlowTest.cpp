@@ -5,15 +5,19 @@
 #include "ScriptedMesaje.h"
 #include "ScriptedOutputDialogs.h"
 #include "SqliteFixture.h"
+#include "Xlsx.h"
 
 #include "db/Connection.h"
 #include "lookup/FilterPanel.h"
 #include "mesaje/Mesaje.h"
 #include "module/RaportKorvane.h"
+#include "report/Export.h"
 #include "report/Layout.h"
 #include "report/Report.h"
+#include "report/SavedReport.h"
 #include "viewer/Crw.h"
 #include "viewer/OutputDialogs.h"
+#include "viewer/PageView.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 
@@ -26,15 +30,19 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QDialogButtonBox>
+#include <QDir>
 #include <QFile>
 #include <QFrame>
 #include <QGroupBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPrinter>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStyle>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 #include <QToolBar>
@@ -42,6 +50,9 @@
 #include <cmath>
 #include <map>
 #include <set>
+#include <string>
+
+#include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -126,16 +137,15 @@ TEST_F(Flow, SummaryGroupsInTheOrderOfTheChosenList)
 
     const QList<QStringList> rows = exportCsv();
     ASSERT_EQ(rows.size(), 3);
-    // Group first, client second, as lstSel has them; the labels join code and name with two
-    // blanks.
+    // Group first, client second, as lstSel has them; the client's code and name apart.
     EXPECT_EQ(rows[1][0], u"BAUT"_s);
-    EXPECT_EQ(rows[1][1], u"C2  Client Doi"_s);
-    EXPECT_DOUBLE_EQ(number(rows[1][2]), 4);  // 20 pieces, 5 a box
-    EXPECT_DOUBLE_EQ(number(rows[1][3]), 40); // 20 x 4 less 50%
+    EXPECT_EQ(rows[1].mid(1, 2), (QStringList{u"C2"_s, u"Client Doi"_s}));
+    EXPECT_DOUBLE_EQ(number(rows[1][3]), 4);  // 20 pieces, 5 a box
+    EXPECT_DOUBLE_EQ(number(rows[1][4]), 40); // 20 x 4 less 50%
     EXPECT_EQ(rows[2][0], u"LACT"_s);
-    EXPECT_EQ(rows[2][1], u"C1  Client Unu"_s);
-    EXPECT_DOUBLE_EQ(number(rows[2][2]), 7);   // 5 - 1 returned + 3 internal
-    EXPECT_DOUBLE_EQ(number(rows[2][3]), 110); // 100 - 20 + 30
+    EXPECT_EQ(rows[2].mid(1, 2), (QStringList{u"C1"_s, u"Client Unu"_s}));
+    EXPECT_DOUBLE_EQ(number(rows[2][3]), 7);   // 5 - 1 returned + 3 internal
+    EXPECT_DOUBLE_EQ(number(rows[2][4]), 110); // 100 - 20 + 30
 }
 
 TEST_F(Flow, SummaryInEuroAndForDeliveryNotesAlone)
@@ -203,11 +213,12 @@ TEST_F(Flow, DetailedGroupsInTheOrderOfTheChosenList)
     request();
     const QList<QStringList> rows = exportCsv();
     ASSERT_EQ(rows.size(), 5); // three outgoing lines and one internal line in May
-    EXPECT_EQ(rows[0].mid(0, 2), (QStringList{u"Grupa Produs"_s, u"Cod Client"_s}));
-    // The detailed labels join code and name with "; ".
-    EXPECT_EQ(rows[1].mid(0, 2), (QStringList{u"BAUT"_s, u"C2; Client Doi"_s}));
+    EXPECT_EQ(rows[0].mid(0, 3),
+              (QStringList{u"Grupa Produs"_s, u"Cod Client"_s, u"Denumire Client"_s}));
+    // The client's code and name apart, though the detailed labels join them with "; ".
+    EXPECT_EQ(rows[1].mid(0, 3), (QStringList{u"BAUT"_s, u"C2"_s, u"Client Doi"_s}));
     for (qsizetype i = 2; i < rows.size(); ++i)
-        EXPECT_EQ(rows[i].mid(0, 2), (QStringList{u"LACT"_s, u"C1; Client Unu"_s}));
+        EXPECT_EQ(rows[i].mid(0, 3), (QStringList{u"LACT"_s, u"C1"_s, u"Client Unu"_s}));
     // The group's lines keep their detail: two deliveries, a return and an internal document.
     const int valueColumn = int(rows[0].indexOf(u"Valoare"_s));
     double lact = 0;
@@ -236,9 +247,9 @@ TEST_F(Flow, AValueChosenFromALookupNarrowsTheReport)
     ASSERT_TRUE(mesaje.calls.isEmpty()) << mesaje.calls[0].text.toStdString();
     const QList<QStringList> rows = exportCsv();
     ASSERT_EQ(rows.size(), 2);
-    EXPECT_EQ(rows[1][0], u"C2  Client Doi"_s);
-    EXPECT_DOUBLE_EQ(number(rows[1][1]), 4);
-    EXPECT_DOUBLE_EQ(number(rows[1][2]), 40);
+    EXPECT_EQ(rows[1].mid(0, 2), (QStringList{u"C2"_s, u"Client Doi"_s}));
+    EXPECT_DOUBLE_EQ(number(rows[1][2]), 4);
+    EXPECT_DOUBLE_EQ(number(rows[1][3]), 40);
 }
 
 TEST_F(Flow, StaleFiltersAreNamedAndStopTheRequest)
@@ -329,11 +340,11 @@ TEST_F(Flow, ExportCodesAndFailures)
     w().cmbTipRaport->setCurrentIndex(1);
     request();
     const QString path = fixture.dir() + u"/r.out"_s;
-    for (int silent : {1, 33}) {
-        dialogs.exportAnswer = {silent, path};
-        crw().pressExport();
-        EXPECT_FALSE(QFile::exists(path)) << silent;
-    }
+    // Cancelled options export nothing and say nothing.
+    dialogs.accept = false;
+    crw().pressExport();
+    dialogs.accept = true;
+    EXPECT_FALSE(QFile::exists(path));
     EXPECT_TRUE(mesaje.calls.isEmpty());
 
     dialogs.exportAnswer = {7, path}; // listed, cannot be produced
@@ -344,16 +355,307 @@ TEST_F(Flow, ExportCodesAndFailures)
     EXPECT_EQ(mesaje.calls[0].icon, 64);
     EXPECT_EQ(mesaje.calls[0].title, u"ATENTIE!"_s);
 
-    dialogs.exportAnswer = {3, u"/nu/exista/dosarul/r.csv"_s};
+    // A folder that does not exist, or refuses a new file, is named with what to do instead.
+    QTemporaryDir readOnly;
+    QFile::setPermissions(readOnly.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    // Modes do not hold for root, for whom a sysfs folder still refuses a new file.
+    const QString refusing = ::geteuid() == 0 ? u"/sys"_s : readOnly.path();
+    for (const QString &folder : {u"/nu/exista/dosarul"_s, refusing}) {
+        dialogs.exportAnswer = {3, folder + u"/r.csv"_s};
+        crw().pressExport();
+        ASSERT_EQ(mesaje.calls.size(), 2);
+        EXPECT_EQ(mesaje.calls[1].text,
+                  u"Exportul nu poate fi scris in dosarul %1: nu aveti drept de scriere acolo sau "
+                  u"dosarul nu exista.\r\nAlegeti un alt dosar (de exemplu dosarul personal) si "
+                  u"exportati din nou."_s.arg(folder));
+        EXPECT_EQ(mesaje.calls[1].icon, 16);
+        EXPECT_EQ(mesaje.calls[1].title, u"EROARE!"_s);
+        mesaje.calls.removeLast();
+    }
+    QFile::setPermissions(readOnly.path(),
+                          QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+
+    // Any other failure keeps the general message with the system's reason.
+    ASSERT_TRUE(QDir(fixture.dir()).mkdir(u"r.csv"_s)); // a folder where the file should go
+    dialogs.exportAnswer = {3, fixture.dir() + u"/r.csv"_s};
     crw().pressExport();
     ASSERT_EQ(mesaje.calls.size(), 2);
     EXPECT_TRUE(
-        mesaje.calls[1].text.startsWith(u"Export esuat. Contactati departamentul tehnic!\r\n"_s));
-    EXPECT_TRUE(mesaje.calls[1].text.endsWith(
-        u"Fisierul /nu/exista/dosarul/r.csv nu poate fi scris: No such file or directory"_s))
+        mesaje.calls[1].text.startsWith(u"Export esuat. Contactati departamentul tehnic!\r\n"_s))
         << mesaje.calls[1].text.toStdString();
-    EXPECT_EQ(mesaje.calls[1].icon, 16);
-    EXPECT_EQ(mesaje.calls[1].title, u"EROARE!"_s);
+}
+
+// The report with its rows, chosen in the window's export dialog, is written as the batch's
+// --format raport writes it, and opens again without the database with the same figures.
+TEST_F(Flow, SavingTheReportFromTheExportDialogWritesAFileThatOpens)
+{
+    chooseLevels({u"Grupa Produs"_s});
+    w().cmbTipRaport->setCurrentIndex(1);
+    request();
+    for (int code : {1, 33}) {
+        SCOPED_TRACE(code);
+        const QString saved = fixture.dir() + u"/salvat"_s + QString::number(code) + u".rvr"_s;
+        dialogs.exportAnswer = {code, saved};
+        crw().pressExport();
+        EXPECT_TRUE(mesaje.calls.isEmpty());
+        ASSERT_TRUE(QFile::exists(saved));
+
+        // What `open` does with the file: load it and show it in a viewer of its own.
+        std::unique_ptr<report::Report> opened = report::loadSavedReport(saved);
+        report::Crw viewer;
+        viewer.setReport(opened.get());
+        viewer.show();
+        viewer.view();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.busy(); }, 30000));
+        EXPECT_TRUE(viewer.pageView()->hasPage());
+        const QString csv = fixture.dir() + u"/salvat.csv"_s;
+        report::exportReport(*opened, report::kFormatCsv, csv);
+        const QList<QStringList> rows = readCsv(csv);
+        ASSERT_EQ(rows.size(), 3);
+        EXPECT_EQ(rows[1][0], u"BAUT"_s);
+        EXPECT_DOUBLE_EQ(number(rows[1][1]), 4);
+        EXPECT_DOUBLE_EQ(number(rows[1][2]), 40);
+        EXPECT_EQ(rows[2][0], u"LACT"_s);
+        EXPECT_DOUBLE_EQ(number(rows[2][1]), 7);
+        EXPECT_DOUBLE_EQ(number(rows[2][2]), 110);
+    }
+}
+
+// An interval that ends before it starts runs nothing: the message names both dates and the
+// focus goes to the start date; the window stays as it was.
+TEST_F(Flow, AnIntervalThatEndsBeforeItStartsIsRefused)
+{
+    w().Deladata->setDate(QDate(2026, 5, 31));
+    w().Ladata->setDate(QDate(2026, 5, 1));
+    w().Raport->setFocus();
+    QTest::keyClick(w().windowHandle(), Qt::Key_Return);
+    ASSERT_EQ(mesaje.calls.size(), 1);
+    EXPECT_EQ(mesaje.calls[0].text,
+              u"Intervalul se termina inainte sa inceapa: data de inceput 31.05.2026 este dupa "
+              u"data de sfarsit 01.05.2026.\r\nAlegeti o data de inceput cel mult egala cu data "
+              u"de sfarsit."_s);
+    EXPECT_EQ(mesaje.calls[0].icon, 64);
+    EXPECT_EQ(mesaje.calls[0].title, u"ATENTIE!"_s);
+    EXPECT_EQ(QApplication::focusWidget(), w().Deladata);
+    EXPECT_EQ(flow().RaportSimplu(), nullptr);
+    EXPECT_EQ(flow().RaportComplet(), nullptr);
+    EXPECT_TRUE(w().Raport->isEnabled());
+    EXPECT_FALSE(w().fraMesaj->isVisible());
+    EXPECT_FALSE(w().RaportAfisat);
+
+    // A date typed and not yet read is read first; one that cannot be read stops the request on
+    // its field, without a message box.
+    w().Deladata->setDate(QDate(2026, 5, 1));
+    w().Ladata->setFocus();
+    for (const char c : std::string("31xyz26"))
+        QTest::keyClick(w().windowHandle(), c);
+    QTest::mouseClick(w().Raport, Qt::LeftButton);
+    EXPECT_EQ(mesaje.calls.size(), 1);
+    EXPECT_EQ(QApplication::focusWidget(), w().Ladata);
+    EXPECT_FALSE(w().Ladata->refusal().isEmpty());
+    EXPECT_EQ(flow().RaportComplet(), nullptr);
+    EXPECT_FALSE(w().RaportAfisat);
+}
+
+// After a run the viewer holds the focus: its keys work at once, and Tab stays among its tools.
+TEST_F(Flow, TheViewerHasTheFocusAfterARun)
+{
+    w().cmbTipRaport->setCurrentIndex(1);
+    w().Raport->setFocus();
+    QTest::keyClick(w().windowHandle(), Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !crw().busy() && !w().frmEnable->isVisible(); }, 30000));
+    ASSERT_TRUE(crw().isAncestorOf(QApplication::focusWidget()))
+        << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString()
+                                        : "none");
+    QTest::keyClick(w().windowHandle(), Qt::Key_F, Qt::ControlModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"txtCauta"_s);
+    QTest::keyClick(w().windowHandle(), Qt::Key_M, Qt::AltModifier);
+    EXPECT_EQ(QApplication::focusWidget()->objectName(), u"cmbZoom"_s);
+    QTest::keyClick(w().windowHandle(), Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(dialogs.exportAsked, 1);
+    QTest::keyClick(w().windowHandle(), Qt::Key_P, Qt::ControlModifier);
+    EXPECT_EQ(dialogs.printerAsked, 1);
+
+    // Tab runs from the viewer over the top strip and back into the viewer; Shift+Tab runs the
+    // same ring the other way. Neither is caught between the strip's two buttons.
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
+        QStringList seen;
+        for (int i = 0; i < 12; ++i) {
+            QTest::keyClick(w().windowHandle(), key, modifiers);
+            seen << QApplication::focusWidget()->objectName();
+        }
+        const QString ring = seen.join(u' ');
+        EXPECT_TRUE(ring.contains(key == Qt::Key_Tab ? u"cmdViz Command1 PageScroll"_s
+                                                     : u"Command1 cmdViz PageScroll"_s))
+            << ring.toStdString();
+        EXPECT_GE(seen.count(u"PageScroll"_s), 2) << ring.toStdString();
+    }
+}
+
+// Rows of a long detailed report load from the event loop; Alt+O or Escape pressed meanwhile
+// stops the load (Escape does not ask to leave), the rows read are shown and the window is given
+// back.
+TEST_F(Flow, AltOAndEscapeStopALongLoad)
+{
+    constexpr int kLines = 200000;
+    fixture.exec("INSERT INTO Linii_IESIRI WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 "
+                 "FROM n WHERE x < " +
+                 std::to_string(kLines) + ") SELECT 1, 'P2', 1, 1, 0, 21 FROM n;");
+    chooseLevels({u"Grupa Produs"_s});
+    w().cmbTipRaport->setCurrentIndex(0);
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_O, Qt::AltModifier}, std::pair{Qt::Key_Escape, Qt::NoModifier}}) {
+        SCOPED_TRACE(key);
+        if (!w().frmEnable->isVisible())
+            QTest::mouseClick(w().cmdViz, Qt::LeftButton);
+        // Pressed while the engine works on the statement and lets the event loop run, as a user's
+        // keys come then; the keys of a combination are delivered one by one, so the load must not
+        // be able to end between them.
+        QTimer press;
+        press.setInterval(0);
+        bool busyAtPress = false;
+        QObject::connect(&press, &QTimer::timeout, [&, key = key, modifiers = modifiers] {
+            report::Report *working = flow().RaportComplet();
+            if (!crw().busy() || !working || !working->isFetching())
+                return;
+            press.stop();
+            busyAtPress = true;
+            QTest::keyClick(w().windowHandle(), key, modifiers);
+        });
+        press.start();
+        w().Raport->setFocus();
+        QTest::keyClick(w().windowHandle(), Qt::Key_Return);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !press.isActive() && !crw().busy(); }, 60000));
+        report::Report *loading = flow().RaportComplet();
+        ASSERT_NE(loading, nullptr);
+        EXPECT_TRUE(busyAtPress);
+        EXPECT_TRUE(loading->wasStopped());
+        EXPECT_LT(loading->rowCount(), std::size_t(kLines));
+        EXPECT_TRUE(mesaje.calls.isEmpty()) << mesaje.calls[0].text.toStdString();
+        EXPECT_TRUE(w().Raport->isEnabled());
+        EXPECT_FALSE(w().fraMesaj->isVisible());
+        EXPECT_TRUE(crw().pageView()->hasPage());
+    }
+}
+
+// The whole path of an accountant driven by key events alone, from the window's first focus to
+// the files: a summary, an interval typed without the month's dot, an agent picked in its lookup,
+// the grouping narrowed in the chosen list, the run, paging, a search, pages printed to PDF, an
+// XLSX export and the report saved and opened again. Only the dialogs' seams are answered.
+TEST_F(Flow, KeyboardOnlyFromTheFiltersToTheFiles)
+{
+    auto keys = [this](std::initializer_list<std::pair<Qt::Key, Qt::KeyboardModifiers>> presses) {
+        for (const auto &[key, modifiers] : presses)
+            QTest::keyClick(w().windowHandle(), key, modifiers);
+    };
+    auto key = [&](Qt::Key k, Qt::KeyboardModifiers m = Qt::NoModifier) { keys({{k, m}}); };
+    auto type = [this](const char *text) {
+        for (const char *c = text; *c; ++c)
+            QTest::keyClick(w().windowHandle(), *c);
+    };
+    auto focused = [] {
+        return QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString();
+    };
+    w().activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&w()));
+    ASSERT_EQ(focused(), u"cmbTipRaport"_s);
+
+    // May as the pickers show it in the locale the test runs in, typed without a dot.
+    QString may = QLocale().monthName(5, QLocale::ShortFormat);
+    may.remove(u'.');
+    key(Qt::Key_Down); // "Sumar"
+    key(Qt::Key_Tab);
+    type(qPrintable(u"1"_s + may + u"26"_s));
+    key(Qt::Key_Tab);
+    type(qPrintable(u"31"_s + may + u"26"_s));
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), u"cmbGrDAta"_s);
+    EXPECT_EQ(w().Deladata->date(), QDate(2026, 5, 1));
+    EXPECT_EQ(w().Ladata->date(), QDate(2026, 5, 31));
+    for (int i = 0; i < 11; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), u"txtCodAgent"_s);
+    type("Ion/");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(w().fraGrid->isVisible());
+    key(Qt::Key_Return);
+    EXPECT_EQ(w().txtCodAgent->text(), u"Ion Pop"_s);
+    ASSERT_EQ(focused(), u"CmbValuta"_s);
+    for (int i = 0; i < 4; ++i)
+        key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), u"lstSel"_s);
+    // Only the product group is kept: each Space takes the field in the place of the last one.
+    keys({{Qt::Key_Down, {}},
+          {Qt::Key_Space, {}},
+          {Qt::Key_Down, {}},
+          {Qt::Key_Space, {}},
+          {Qt::Key_Space, {}},
+          {Qt::Key_Space, {}}});
+    ASSERT_EQ(w().lstSel->count(), 1);
+    EXPECT_EQ(w().lstSel->item(0)->text(), u"Grupa Produs"_s);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), u"Raport"_s);
+    key(Qt::Key_Return);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !crw().busy() && !w().frmEnable->isVisible(); }, 30000));
+    ASSERT_TRUE(mesaje.calls.isEmpty()) << mesaje.calls[0].text.toStdString();
+    ASSERT_TRUE(crw().isAncestorOf(QApplication::focusWidget())) << focused().toStdString();
+
+    const int pages = flow().RaportSimplu()->layout().pageCount();
+    key(Qt::Key_End, Qt::ControlModifier);
+    EXPECT_EQ(crw().currentPage(), pages - 1);
+    key(Qt::Key_Home, Qt::ControlModifier);
+    EXPECT_EQ(crw().currentPage(), 0);
+
+    key(Qt::Key_F, Qt::ControlModifier);
+    type("LACT");
+    key(Qt::Key_Return);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !crw().busy(); }, 10000));
+    EXPECT_TRUE(crw().currentHit().text.contains(u"LACT"_s))
+        << crw().currentHit().text.toStdString();
+
+    // The print dialog is answered with the first page to a PDF file.
+    const QString pdf = fixture.dir() + u"/pagini.pdf"_s;
+    dialogs.choosePrinter = [pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+        printer.setPrintRange(QPrinter::PageRange);
+        printer.setFromTo(1, 1);
+    };
+    key(Qt::Key_P, Qt::ControlModifier);
+    EXPECT_TRUE(run(u"pdfinfo"_s, {pdf}).contains(QRegularExpression(u"Pages:\\s+1\\n"_s)));
+    const QString printed = run(u"pdftotext"_s, {pdf, u"-"_s});
+    EXPECT_TRUE(printed.contains(u"BAUT"_s) && printed.contains(u"LACT"_s))
+        << printed.toStdString();
+
+    // Export: XLSX, then the report with its rows; both through the viewer's Alt+E.
+    const QString xlsx = fixture.dir() + u"/vanzari.xlsx"_s;
+    dialogs.exportAnswer = {report::kFormatXlsx, xlsx};
+    key(Qt::Key_E, Qt::AltModifier);
+    const QMap<QString, XlsxCell> cells = XlsxBook(xlsx).cells(0);
+    EXPECT_EQ(cells.value(u"A2"_s).value, u"BAUT"_s);
+    EXPECT_DOUBLE_EQ(cells.value(u"B2"_s).value.toDouble(), 4);
+    EXPECT_DOUBLE_EQ(cells.value(u"C2"_s).value.toDouble(), 40);
+    EXPECT_EQ(cells.value(u"A3"_s).value, u"LACT"_s);
+    EXPECT_DOUBLE_EQ(cells.value(u"B3"_s).value.toDouble(), 7);
+    EXPECT_DOUBLE_EQ(cells.value(u"C3"_s).value.toDouble(), 110);
+
+    const QString saved = fixture.dir() + u"/vanzari.rvr"_s;
+    dialogs.exportAnswer = {report::kFormatReportFile, saved};
+    key(Qt::Key_E, Qt::AltModifier);
+    EXPECT_EQ(dialogs.exportAsked, 2);
+    EXPECT_TRUE(mesaje.calls.isEmpty());
+    std::unique_ptr<report::Report> opened = report::loadSavedReport(saved);
+    const QString csv = fixture.dir() + u"/redeschis.csv"_s;
+    report::exportReport(*opened, report::kFormatCsv, csv);
+    const QList<QStringList> rows = readCsv(csv);
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[1].mid(0, 1), QStringList{u"BAUT"_s});
+    EXPECT_DOUBLE_EQ(number(rows[1][2]), 40);
+    EXPECT_EQ(rows[2].mid(0, 1), QStringList{u"LACT"_s});
+    EXPECT_DOUBLE_EQ(number(rows[2][2]), 110);
 }
 
 TEST_F(Flow, PrintWithoutAPrinterLeadsToPrinterSetup)

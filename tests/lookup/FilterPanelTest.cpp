@@ -315,26 +315,27 @@ private slots:
         QTest::newRow("agent") << u"txtCodAgent"_s << u"CmbValuta"_s << u"cmbDepozit"_s;
     }
 
-    // A chosen or empty field is left by every forward key (Shift+Tab included) and backward key.
+    // A chosen or empty field is left by every forward key and every backward key, Shift+Tab
+    // among the backward ones.
     void targets()
     {
         QFETCH(QString, name);
         QFETCH(QString, forward);
         QFETCH(QString, backward);
-        const std::pair<int, Qt::KeyboardModifiers> forwardKeys[] = {
-            {Qt::Key_Tab, Qt::NoModifier},
-            {Qt::Key_Tab, Qt::ShiftModifier},
-            {Qt::Key_Down, Qt::NoModifier},
-            {Qt::Key_Right, Qt::NoModifier},
-        };
-        for (const auto &[k, modifiers] : forwardKeys) {
-            focusOn(edit(name));
-            key(k, modifiers);
-            QCOMPARE(focused(), forward);
-        }
-        for (int k : {Qt::Key_Up, Qt::Key_Left}) {
+        for (int k : {Qt::Key_Tab, Qt::Key_Down, Qt::Key_Right}) {
             focusOn(edit(name));
             key(k);
+            QCOMPARE(focused(), forward);
+        }
+        const std::pair<int, Qt::KeyboardModifiers> backwardKeys[] = {
+            {Qt::Key_Up, Qt::NoModifier},
+            {Qt::Key_Left, Qt::NoModifier},
+            {Qt::Key_Backtab, Qt::ShiftModifier},
+            {Qt::Key_Tab, Qt::ShiftModifier},
+        };
+        for (const auto &[k, modifiers] : backwardKeys) {
+            focusOn(edit(name));
+            key(k, modifiers);
             QCOMPARE(focused(), backward);
         }
         chosen(name, u"abc"_s);
@@ -364,11 +365,11 @@ private slots:
         QCOMPARE(edit(u"txtSubGrupaProdus"_s)->text(), QString());
         QVERIFY(panel->DataChanged(Field::SubGrupaProdus));
         focusOn(edit(u"txtSubGrupaProdus"_s));
-        key(Qt::Key_Tab, Qt::ShiftModifier);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focused(), u"txtSubGrupaProdus"_s);
         QVERIFY(!panel->DataChanged(Field::SubGrupaProdus));
-        key(Qt::Key_Tab, Qt::ShiftModifier);
-        QCOMPARE(focused(), u"txtCodProdus"_s);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), u"txtGrupaProdus"_s);
 
         // The cleared edited text cascades: retyping the type empties what stood below it.
         chosen(u"txtTipProdus"_s, u"T0"_s);
@@ -428,19 +429,23 @@ private slots:
         QCOMPARE(w->cmbCategorie->palette().color(QPalette::Base), QColor(0, 0, 0));
     }
 
+    // Escape asks before leaving in every filter field, the producer included; nothing unloads
+    // without the question.
+    void escape_data()
+    {
+        QTest::addColumn<QString>("name");
+        for (const QString &name : kFieldNames)
+            QTest::newRow(qPrintable(name)) << name;
+        QTest::newRow("cmbCategorie") << u"cmbCategorie"_s;
+    }
+
     void escape()
     {
-        focusOn(edit(u"txtGrupaProdus"_s));
+        QFETCH(QString, name);
+        focusOn(w->root.findChild<QWidget *>(name));
         key(Qt::Key_Escape);
         QCOMPARE(host->confirmations, 1);
         QCOMPARE(host->unloads, 0);
-        focusOn(w->cmbCategorie);
-        key(Qt::Key_Escape);
-        QCOMPARE(host->confirmations, 2);
-        focusOn(edit(u"txtProducator"_s));
-        key(Qt::Key_Escape);
-        QCOMPARE(host->confirmations, 2);
-        QCOMPARE(host->unloads, 1);
     }
 
     void categoryKeys()
@@ -471,6 +476,10 @@ private slots:
         focusOn(w->cmbCategorie);
         key(Qt::Key_Left);
         QCOMPARE(focused(), u"txtProducator"_s);
+        focusOn(w->cmbCategorie);
+        key(Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focused(), u"txtProducator"_s);
+        QCOMPARE(w->cmbCategorie->currentIndex(), 9);
         w->cmbCategorie->setCurrentIndex(0);
         focusOn(w->cmbCategorie);
         key(Qt::Key_Up);
@@ -688,6 +697,10 @@ private slots:
             {'o', u"Grupa Produs - o"_s, {u"O'K"_s}},
             {'\'', u"Grupa Produs - o'"_s, {u"O'K"_s}},
             {'k', u"Grupa Produs - o'k"_s, {u"O'K"_s}},
+            // Backspace takes back the last character, down to an empty search and no further.
+            {'\b', u"Grupa Produs - o'"_s, {u"O'K"_s}},
+            {'\b', u"Grupa Produs - o"_s, {u"O'K"_s}},
+            {'\b', u"Grupa Produs"_s, all},
             {'\b', u"Grupa Produs"_s, all},
         };
         for (const Step &step : steps) {
@@ -712,6 +725,39 @@ private slots:
         key(Qt::Key_Return);
         QCOMPARE(edit(u"txtGrupaProdus"_s)->text(), u"XAB"_s);
         QVERIFY(panel->textCautare().isEmpty());
+    }
+
+    // Each field says what it looks up and how its text is matched: the first five match a
+    // prefix, the four named by a whole name need the slash to stand for the rest.
+    void tooltips()
+    {
+        const QStringList whole = {u"txtSubGrupaProdus"_s, u"txtCodProdus"_s, u"txtCodClient"_s,
+                                   u"txtCodAgent"_s};
+        for (const QString &name : kFieldNames) {
+            const QString tip = edit(name)->toolTip();
+            QVERIFY2(tip.contains(u"/ tine locul oricaror caractere"_s), qPrintable(name));
+            QVERIFY2(tip.contains(u"Enter"_s), qPrintable(name));
+            QCOMPARE(tip.contains(u"\"Stan/\" gaseste"_s), whole.contains(name));
+            QCOMPARE(tip.contains(u"incep cu textul scris"_s), !whole.contains(name));
+        }
+        QVERIFY(edit(u"txtCodAgent"_s)->toolTip().startsWith(u"Agentul"_s));
+        QVERIFY(edit(u"txtCatClient"_s)->toolTip().startsWith(u"Categoria de client"_s));
+    }
+
+    // A typing slip taken back with Backspace keeps the search, so Enter chooses the row typed.
+    void backspaceCorrectsASlip()
+    {
+        focusOn(edit(u"txtGrupaProdus"_s));
+        key(Qt::Key_Return);
+        type(u"ab1"_s);
+        QCOMPARE(panel->gridModel().rowCount(), 1);
+        key(Qt::Key_Backspace);
+        QCOMPARE(w->fraGrid->title(), u"Grupa Produs - ab"_s);
+        QCOMPARE(panel->gridModel().rowCount(), 2);
+        type(u"2"_s);
+        QCOMPARE(panel->gridModel().rowCount(), 1);
+        key(Qt::Key_Return);
+        QCOMPARE(edit(u"txtGrupaProdus"_s)->text(), u"AB2"_s);
     }
 
     // The subgroup statement reads its description from inside a nested join, where SQLite names

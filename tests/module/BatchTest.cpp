@@ -309,14 +309,57 @@ TEST_F(Batch, MalformedRequestFilesAreClearErrors)
              "txtCodClient": {"text": "Ion", "code": "M\u00001"}})",
          "txtCodClient"},
     };
-    for (const Case &c : cases) {
+    // A long value is named by its beginning and its length, not repeated whole.
+    const QByteArray longKind = R"({"cmbTipRaport": ")" + QByteArray(100000, 'x') +
+                                R"(", "Deladata": "2026-05-01", "Ladata": "2026-05-31"})";
+    const QByteArray longKey = R"({"cmbTipRaport": "Sumar", ")" + QByteArray(100000, 'k') +
+                               R"(": 1, "Deladata": "2026-05-01", "Ladata": "2026-05-31"})";
+    const Case more[] = {
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+             "txtCodAgent": {"text": "Ion", "code": "7 OR 1=1"}})",
+         "txtCodAgent.code"},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "-2026-05-01", "Ladata": "2026-05-31"})",
+         "\"Deladata\" trebuie sa fie o data"},
+        {longKind.constData(), "(100000 caractere)"},
+        {longKey.constData(), "(100000 caractere)"},
+    };
+    std::vector<Case> all(std::begin(cases), std::end(cases));
+    all.insert(all.end(), std::begin(more), std::end(more));
+    for (const Case &c : all) {
         const Result r =
             runExport({u"--request"_s, writeRequest(c.json), u"--sql"_s}, connectionLine());
+        EXPECT_LT(r.err.size(), 2000) << "the message repeats a whole value";
         EXPECT_EQ(r.exitCode, 2) << c.json;
         EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << r.err.toStdString();
         EXPECT_FALSE(r.err.contains(QString::fromUtf8(c.absent))) << r.err.toStdString();
         EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
     }
+}
+
+// An interval that ends before it starts would run and find nothing; the request is refused as a
+// wrong one, naming both keys, before the database is asked anything and before a file is made.
+TEST_F(Batch, AnIntervalThatEndsBeforeItStartsIsRefused)
+{
+    const QString out = fixture.dir() + u"/invers.csv"_s;
+    const Result r = runExport(
+        {u"--request"_s,
+         writeRequest(
+             R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-31", "Ladata": "2026-05-01"})"),
+         u"--out"_s, out, u"--format"_s, u"csv"_s},
+        connectionLine());
+    EXPECT_EQ(r.exitCode, 2);
+    for (const QString &named : {u"\"Deladata\" (2026-05-31)"_s, u"\"Ladata\" (2026-05-01)"_s})
+        EXPECT_TRUE(r.err.contains(named)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+
+    // One day, the same at both ends, is an interval like any other.
+    const Result oneDay = runExport(
+        {u"--request"_s,
+         writeRequest(
+             R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-04", "Ladata": "2026-05-04"})"),
+         u"--sql"_s},
+        connectionLine());
+    EXPECT_EQ(oneDay.exitCode, 0) << oneDay.err.toStdString();
 }
 
 // SQLite's "database is locked" is number 5 as it always was; a failed run, not a malformed call.
@@ -417,9 +460,9 @@ TEST_F(Batch, DrillRefusesWhatNoSummaryLineHasNamingIt)
         QStringList drills;
         QString named;
     } cases[] = {
-        {{u"Cod Agent=7  Ion Pop"_s}, u"Cod Agent"_s}, // a level not in lstSel
-        {{u"Grupa Produs=PAINE"_s}, u"PAINE"_s},       // a value no line has
-        {{u"Grupa Produs"_s}, u"NIVEL=VALOARE"_s},     // no "="
+        {{u"Cod Agent=7"_s}, u"Cod Agent"_s},      // a level not in lstSel
+        {{u"Grupa Produs=PAINE"_s}, u"PAINE"_s},   // a value no line has
+        {{u"Grupa Produs"_s}, u"NIVEL=VALOARE"_s}, // no "="
         {{u"Grupa Produs=LACT"_s, u"Grupa Produs=BAUT"_s}, u"de doua ori"_s},
     };
     for (const auto &c : cases) {

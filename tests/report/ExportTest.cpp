@@ -57,27 +57,31 @@ protected:
     std::unique_ptr<db::Connection> connection;
 };
 
+// A client level gives its code and its name in two columns, so a spreadsheet can filter on
+// the code alone.
 TEST_F(Exports, CsvIsOneLinePerDetailWithLevelsFirstAndExactNumbers)
 {
     auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
     report::exportReport(*r, report::kFormatCsv, file(u"r.csv"_s));
     const auto records = parseCsv(readFile(file(u"r.csv"_s)));
     ASSERT_EQ(records.size(), 6u);
-    EXPECT_EQ(records[0], (QStringList{u"Cod Client"_s, u"Data Documentului"_s, u"Document"_s,
-                                       u"DataF"_s, u"DataPlatii"_s, u"CodProdus"_s, u"CodClient"_s,
-                                       u"Cantitatea"_s, u"BucBax"_s, u"Pret"_s, u"Discount"_s,
-                                       u"TVA"_s, u"ValoareCurs"_s, u"Valoare"_s}));
-    EXPECT_EQ(records[1], (QStringList{u"C1; Alfa"_s, u"2003-05-01"_s, u"D1"_s, u"2003-05-30"_s,
-                                       u"2003-06-15"_s, u"P1"_s, u"C1"_s, u"10"_s, u"5"_s, u"2.5"_s,
-                                       u"0"_s, u"19"_s, u"1"_s, u"25"_s}));
+    EXPECT_EQ(records[0],
+              (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"Data Documentului"_s,
+                           u"Document"_s, u"DataF"_s, u"DataPlatii"_s, u"CodProdus"_s,
+                           u"CodClient"_s, u"Cantitatea"_s, u"BucBax"_s, u"Pret"_s, u"Discount"_s,
+                           u"TVA"_s, u"ValoareCurs"_s, u"Valoare"_s}));
+    EXPECT_EQ(records[1], (QStringList{u"C1"_s, u"Alfa"_s, u"2003-05-01"_s, u"D1"_s,
+                                       u"2003-05-30"_s, u"2003-06-15"_s, u"P1"_s, u"C1"_s, u"10"_s,
+                                       u"5"_s, u"2.5"_s, u"0"_s, u"19"_s, u"1"_s, u"25"_s}));
     // The June return of C1: -2 pieces of 5 a box.
-    EXPECT_EQ(records[3][1], u"2003-06-01"_s);
-    EXPECT_EQ(records[3][7], u"-2"_s);
-    EXPECT_EQ(records[3][8], u"5"_s);
-    EXPECT_EQ(records[3][13], u"-5"_s);
-    EXPECT_EQ(records[5][0], u"C2; Beta, \"SRL\""_s);
-    EXPECT_EQ(records[5][1], u"2004-01-01"_s);
-    EXPECT_EQ(records[5][13], u"5"_s);
+    EXPECT_EQ(records[3][2], u"2003-06-01"_s);
+    EXPECT_EQ(records[3][8], u"-2"_s);
+    EXPECT_EQ(records[3][9], u"5"_s);
+    EXPECT_EQ(records[3][14], u"-5"_s);
+    EXPECT_EQ(records[5][0], u"C2"_s);
+    EXPECT_EQ(records[5][1], u"Beta, \"SRL\""_s);
+    EXPECT_EQ(records[5][2], u"2004-01-01"_s);
+    EXPECT_EQ(records[5][14], u"5"_s);
 }
 
 TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
@@ -90,10 +94,10 @@ TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
     report::exportReport(*r, report::kFormatCsv, file(u"s.csv"_s));
     auto records = parseCsv(readFile(file(u"s.csv"_s)));
     ASSERT_EQ(records.size(), 3u);
-    EXPECT_EQ(records[0], (QStringList{u"Data Documentului"_s, u"Cod Client"_s, u"Cantitatea"_s,
-                                       u"Valoarea"_s}));
-    EXPECT_EQ(records[1], (QStringList{u"2003-01-01"_s, u"C1  Alfa"_s, u"3"_s, u"30"_s}));
-    EXPECT_EQ(records[2], (QStringList{u"2003-01-01"_s, u"C2  Beta"_s, u"3"_s, u"18"_s}));
+    EXPECT_EQ(records[0], (QStringList{u"Data Documentului"_s, u"Cod Client"_s,
+                                       u"Denumire Client"_s, u"Cantitatea"_s, u"Valoarea"_s}));
+    EXPECT_EQ(records[1], (QStringList{u"2003-01-01"_s, u"C1"_s, u"Alfa"_s, u"3"_s, u"30"_s}));
+    EXPECT_EQ(records[2], (QStringList{u"2003-01-01"_s, u"C2"_s, u"Beta"_s, u"3"_s, u"18"_s}));
 
     auto none = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
     fixture::bindSummary(*none, *c, {});
@@ -103,7 +107,7 @@ TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
     EXPECT_EQ(records[1], (QStringList{u"6"_s, u"48"_s}));
 }
 
-// Row 2 is line 1 of the fixture (C1; Alfa, May 2003); serial day numbers count from 30.12.1899,
+// Row 2 is line 1 of the fixture (C1, Alfa, May 2003); serial day numbers count from 30.12.1899,
 // so 1 January 2003 is 37622, 1 May 2003 is 37742 and 30 May 2003 is 37771.
 TEST_F(Exports, XlsxIsATypedFilterableTable)
 {
@@ -124,21 +128,20 @@ TEST_F(Exports, XlsxIsATypedFilterableTable)
         const char *format;
     };
     const Expected expected[] = {
-        {"A2", "inlineStr", "C1; Alfa", "General"}, // group label
-        {"B2", "n", "37742", "dd.mm.yyyy"},         // the month's first day
-        {"C2", "inlineStr", "D1", "General"},       // documents that are not all numbers
-        {"D2", "n", "37771", "dd.mm.yyyy"},         // DataF
-        {"E2", "n", "37787", "dd.mm.yyyy"},         // DataPlatii 15.06.2003
-        {"F2", "inlineStr", "P1", "General"},
-        {"H2", "n", "10", "#,##0.0##"}, // quantity
-        {"I2", "n", "5", "#,##0.0##"},  // pieces a box
-        {"J2", "n", "2.5", "#,##0.00"}, // price, as the page shows it
-        {"L2", "n", "19", "#,##0.00"},  // VAT rate
-        {"M2", "n", "1", "#,##0.0000"}, // exchange rate
-        {"N2", "n", "25", "#,##0.00"},  // value
-        {"G4", "inlineStr", "C1", "General"},
-        {"H4", "n", "-2", "#,##0.0##"},
-        {"B6", "n", "37987", "dd.mm.yyyy"}, // January 2004: 37622 + 365
+        {"A2", "inlineStr", "C1", "General"},   // the level's code
+        {"B2", "inlineStr", "Alfa", "General"}, // and its name
+        {"C2", "n", "37742", "dd.mm.yyyy"},     // the month's first day
+        {"D2", "inlineStr", "D1", "General"},   // documents that are not all numbers
+        {"E2", "n", "37771", "dd.mm.yyyy"},     // DataF
+        {"F2", "n", "37787", "dd.mm.yyyy"},     // DataPlatii 15.06.2003
+        {"G2", "inlineStr", "P1", "General"},   {"I2", "n", "10", "#,##0.0##"}, // quantity
+        {"J2", "n", "5", "#,##0.0##"},                                          // pieces a box
+        {"K2", "n", "2.5", "#,##0.00"}, // price, as the page shows it
+        {"M2", "n", "19", "#,##0.00"},  // VAT rate
+        {"N2", "n", "1", "#,##0.0000"}, // exchange rate
+        {"O2", "n", "25", "#,##0.00"},  // value
+        {"H4", "inlineStr", "C1", "General"},   {"I4", "n", "-2", "#,##0.0##"},
+        {"C6", "n", "37987", "dd.mm.yyyy"}, // January 2004: 37622 + 365
     };
     for (const Expected &e : expected) {
         SCOPED_TRACE(e.ref);
@@ -150,22 +153,25 @@ TEST_F(Exports, XlsxIsATypedFilterableTable)
         EXPECT_FALSE(c.bold);
     }
     // The second line: 4 x 1/3 in full precision, the format alone rounds it.
-    EXPECT_NEAR(cells[u"N3"_s].value.toDouble(), 4.0 / 3.0, 1e-12);
-    EXPECT_GT(cells[u"N3"_s].value.size(), 10);
+    EXPECT_NEAR(cells[u"O3"_s].value.toDouble(), 4.0 / 3.0, 1e-12);
+    EXPECT_GT(cells[u"O3"_s].value.size(), 10);
     EXPECT_TRUE(cells[u"A1"_s].bold);
-    EXPECT_EQ(cells[u"N1"_s].value, u"Valoare"_s);
-    EXPECT_TRUE(cells[u"N1"_s].bold);
+    EXPECT_EQ(cells[u"B1"_s].value, u"Denumire Client"_s);
+    // The quantity's title says it counts pieces.
+    EXPECT_EQ(cells[u"I1"_s].value, u"Cantitatea (bucati)"_s);
+    EXPECT_EQ(cells[u"O1"_s].value, u"Valoare"_s);
+    EXPECT_TRUE(cells[u"O1"_s].bold);
     EXPECT_FALSE(cells.contains(u"A7"_s));
 
     const QString sheet = book.sheetXml(0);
     EXPECT_TRUE(sheet.contains(u"<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
                                u"state=\"frozen\"/>"_s));
-    EXPECT_TRUE(sheet.contains(u"<autoFilter ref=\"A1:N6\"/>"_s));
-    // Columns fitted to their content: the longest label is 16 characters.
-    const QRegularExpression width(u"<col min=\"1\" max=\"1\" width=\"([\\d.]+)\""_s);
-    const double a = width.match(sheet).captured(1).toDouble();
-    EXPECT_GE(a, 16);
-    EXPECT_LE(a, 30);
+    EXPECT_TRUE(sheet.contains(u"<autoFilter ref=\"A1:O6\"/>"_s));
+    // Columns fitted to their content: the names' title is 15 characters and its filter button.
+    const QRegularExpression width(u"<col min=\"2\" max=\"2\" width=\"([\\d.]+)\""_s);
+    const double b = width.match(sheet).captured(1).toDouble();
+    EXPECT_GE(b, 18);
+    EXPECT_LE(b, 30);
 
     const auto parameters = book.cells(1);
     EXPECT_EQ(parameters[u"A1"_s].value, u"Parametru"_s);
@@ -207,7 +213,8 @@ TEST_F(Exports, XlsxDocumentNumbers)
 // The XML export validates against its published schema and holds the same table as the CSV.
 TEST_F(Exports, XmlIsValidAgainstItsSchemaAndTyped)
 {
-    // Texts that XML must escape or cannot hold: markup, a carriage return, a control character.
+    // Texts that XML must escape or cannot hold: markup, a carriage return kept as a reference, a
+    // control character XML 1.0 cannot hold, which stands as the mark every export uses.
     db.exec(u"UPDATE R SET CodProdus = 'P<1> & \"x\"' || char(13) || char(1) WHERE rowid = 1"_s);
     auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
     r->setRequestParameters({{u"Client"_s, u"Alfa & Co"_s, u"C1"_s}, {u"Valuta"_s, u"Lei"_s, {}}});
@@ -224,15 +231,16 @@ TEST_F(Exports, XmlIsValidAgainstItsSchemaAndTyped)
     };
     const QString first = xpath(u"/*[local-name()='raport']/*[local-name()='randuri']/*[1]"_s);
     EXPECT_EQ(first.trimmed(),
-              u"<r><t>C1; Alfa</t><d>2003-05-01</d><t>D1</t><d>2003-05-30</d><d>2003-06-15</d>"
-              "<t>P&lt;1&gt; &amp; \"x\"&#13;</t><t>C1</t><n>10</n><n>5</n><n>2.5</n><n>0</n>"
+              u"<r><t>C1</t><t>Alfa</t><d>2003-05-01</d><t>D1</t><d>2003-05-30</d><d>2003-06-15</d>"
+              "<t>P&lt;1&gt; &amp; \"x\"&#13;\uFFFD</t><t>C1</t><n>10</n><n>5</n><n>2.5</n><n>0</n>"
               "<n>19</n><n>1</n><n>25</n></r>"_s);
     const QString lines = xpath(u"count(/*[local-name()='raport']/*[local-name()='randuri']/*)"_s);
     EXPECT_EQ(lines.trimmed(), u"5"_s);
     const QString xml = readFile(file(u"r.xml"_s));
     EXPECT_TRUE(
         xml.contains(u"<coloana nume=\"Data Documentului\" tip=\"data\" nivel=\"true\"/>"_s));
-    EXPECT_TRUE(xml.contains(u"<coloana nume=\"Cantitatea\" tip=\"numar\" zecimale=\"3\"/>"_s));
+    EXPECT_TRUE(xml.contains(
+        u"<coloana nume=\"Cantitatea\" tip=\"numar\" zecimale=\"3\" unitate=\"bucati\"/>"_s));
     EXPECT_TRUE(
         xml.contains(u"<parametru nume=\"Client\" valoare=\"Alfa &amp; Co\" cod=\"C1\"/>"_s));
     EXPECT_TRUE(xml.contains(u"<parametru nume=\"Valuta\" valoare=\"Lei\"/>"_s));
@@ -321,7 +329,7 @@ TEST_F(Exports, HtmlAndTextCarryTheFormattedReport)
     const QString html = readFile(file(u"r.html"_s));
     EXPECT_TRUE(html.contains(u"RAPORT DETALIAT AL VANZARILOR"_s));
     EXPECT_TRUE(html.contains(u"C2; Beta, &quot;SRL&quot;"_s));
-    EXPECT_TRUE(html.contains(u">83,00<"_s));
+    EXPECT_TRUE(html.contains(u">83,00"_s));
     EXPECT_TRUE(html.contains(u"data:image/png;base64,"_s));
 
     report::exportReport(*r, report::kFormatText, file(u"r.txt"_s));

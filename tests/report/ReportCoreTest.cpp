@@ -199,6 +199,88 @@ TEST(Formula, BadTextNamesTheFault)
     }
 }
 
+// A formula from a saved report may be of any shape: long chains and runs of signs are worked
+// without depth, nesting past the limit is refused, and none of them brings the process down.
+TEST(Formula, LongChainsAndDeepNestingNeverExhaustTheStack)
+{
+    bool zero = false;
+    Row row;
+    row.values = {report::Value::ofNumber(2)};
+    constexpr int kTerms = 500000;
+
+    QString chain = u"1"_s;
+    chain.reserve(kTerms * 4);
+    for (int i = 1; i < kTerms; ++i)
+        chain += u" + 1"_s;
+    EXPECT_DOUBLE_EQ(report::Formula::parse(chain).evaluate(row, zero).number, kTerms);
+
+    // 500,000 references to one field less 499,999 of them: 2 - 2 - ... = 2 - 499,999 x 2.
+    QString minus = u"{a}"_s;
+    for (int i = 1; i < kTerms; ++i)
+        minus += u"-{a}"_s;
+    EXPECT_DOUBLE_EQ(report::Formula::parse(minus).evaluate(row, zero).number,
+                     2 - 2.0 * (kTerms - 1));
+
+    // An even run of minus signs gives the number back, an odd one its opposite.
+    EXPECT_DOUBLE_EQ(
+        report::Formula::parse(QString(kTerms, u'-') + u"7"_s).evaluate(row, zero).number, 7);
+    EXPECT_DOUBLE_EQ(
+        report::Formula::parse(QString(kTerms - 1, u'-') + u"7"_s).evaluate(row, zero).number, -7);
+
+    // A chain of texts joins in one pass: 500,000 letters.
+    QString letters = u"'a'"_s;
+    for (int i = 1; i < kTerms; ++i)
+        letters += u"+'a'"_s;
+    EXPECT_EQ(report::Formula::parse(letters).evaluate(row, zero).text, QString(kTerms, u'a'));
+
+    // Products and quotients chain left to right: 2 * 3 / 3 * 3 / 3 ... stays 2.
+    QString product = u"{a}"_s;
+    for (int i = 0; i < kTerms / 2; ++i)
+        product += u" * 3 / 3"_s;
+    EXPECT_NEAR(report::Formula::parse(product).evaluate(row, zero).number, 2, 1e-9);
+    EXPECT_FALSE(zero);
+
+    const int limit = report::Formula::kMaxNesting;
+    auto nested = [](int depth, const QString &open, const QString &close) {
+        return open.repeated(depth) + u"1"_s + close.repeated(depth);
+    };
+    EXPECT_DOUBLE_EQ(
+        report::Formula::parse(nested(limit, u"("_s, u")"_s)).evaluate(row, zero).number, 1);
+    EXPECT_DOUBLE_EQ(
+        report::Formula::parse(nested(limit, u"Abs(-"_s, u")"_s)).evaluate(row, zero).number, 1);
+    for (const QString &deep : {nested(limit + 1, u"("_s, u")"_s), nested(20000, u"("_s, u")"_s),
+                                nested(20000, u"Round("_s, u";2)"_s),
+                                nested(20000, u"IfNull("_s, u";0)"_s), u"("_s.repeated(20000)}) {
+        try {
+            report::Formula::parse(deep);
+            ADD_FAILURE() << "nesting of " << deep.size() << " characters was accepted";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.description().contains(u"nested"_s)) << e.what();
+            // The message names the formula by its beginning and its length, not whole.
+            EXPECT_LT(e.description().size(), 300) << e.what();
+        }
+    }
+}
+
+// IfNull takes its second argument only for a null first one: a division by zero there counts
+// only when it is reached.
+TEST(Formula, IfNullTakesTheSecondArgumentOnlyWhenNeeded)
+{
+    Row row;
+    row.values = {report::Value::ofNumber(4), report::Value{}}; // {b}, then {a}
+    bool zero = false;
+    auto f = report::Formula::parse(u"IfNull({b}; 1 / 0) + IfNull({a}, {b} * 2) + Abs(-1)"_s);
+    EXPECT_DOUBLE_EQ(f.evaluate(row, zero).number, 4 + 8 + 1);
+    EXPECT_FALSE(zero);
+    row.values = {report::Value{}, report::Value{}};
+    EXPECT_TRUE(report::Formula::parse(u"IfNull({a}; {b})"_s).evaluate(row, zero).isNull());
+    EXPECT_TRUE(report::Formula::parse(u"IfNull({a}; 1 / 0)"_s).evaluate(row, zero).isNull());
+    EXPECT_TRUE(zero);
+    zero = false;
+    EXPECT_EQ(report::Formula::parse(u"IfNull({a}; 'x') + 'y'"_s).evaluate(row, zero).text,
+              u"xy"_s);
+}
+
 TEST(Definition, BothReportsHoldTheObjectsTheBindingAddresses)
 {
     auto full = report::Report::load(u"CRRaportVanzariUnbound"_s);
@@ -634,7 +716,8 @@ TEST(Summary, UnionHalvesFallIntoOneGroup)
     r->run();
     const auto &g = r->groups(0);
     ASSERT_EQ(g.size(), 2u);
-    EXPECT_EQ(r->groupLabel(0, g[0]), u"C1  Alfa"_s);
+    // The statement's "C1  Alfa" reads as the detailed report's labels do.
+    EXPECT_EQ(r->groupLabel(0, g[0]), u"C1; Alfa"_s);
     EXPECT_NEAR(g[0].totals[r->totalIndex(u"CampCantitate"_s)], 3, 1e-9);
     EXPECT_NEAR(g[0].totals[r->totalIndex(u"CampValoare"_s)], 30, 1e-9);
     EXPECT_NEAR(r->grandTotals()[r->totalIndex(u"CampValoare"_s)], 48, 1e-9);
@@ -728,13 +811,24 @@ TEST_F(Pagination, EveryPageNumbersItselfAndRepeatsTheColumnTitles)
     auto r = many({u"CodClientG"_s, u"DataG"_s}, 0);
     report::Layout &layout = r->layout();
     const int pages = layout.pageCount();
+    int chartPages = 0;
     for (int p = 0; p < pages; ++p) {
         SCOPED_TRACE(p);
         const QString text = pageText(layout, p);
         EXPECT_TRUE(text.contains(u"Pagina %1 din %2"_s.arg(p + 1).arg(pages)));
-        EXPECT_TRUE(text.contains(u"|Cantitate|"_s));
-        EXPECT_TRUE(text.contains(u"|Valoare|"_s));
+        // A page of charts alone has no column to title.
+        bool chartsOnly = true;
+        for (const report::Band &b : layout.pageBands(p))
+            chartsOnly = chartsOnly && (b.type == report::Band::Type::PageHeader ||
+                                        b.type == report::Band::Type::PageFooter ||
+                                        b.type == report::Band::Type::Charts ||
+                                        (b.type == report::Band::Type::GroupChart && b.level < 0));
+        chartPages += chartsOnly;
+        EXPECT_EQ(text.contains(u"|Cantitate (buc.)|"_s), !chartsOnly);
+        EXPECT_EQ(text.contains(u"|Valoare|"_s), !chartsOnly);
+        EXPECT_TRUE(text.contains(u"RAPORT DETALIAT AL VANZARILOR"_s));
     }
+    EXPECT_GE(chartPages, 1);
     EXPECT_TRUE(pageText(layout, 0).contains(u"RAPORT DETALIAT AL VANZARILOR"_s));
     EXPECT_TRUE(pageText(layout, 0).contains(u"Perioada: 01/05/2003 - 31/01/2004"_s));
     EXPECT_TRUE(pageText(layout, 0).contains(u"- Lei -"_s));

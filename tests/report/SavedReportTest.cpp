@@ -99,6 +99,22 @@ TEST_F(SavedReports, RoundTripGivesTheOriginalsExports)
     EXPECT_LT(QFile(file(u"r.rvz"_s)).size(), QFile(file(u"r.rvr"_s)).size());
 }
 
+// A saved file cut or rewritten in place once the report is open cannot reach its rows: they
+// export as they were when the file was opened.
+TEST_F(SavedReports, AFileCutWhileOpenLeavesTheReportWhole)
+{
+    auto r = original();
+    report::exportReport(*r, report::kFormatCsv, file(u"original.csv"_s));
+    for (const int code : {report::kFormatReportFile, report::kFormatReportFileCompressed}) {
+        SCOPED_TRACE(code);
+        report::exportReport(*r, code, file(u"r.rvr"_s));
+        auto opened = report::loadSavedReport(file(u"r.rvr"_s));
+        ASSERT_TRUE(QFile::resize(file(u"r.rvr"_s), 40));
+        report::exportReport(*opened, report::kFormatCsv, file(u"opened.csv"_s));
+        EXPECT_EQ(bytesOf(file(u"opened.csv"_s)), bytesOf(file(u"original.csv"_s)));
+    }
+}
+
 // The opened report in the viewer: group tree, search, export and print work without a database.
 TEST_F(SavedReports, TheViewerShowsASavedReport)
 {
@@ -131,7 +147,7 @@ TEST_F(SavedReports, TheViewerShowsASavedReport)
     dialogs.exportAnswer = {report::kFormatCsv, file(u"viewer.csv"_s)};
     crw.pressExport();
     EXPECT_EQ(dialogs.exportAsked, 1);
-    EXPECT_TRUE(readFile(file(u"viewer.csv"_s)).contains(u"C2; Beta,2004-01-01,D4"_s));
+    EXPECT_TRUE(readFile(file(u"viewer.csv"_s)).contains(u"C2,Beta,2004-01-01,D4"_s));
 
     dialogs.choosePrinter = [&](QPrinter &p) {
         p.setOutputFormat(QPrinter::PdfFormat);

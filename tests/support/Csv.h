@@ -6,15 +6,15 @@
 
 #include <vector>
 
-// RFC 4180 text read back into records: fields split on commas, quoted fields may hold commas,
-// doubled quotes and line breaks, and every record ends with CRLF.
+// RFC 4180 text read back into records: fields split on commas (or the separator given), quoted
+// fields may hold separators, doubled quotes and line breaks, and every record ends with CRLF.
 struct CsvText
 {
     std::vector<QStringList> records;
     // False when text follows the last CRLF or a record ends with a bare CR or LF.
     bool wellFormed = true;
 
-    static CsvText parse(const QString &text)
+    static CsvText parse(const QString &text, QChar separator = u',')
     {
         CsvText csv;
         QStringList record;
@@ -36,7 +36,7 @@ struct CsvText
             }
             if (c == u'"') {
                 quoted = pending = true;
-            } else if (c == u',') {
+            } else if (c == separator) {
                 record << field;
                 field.clear();
                 pending = true;

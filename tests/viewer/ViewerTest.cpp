@@ -10,7 +10,9 @@
 #include "viewer/ReportOutput.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPageSize>
@@ -196,7 +198,7 @@ TEST_F(Viewer, ExportFlagFalseLeavesExportToTheHandler)
     const QString csv = readFile(file(u"e.csv"_s));
     // A header and the five lines.
     EXPECT_EQ(csv.count(u"\r\n"_s), 6) << csv.toStdString();
-    EXPECT_TRUE(csv.contains(u"C2; Beta"_s));
+    EXPECT_TRUE(csv.contains(u"C2,Beta"_s));
 }
 
 // With the export option off there is no export button, and pressing it does nothing.
@@ -385,6 +387,28 @@ TEST_F(LongViewer, SearchFindsEachHitInTurnAcrossPagesAndWraps)
     EXPECT_FALSE(crw.busy());
 }
 
+// Find next after a text's only place stays on it and says it is the only one, from the first
+// page as from any other.
+TEST_F(LongViewer, FindNextAfterTheOnlyHitSaysItIsTheOnlyOne)
+{
+    const auto *status = crw.findChild<QLabel *>(u"Status"_s);
+    ASSERT_NE(status, nullptr);
+    for (const QString &only : {u"UNICAT1"_s, u"UNICAT-Z"_s}) {
+        SCOPED_TRACE(only.toStdString());
+        ASSERT_TRUE(search(only));
+        const report::Crw::Hit first = crw.currentHit();
+        ASSERT_GE(first.page, 0);
+        ASSERT_TRUE(search(only));
+        EXPECT_EQ(crw.currentHit().page, first.page);
+        EXPECT_EQ(crw.currentHit().rect, first.rect);
+        EXPECT_EQ(crw.currentPage(), first.page);
+        EXPECT_EQ(status->text(), u"Textul \"%1\" apare o singura data in raport."_s.arg(only));
+        EXPECT_EQ(crw.pageView()->highlight(), first.rect);
+    }
+    EXPECT_FALSE(search(u"NuExistaNicaieri"_s));
+    EXPECT_EQ(status->text(), u"Textul \"NuExistaNicaieri\" nu a fost gasit."_s);
+}
+
 TEST_F(LongViewer, PagingAndGroupJump)
 {
     crw.activateWindow();
@@ -468,6 +492,40 @@ TEST_F(Viewer, StopDuringALoadOfManyRowsLeavesAUsableViewer)
     crw.find(u"C1; Alfa"_s);
     ASSERT_TRUE(QTest::qWaitFor([&] { return !crw.busy(); }, 30000));
     EXPECT_TRUE(found);
+}
+
+// The viewer takes the keys when it starts a load, so Escape, like Alt+O, stops a long one; the
+// rows read stay shown.
+TEST_F(Viewer, EscapeAndAltOStopALoadFromTheKeyboard)
+{
+    sales.addLines(300000, "S", "C3; Gama");
+    crw.show();
+    crw.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&crw));
+    for (const auto &[key, modifiers] :
+         {std::pair{Qt::Key_Escape, Qt::NoModifier}, std::pair{Qt::Key_O, Qt::AltModifier}}) {
+        SCOPED_TRACE(key);
+        auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+        crw.setReport(r.get());
+        crw.view();
+        EXPECT_TRUE(crw.isAncestorOf(QApplication::focusWidget()));
+        QTimer press;
+        press.setInterval(0);
+        QObject::connect(&press, &QTimer::timeout, [&, key = key, modifiers = modifiers] {
+            if (r->rowCount() == 0)
+                return;
+            press.stop();
+            QTest::keyClick(crw.windowHandle(), key, modifiers);
+        });
+        press.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !press.isActive() && !crw.busy(); }, 30000));
+        EXPECT_TRUE(r->wasStopped());
+        EXPECT_LT(r->rowCount(), 300005u);
+        EXPECT_TRUE(crw.pageView()->hasPage());
+        crw.setReport(nullptr);
+    }
+    // A stop is no error: no message comes.
+    EXPECT_TRUE(messages.calls.isEmpty());
 }
 
 // Whatever part of a page holds the text (a line, a group's header repeated on the pages it
@@ -726,6 +784,7 @@ struct FormatCase
     const char *suffix;
     const char *contains; // read back from the file (empty: the file is only checked to exist)
     bool available = true;
+    const char *name = nullptr; // the case's name when the suffix is another format's too
 };
 
 class ExportFormats : public ::testing::TestWithParam<FormatCase>
@@ -769,15 +828,19 @@ TEST_P(ExportFormats, ChosenInTheDialogThenWrittenWithoutAskingAgain)
 INSTANTIATE_TEST_SUITE_P(
     EveryListedFormat, ExportFormats,
     ::testing::Values(FormatCase{report::kFormatPdf, "pdf", "83,00"},
-                      FormatCase{report::kFormatXlsx, "xlsx", "C2; Beta"},
-                      FormatCase{report::kFormatCsv, "csv", "C1; Alfa,"},
-                      FormatCase{report::kFormatHtml, "html", ">83,00<"},
+                      FormatCase{report::kFormatXlsx, "xlsx", "Beta"},
+                      FormatCase{report::kFormatCsv, "csv", "C1,Alfa,"},
+                      FormatCase{report::kFormatCsvSpreadsheet, "csv", "C1;Alfa;", true,
+                                 "csv_excel"},
+                      FormatCase{report::kFormatHtml, "html", ">83,00"},
                       FormatCase{report::kFormatText, "txt", "TOTAL GENERAL"},
                       FormatCase{report::kFormatRtf, "rtf", "", false},
-                      FormatCase{report::kFormatXml, "xml", "<t>C2; Beta</t>"},
+                      FormatCase{report::kFormatXml, "xml", "<t>C2</t><t>Beta</t>"},
                       FormatCase{report::kFormatReportFile, "rvr", "CRRaportVanzariUnbound"},
                       FormatCase{report::kFormatReportFileCompressed, "rvz", "written"}),
-    [](const auto &testCase) { return std::string(testCase.param.suffix); });
+    [](const auto &testCase) {
+        return std::string(testCase.param.name ? testCase.param.name : testCase.param.suffix);
+    });
 
 // The dialog offers exactly the formats the engine writes, each of them exported above.
 TEST(ReportOutputExport, TheDialogOffersOnlyFormatsThatWork)
@@ -787,8 +850,9 @@ TEST(ReportOutputExport, TheDialogOffersOnlyFormatsThatWork)
         offered.insert(f.code);
     EXPECT_EQ(offered,
               (std::set<int>{report::kFormatPdf, report::kFormatXlsx, report::kFormatCsv,
-                             report::kFormatHtml, report::kFormatText, report::kFormatXml,
-                             report::kFormatReportFile, report::kFormatReportFileCompressed}));
+                             report::kFormatCsvSpreadsheet, report::kFormatHtml,
+                             report::kFormatText, report::kFormatXml, report::kFormatReportFile,
+                             report::kFormatReportFileCompressed}));
 }
 
 TEST(ReportOutputExport, CancelledOptionsExportNothing)
@@ -820,6 +884,22 @@ TEST(ExportDialog, ListsFormatsByNameAndAnswersTheCode)
     dialog.setPath(u"/tmp/raport.final"_s);
     dialog.setFormat(report::kFormatXlsx);
     EXPECT_EQ(dialog.choice().path, u"/tmp/raport.final.xlsx"_s);
+
+    // The spreadsheet's CSV comes before the programs' one, and each says what it is for.
+    int spreadsheet = -1, programs = -1;
+    for (int i = 0; i < dialog.formatList()->count(); ++i) {
+        const int code = dialog.formatList()->item(i)->data(Qt::UserRole).toInt();
+        spreadsheet = code == report::kFormatCsvSpreadsheet ? i : spreadsheet;
+        programs = code == report::kFormatCsv ? i : programs;
+    }
+    ASSERT_GE(spreadsheet, 0);
+    EXPECT_LT(spreadsheet, programs);
+    dialog.setFormat(report::kFormatCsvSpreadsheet);
+    EXPECT_TRUE(dialog.descriptionLabel()->text().contains(u"Excel"_s));
+    dialog.setFormat(report::kFormatCsv);
+    EXPECT_TRUE(dialog.descriptionLabel()->text().contains(u"programe"_s));
+    for (const auto &f : formats)
+        EXPECT_EQ(f.available, !f.description.isEmpty()) << f.name.toStdString();
 }
 
 TEST_F(Viewer, SummaryReportShowsItsGroupsAndClicks)

@@ -18,6 +18,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
 #include <QTemporaryDir>
@@ -133,8 +135,10 @@ private slots:
         // cmbTipRaport: two items, "Detaliat" and "Sumar".
         row("kind Enter", "cmbTipRaport", 0, Qt::Key_Return, none, "Deladata", 0, 0);
         row("kind Tab", "cmbTipRaport", 0, Qt::Key_Tab, none, "Deladata", 0, 0);
-        row("kind Shift+Tab acts as Tab", "cmbTipRaport", 0, Qt::Key_Backtab, Qt::ShiftModifier,
-            "Deladata", 0, 0);
+        row("kind Shift+Tab stays at the chain's start", "cmbTipRaport", 0, Qt::Key_Backtab,
+            Qt::ShiftModifier, "cmbTipRaport", 0, 0);
+        row("filters Shift+Tab stays", "cmdViz", kNoIndex, Qt::Key_Backtab, Qt::ShiftModifier,
+            "cmdViz", kNoIndex, 0);
         row("kind Right", "cmbTipRaport", 1, Qt::Key_Right, none, "Deladata", 1, 0);
         row("kind Up at first", "cmbTipRaport", 0, Qt::Key_Up, none, "cmbTipRaport", 0, 0);
         row("kind Down at last", "cmbTipRaport", 1, Qt::Key_Down, none, "cmbTipRaport", 1, 0);
@@ -294,6 +298,136 @@ private slots:
         }
         QCOMPARE(visited, backward);
         QCOMPARE(m_mesaje->calls.size(), 0);
+    }
+
+    // Shift+Tab is the exact reverse of Tab: from the control each forward key leads to, it leads
+    // back to the one the key came from, whatever the chain passes through.
+    void reverseChain_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("forwardKey");
+        QTest::addColumn<bool>("availableEmpty");
+
+        const char *const forward[] = {
+            "cmbTipRaport", "Deladata",     "Ladata",         "cmbGrDAta",         "txtProducator",
+            "cmbCategorie", "txtTipProdus", "txtGrupaProdus", "txtSubGrupaProdus", "txtCodProdus",
+            "txtTipClient", "txtCatClient", "txtCodClient",   "cmbDepozit",        "txtCodAgent",
+            "CmbValuta",    "cmbSelectie",  "chkLohn",        "lstDeSel",          "lstSel",
+            "Raport",       "cmbVizual",    "ckkExport"};
+        for (const char *name : forward)
+            QTest::newRow(name) << QString::fromLatin1(name) << int(Qt::Key_Tab) << false;
+        QTest::newRow("chkLohn to lstSel, nothing available")
+            << u"chkLohn"_s << int(Qt::Key_Tab) << true;
+        // The field buttons lead on to the chosen list and back to the available one.
+        for (const char *name : {"cmdNew", "cmdNewAll", "cmdREmove", "cmdREmoveAll"})
+            QTest::newRow(name) << QString::fromLatin1(name) << int(Qt::Key_Right) << false;
+    }
+
+    void reverseChain()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, forwardKey);
+        QFETCH(bool, availableEmpty);
+        if (availableEmpty)
+            w().AdaugaToateCampurile();
+        QVERIFY(focusControl(w(), from));
+        pressKey(w(), Qt::Key(forwardKey));
+        const QString to = focusedName();
+        QVERIFY2(to != from, qPrintable(from));
+        pressKey(w(), Qt::Key_Backtab, Qt::ShiftModifier);
+        const QString back = focusedName();
+        // The four buttons stand between the lists: their way back is the available list.
+        QCOMPARE(back, from.startsWith(u"cmd"_s) ? u"lstDeSel"_s : from);
+        QCOMPARE(m_mesaje->calls.size(), 0);
+    }
+
+    // Walked end to end, Shift+Tab retraces Tab's chain exactly and stops at its start.
+    void shiftTabWalksTheChainBack()
+    {
+        QVERIFY(focusControl(w(), u"cmbTipRaport"_s));
+        QStringList forward = {focusedName()};
+        for (int i = 0; i < 30 && focusedName() != u"cmdExit"_s; ++i) {
+            pressKey(w(), Qt::Key_Tab);
+            forward << focusedName();
+        }
+        QStringList backward = {focusedName()};
+        for (int i = 0; i < 30 && focusedName() != u"cmbTipRaport"_s; ++i) {
+            pressKey(w(), Qt::Key_Backtab, Qt::ShiftModifier);
+            backward << focusedName();
+        }
+        std::reverse(backward.begin(), backward.end());
+        QCOMPARE(backward, forward);
+        QCOMPARE(forward.size(), 24);
+        pressKey(w(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusedName(), u"cmbTipRaport"_s);
+    }
+
+    // Each caption of the client frame stands on the row of the field it names, and the frame's
+    // fields run from the top in the order of the chain: type, category, client.
+    void clientCaptionsBesideTheirFields()
+    {
+        const std::pair<const char *, const char *> rows[] = {{"Label1_13", "txtTipClient"},
+                                                              {"Label1_12", "txtCatClient"},
+                                                              {"Label1_9", "txtCodClient"}};
+        int lastTop = -1;
+        for (const auto &[labelName, fieldName] : rows) {
+            QWidget *label = control(w(), QString::fromLatin1(labelName));
+            QWidget *field = control(w(), QString::fromLatin1(fieldName));
+            const QRect l(label->mapTo(&w(), QPoint()), label->size());
+            const QRect f(field->mapTo(&w(), QPoint()), field->size());
+            QVERIFY2(l.right() < f.left(), labelName);
+            QVERIFY2(l.center().y() >= f.top() && l.center().y() <= f.bottom(), labelName);
+            QVERIFY2(f.top() > lastTop, fieldName);
+            lastTop = f.top();
+        }
+        QCOMPARE(qobject_cast<QLabel *>(control(w(), u"Label1_12"_s))->text(),
+                 u"Categorie Client :"_s);
+        QCOMPARE(qobject_cast<QLabel *>(control(w(), u"Label1_9"_s))->text(),
+                 u"Denumire Client:"_s);
+        // Qt's own focus order, which the mouse-less user meets after a click, runs the same way.
+        QCOMPARE(w().txtTipClient->nextInFocusChain(), w().txtCatClient);
+        QCOMPARE(w().txtCatClient->nextInFocusChain(), w().txtCodClient);
+    }
+
+    // At 800 x 600 the panel does not fit: it scrolls, and every control the keys reach comes into
+    // sight; at the design size nothing scrolls.
+    void smallScreenScrollsThePanel()
+    {
+        w().showNormal();
+        w().resize(800, 600);
+        QTRY_COMPARE(w().size(), QSize(800, 600));
+        QTRY_VERIFY(w().formScroll->verticalScrollBar()->isVisible());
+        QVERIFY(w().formScroll->geometry().bottom() < w().height());
+        for (const char *name :
+             {"cmdExit", "cmdREmoveAll", "lstSel", "cmbTipRaport", "ckkExport"}) {
+            QWidget *target = control(w(), QString::fromLatin1(name));
+            QVERIFY(focusControl(w(), QString::fromLatin1(name)));
+            const QRect shown(target->mapTo(&w(), QPoint()), target->size());
+            QVERIFY2(w().formScroll->geometry().contains(shown), name);
+        }
+        // The chain walked by keys shows cmdExit at its end.
+        QVERIFY(focusControl(w(), u"cmbTipRaport"_s));
+        for (int i = 0; i < 23; ++i)
+            pressKey(w(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), u"cmdExit"_s);
+        QVERIFY(w().formScroll->geometry().contains(
+            QRect(w().cmdExit->mapTo(&w(), QPoint()), w().cmdExit->size())));
+
+        // At the design size only the empty strip below the last frame is given up.
+        w().resize(12060 / 15, 10215 / 15);
+        QTRY_VERIFY(!w().formScroll->verticalScrollBar()->isVisible());
+        QVERIFY(w().formScroll->geometry().contains(
+            QRect(w().frmFiltrre->mapTo(&w(), QPoint()), w().frmFiltrre->size())));
+        w().resize(12060 / 15 + 40, 10215 / 15 + 40);
+        QTRY_VERIFY(!w().formScroll->verticalScrollBar()->isVisible());
+        QVERIFY(!w().formScroll->horizontalScrollBar()->isVisible());
+        QCOMPARE(w().formScroll->size(), w().frmEnable->size());
+
+        // The report view hides the scrolled panel with the panel itself.
+        QTest::mouseClick(w().cmbVizual, Qt::LeftButton);
+        QVERIFY(!w().formScroll->isVisible());
+        QTest::mouseClick(w().cmdViz, Qt::LeftButton);
+        QVERIFY(w().formScroll->isVisible());
     }
 
     void chkLohnForwardMakesFirstItemCurrent()
@@ -572,8 +706,10 @@ private slots:
         QCOMPARE(plain.CRW->geometry(), QRect(0, 0, width, 500));
         QCOMPARE(plain.cmdViz->geometry(), QRect(vizLeft, 5, 118, 23));
         QCOMPARE(plain.Command1->geometry(), QRect(command1Left, 5, 118, 23));
-        // Both panels keep their design places.
-        QCOMPARE(plain.frmEnable->geometry(), QRect(0, 32, 788, 655));
+        // Both panels keep their design places, the filter panel scrolled back to its start.
+        plain.formScroll->horizontalScrollBar()->setValue(0);
+        QCOMPARE(QRect(plain.frmEnable->mapTo(&plain, QPoint()), plain.frmEnable->size()),
+                 QRect(0, 32, 788, 655));
         QCOMPARE(plain.fraGrid->geometry(), QRect(16, 504, 478, 229));
     }
 
@@ -724,17 +860,39 @@ private slots:
         QCOMPARE(w().lstDeSel->count() + w().lstSel->count(), 10);
     }
 
-    void repeatedSpaceMovesTheFirstRemainingField()
+    // A second Space moves the field below the one just moved, in either list; at the end of a
+    // list the place goes to the field above.
+    void repeatedSpaceMovesTheNextField()
+    {
+        w().lstDeSel->setCurrentRow(1);
+        QVERIFY(focusControl(w(), QStringLiteral("lstDeSel")));
+        pressKey(w(), Qt::Key_Space);
+        QCOMPARE(w().lstDeSel->currentItem()->text(), u"Cod Client"_s);
+        pressKey(w(), Qt::Key_Space);
+        QCOMPARE(items(w().lstSel).mid(5), (QStringList{u"Categorie Client"_s, u"Cod Client"_s}));
+        QCOMPARE(items(w().lstDeSel),
+                 (QStringList{u"Tip Client"_s, u"Cod Agent"_s, u"Document Client"_s}));
+
+        w().lstSel->setCurrentRow(2);
+        QVERIFY(focusControl(w(), QStringLiteral("lstSel")));
+        pressKey(w(), Qt::Key_Space);
+        QCOMPARE(w().lstSel->currentItem()->text(), u"Cod Produs"_s);
+        pressKey(w(), Qt::Key_Space);
+        QCOMPARE(items(w().lstDeSel).mid(3), (QStringList{u"Subgrupa Produs"_s, u"Cod Produs"_s}));
+        QCOMPARE(focusedName(), QStringLiteral("lstSel"));
+
+        w().lstSel->setCurrentRow(w().lstSel->count() - 1);
+        pressKey(w(), Qt::Key_Space);
+        QCOMPARE(w().lstSel->currentRow(), w().lstSel->count() - 1);
+        QCOMPARE(w().lstSel->currentItem()->text(), u"Categorie Client"_s);
+    }
+
+    void emptyingTheAvailableListFocusesTheChosenOne()
     {
         w().lstDeSel->setCurrentRow(3);
         QVERIFY(focusControl(w(), QStringLiteral("lstDeSel")));
-        pressKey(w(), Qt::Key_Space);
-        QCOMPARE(w().lstDeSel->currentRow(), 0);
-        pressKey(w(), Qt::Key_Space);
-        QCOMPARE(items(w().lstSel).mid(5), (QStringList{u"Cod Agent"_s, u"Tip Client"_s}));
-
         // Emptying the available list hands the focus to the chosen list, first item current.
-        for (int i = 0; i < 3; ++i)
+        for (int i = 0; i < 5; ++i)
             pressKey(w(), Qt::Key_Space);
         QCOMPARE(w().lstDeSel->count(), 0);
         QCOMPARE(focusedName(), QStringLiteral("lstSel"));
@@ -773,7 +931,7 @@ private slots:
         doubleClick(w().lstDeSel, second.center());
         QCOMPARE(items(w().lstSel).last(), QStringLiteral("Categorie Client"));
         QCOMPARE(focusedName(), QStringLiteral("lstDeSel"));
-        QCOMPARE(w().lstDeSel->currentRow(), 0);
+        QCOMPARE(w().lstDeSel->currentRow(), 1);
 
         const QRect first = w().lstSel->visualItemRect(w().lstSel->item(0));
         doubleClick(w().lstSel, first.center());
