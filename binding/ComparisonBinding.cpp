@@ -14,7 +14,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace query {
+namespace binding {
+
+using namespace query;
 
 namespace {
 
@@ -248,4 +250,4 @@ std::unique_ptr<report::Report> buildComparisonReport(const Request &request, Co
     return RaportComparativ;
 }
 
-} // namespace query
+} // namespace binding

@@ -14,14 +14,15 @@ namespace report {
 class Report;
 }
 
-namespace query {
+namespace binding {
 
 // The summary of the request's window beside the same summary of the comparison window: each
 // window's rows come from the summary statement a plain summary of that window runs, one window
 // after the other on the command's connection, and the report joins them per group. The command
 // keeps the report window's statement. Engine and builder errors pass to the caller.
-std::unique_ptr<report::Report> buildComparisonReport(const Request &request, Comparison comparison,
+std::unique_ptr<report::Report> buildComparisonReport(const query::Request &request,
+                                                      query::Comparison comparison,
                                                       const QString &groupingPeriod,
                                                       db::Command &ComandaRaport);
 
-} // namespace query
+} // namespace binding

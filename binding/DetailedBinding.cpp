@@ -5,7 +5,12 @@
 #include "query/Statements.h"
 #include "report/Report.h"
 
-namespace report {
+namespace binding {
+
+using report::Report;
+using report::SectionCollection;
+using report::SubreportObject;
+using report::UnboundField;
 
 namespace {
 
@@ -44,14 +49,14 @@ void bindDetailed(Report &RaportComplet, const query::Request &request,
     // Main report contents.
     Report &total = RaportComplet.subreport(QStringLiteral("Subreport11")).openReport();
     RaportComplet.formulaField(QStringLiteral("FormulaValuta"))
-        .setText(query::formulaLiteral(request.currency));
+        .setText(binding::formulaLiteral(request.currency));
     nameField(RaportComplet, "CampCodProdus", "CodProdus");
     nameField(RaportComplet, "CampCodClient", "CodClient");
     nameField(RaportComplet, "CampDocument", "Document");
     nameField(RaportComplet, "CampDataF", "DataF");
     nameField(RaportComplet, "CampDataPlatii", "DataPlatii");
     RaportComplet.formulaField(QStringLiteral("FormulaInterval"))
-        .setText(query::intervalFormula(request.fromDate, request.toDate));
+        .setText(binding::intervalFormula(request.fromDate, request.toDate));
     nameField(RaportComplet, "CampCantitate", "Cantitatea");
     nameField(RaportComplet, "CampPret", "Pret");
     nameField(RaportComplet, "CampDiscount", "Discount");
@@ -127,7 +132,7 @@ void bindDetailed(Report &RaportComplet, const query::Request &request,
             break;
         }
     if (p <= 9)
-        RaportComplet.area(p + 3).setGroupCondition(query::groupConditionCode(groupingPeriod));
+        RaportComplet.area(p + 3).setGroupCondition(binding::groupConditionCode(groupingPeriod));
     total.bindByName(0);
     for (Report *evolution : subreports.RapoarteEvolutie)
         evolution->bindByName(0);
@@ -136,4 +141,4 @@ void bindDetailed(Report &RaportComplet, const query::Request &request,
         .setText(QStringLiteral("- ") + request.currency + QStringLiteral(" -"));
 }
 
-} // namespace report
+} // namespace binding

@@ -8,7 +8,16 @@
 #include "query/Clauses.h"
 #include "report/Report.h"
 
-namespace query {
+namespace binding {
+
+using query::Clauses;
+using query::Comparison;
+using query::comparisonFromText;
+using query::comparisonWindow;
+using query::DateWindow;
+using query::LevelSubreportHook;
+using query::Request;
+using query::windowText;
 
 namespace {
 
@@ -90,21 +99,21 @@ std::unique_ptr<report::Report> buildReport(const Request &request, const QStrin
         report::Report::load(detaliat ? QStringLiteral("CRRaportVanzariUnbound")
                                       : QStringLiteral("CRRaportVanzariUnboundSimplu"));
 
-    report::LevelSubreports subreports;
+    binding::LevelSubreports subreports;
     LevelSubreportHook onLevel;
     if (detaliat)
         onLevel = [&](int position) {
-            report::takeLevelSubreport(*instance, position, subreports);
+            binding::takeLevelSubreport(*instance, position, subreports);
         };
     const Clauses clauses = buildClauses(request, onLevel);
 
     if (detaliat)
-        report::bindDetailed(*instance, request, clauses, subreports, groupingPeriod,
-                             ComandaRaport);
+        binding::bindDetailed(*instance, request, clauses, subreports, groupingPeriod,
+                              ComandaRaport);
     else
         bindSummary(*instance, request, clauses, groupingPeriod, ComandaRaport);
     instance->setRequestParameters(describe(request, groupingPeriod));
     return instance;
 }
 
-} // namespace query
+} // namespace binding

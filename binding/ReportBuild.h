@@ -13,13 +13,14 @@ namespace report {
 class Report;
 }
 
-namespace query {
+namespace binding {
 
 // A fresh instance of the report the kind names ("Detaliat": the full report, otherwise the
 // summary), its clauses and level subreports built, its statement made the command's text and the
 // report fitted to the request. The window and the batch export both build reports this way.
 // Engine and builder errors pass to the caller.
-std::unique_ptr<report::Report> buildReport(const Request &request, const QString &groupingPeriod,
+std::unique_ptr<report::Report> buildReport(const query::Request &request,
+                                            const QString &groupingPeriod,
                                             db::Command &ComandaRaport);
 
-} // namespace query
+} // namespace binding

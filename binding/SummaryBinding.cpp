@@ -7,7 +7,13 @@
 
 #include <utility>
 
-namespace query {
+namespace binding {
+
+using query::Clauses;
+using query::kLevelCount;
+using query::NiveleGrupare;
+using query::NivelGrupare;
+using query::Request;
 
 namespace {
 constexpr long kErrTypeMismatch = 13;
@@ -113,4 +119,4 @@ void bindSummary(report::Report &RaportSimplu, const Request &request, const Cla
     }
 }
 
-} // namespace query
+} // namespace binding

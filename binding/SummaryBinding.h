@@ -14,7 +14,7 @@ namespace report {
 class Report;
 }
 
-namespace query {
+namespace binding {
 
 // The engine's group-condition code for a grouping period of cmbGrDAta ("Zilnic" 0, "Saptamanal" 1,
 // "Lunar" 4, "Trimestial" 5, "Semestrial" 6, "Anual" 7); throws db::Error 13 for any other text.
@@ -34,7 +34,8 @@ QString formulaLiteral(const QString &text);
 // interval and the currency go into its formulas, the levels beyond lstSel go, each kept level
 // groups on its column (the date level on DataF by the chosen period), and the command is attached.
 // The command's text is set here. Engine errors pass to the caller.
-void bindSummary(report::Report &RaportSimplu, const Request &request, const Clauses &clauses,
-                 const QString &groupingPeriod, db::Command &ComandaRaport);
+void bindSummary(report::Report &RaportSimplu, const query::Request &request,
+                 const query::Clauses &clauses, const QString &groupingPeriod,
+                 db::Command &ComandaRaport);
 
-} // namespace query
+} // namespace binding

@@ -1,5 +1,6 @@
 #include "module/Batch.h"
 
+#include "binding/Drill.h"
 #include "binding/ReportBuild.h"
 #include "binding/SummaryBinding.h"
 #include "db/Connection.h"
@@ -7,6 +8,7 @@
 #include "db/Recordset.h"
 #include "demo/DemoDatabase.h"
 #include "mesaje/Mesaje.h"
+#include "module/BatchDrill.h"
 #include "module/HostProtocol.h"
 #include "module/SavedReport.h"
 #include "query/Clauses.h"
@@ -413,12 +415,19 @@ int runBatch(const BatchOptions &options)
         connection.open();
         const DatabaseChoices choices = readDatabaseChoices(connection);
         const BatchRequest batch = parseRequestFile(json, choices);
+        const bool drill = !options.drills.isEmpty();
+        const binding::DrillPath given =
+            drill ? drillArguments(batch.request, options.drills) : binding::DrillPath{};
 
         if (options.sql) {
-            const query::Clauses clauses = query::buildClauses(batch.request);
-            const QString statement = batch.request.reportKind == u"Detaliat"_s
-                                          ? query::SelectDetaliat(batch.request, clauses)
-                                          : query::SelectSumar(batch.request, clauses);
+            // The drill's statement follows from the given values alone, so nothing runs here.
+            const query::Request request =
+                drill ? binding::drillRequest(batch.request, batch.groupingPeriod, given).request
+                      : batch.request;
+            const query::Clauses clauses = query::buildClauses(request);
+            const QString statement = request.reportKind == u"Detaliat"_s
+                                          ? query::SelectDetaliat(request, clauses)
+                                          : query::SelectSumar(request, clauses);
             std::fputs(qPrintable(statement), stdout);
             std::fputs("\n", stdout);
             return 0;
@@ -436,7 +445,17 @@ int runBatch(const BatchOptions &options)
         }
         db::Command command{&connection, QString()};
         std::unique_ptr<report::Report> report =
-            query::buildReport(batch.request, batch.groupingPeriod, command);
+            binding::buildReport(batch.request, batch.groupingPeriod, command);
+        db::Command drilled{&connection, QString()};
+        if (drill) {
+            // The summary runs first, so that only a line it has is drilled.
+            report->run();
+            std::uint32_t group = 0;
+            const binding::DrillPath path = summaryLine(*report, given, &group);
+            const QString figure = binding::drillFigure(*report, int(path.size()) - 1, group);
+            report = binding::buildDrilledReport(batch.request, batch.groupingPeriod, path, drilled,
+                                                 figure);
+        }
         bool divisionByZero = false;
         QObject::connect(report.get(), &report::Report::reportError,
                          [&](const QString &message, long) {

@@ -231,8 +231,8 @@ const QList<CommandText> &commandTexts()
         {{},
          u"raportul de vanzari al aplicatiei de contabilitate"_s,
          {u"[--demo [FISIER]]"_s,
-          u"export --request FISIER.json (--out FISIER --format FORMAT | --sql) "
-          u"[--demo [FISIER]]"_s,
+          u"export --request FISIER.json [--drill NIVEL=VALOARE]... "
+          u"(--out FISIER --format FORMAT | --sql) [--demo [FISIER]]"_s,
           u"export --saved FISIER --out FISIER --format FORMAT"_s, u"open FISIER"_s},
          u"Modulul de rapoarte de vanzari al aplicatiei de contabilitate: o fereastra in care se "
          u"descrie raportul, o singura instructiune SQL peste tabelele de vanzari si raportul "
@@ -255,8 +255,9 @@ const QList<CommandText> &commandTexts()
          u"Sirul de conectare nu apare niciodata pe linia de comanda."_s},
         {u"export"_s,
          u"scrie un raport fara fereastra, pentru rapoarte programate"_s,
-         {u"export --request FISIER.json --out FISIER --format FORMAT [--demo [FISIER]]"_s,
-          u"export --request FISIER.json --sql [--demo [FISIER]]"_s,
+         {u"export --request FISIER.json [--drill NIVEL=VALOARE]... --out FISIER --format FORMAT "
+          u"[--demo [FISIER]]"_s,
+          u"export --request FISIER.json [--drill NIVEL=VALOARE]... --sql [--demo [FISIER]]"_s,
           u"export --saved FISIER --out FISIER --format FORMAT"_s},
          u"Ruleaza cererea din FISIER.json (alegerile ferestrei sub numele controalelor) cu "
          u"aceleasi verificari, instructiuni si rapoarte ca fereastra si scrie raportul in "
@@ -275,6 +276,12 @@ const QList<CommandText> &commandTexts()
            u"precizie completa), csv-excel (pentru foi de calcul in romana: punct si virgula, "
            u"virgula zecimala, cifre ca in raport), html, txt, xml sau raport (raportul salvat, "
            u"care se deschide cu open)."_s},
+          {{u"drill"_s},
+           u"NIVEL=VALOARE"_s,
+           u"Scrie raportul detaliat din spatele liniei raportului Sumar care are VALOARE la "
+           u"nivelul NIVEL (numele din lstSel; VALOARE ca in coloana nivelului din exportul CSV "
+           u"al raportului sumar, pentru data prima zi a perioadei, aaaa-ll-zz). Se da o data "
+           u"pentru fiecare nivel, de la primul pana la cel al liniei."_s},
           {{u"sql"_s}, {}, u"Afiseaza instructiunea SQL Server a cererii, fara sa o ruleze."_s},
           {{u"demo"_s},
            u"FISIER"_s,
@@ -538,8 +545,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
         call.action = Action::Version;
         return call;
     }
+    // Only --drill is given once per level; every other option once.
     for (const OptionText &option : options)
-        if (takesValue(option) && parser.values(option.names.back()).size() > 1)
+        if (takesValue(option) && option.names.back() != u"drill"_s &&
+            parser.values(option.names.back()).size() > 1)
             return wrong(call, u"Argumentul %1 este dat de mai multe ori."_s.arg(
                                    dashed(option.names.back())));
 
@@ -580,8 +589,10 @@ CommandLine parseCommandLine(const QStringList &arguments)
     batch.demo = demo;
     batch.demoFile = demoFile;
     batch.savedFile = parser.value(u"saved"_s);
+    if (optionNamed(options, u"drill"_s))
+        batch.drills = parser.values(u"drill"_s);
     if (!batch.savedFile.isEmpty()) {
-        for (const QString &name : {u"request"_s, u"sql"_s, u"demo"_s})
+        for (const QString &name : {u"request"_s, u"sql"_s, u"demo"_s, u"drill"_s})
             if (parser.isSet(name))
                 return wrong(call, u"Argumentul --%1 nu se da impreuna cu --saved."_s.arg(name));
     } else if (batch.requestFile.isEmpty()) {

@@ -16,7 +16,8 @@ struct BatchOptions
     bool sql = false;
     bool demo = false;
     QString demoFile;
-    QString savedFile; // --saved: a saved report exported without a database
+    QString savedFile;  // --saved: a saved report exported without a database
+    QStringList drills; // --drill LEVEL=VALUE, each as given
 };
 
 // One option as the help lists it.

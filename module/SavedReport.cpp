@@ -8,7 +8,7 @@
 #include "report/OutputFile.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
-#include "report/viewer/Crw.h"
+#include "viewer/Crw.h"
 
 #include <QApplication>
 #include <QFileInfo>
@@ -53,6 +53,7 @@ int openSavedReport(const QString &file)
     viewer.resize(1200, 860);
     // There is no database behind a saved report; refresh reads its rows from the file again.
     viewer.setReport(saved.get());
+    viewer.setDrillEnabled(false, kSavedReportDrill);
     viewer.show();
     viewer.view();
     return QApplication::exec();

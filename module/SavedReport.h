@@ -17,4 +17,9 @@ struct BatchOptions;
 // 1 refused or failed.
 int exportSavedReport(const BatchOptions &options);
 
+// Why a saved report's figures open no document lines: the tooltip of its page.
+inline const QString kSavedReportDrill =
+    QStringLiteral("Raport salvat, fara baza de date: liniile din spatele cifrelor nu se pot "
+                   "deschide. Cereti raportul din fereastra pentru detaliere.");
+
 } // namespace module

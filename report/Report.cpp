@@ -207,6 +207,11 @@ void Report::setRowSource(RowSourceFactory factory)
     m_shared->factory = std::move(factory);
 }
 
+RowSourceFactory Report::rowSource() const
+{
+    return m_shared->factory;
+}
+
 void Report::bindByName(int mode)
 {
     if (mode != 0)

@@ -181,6 +181,8 @@ public:
     void attachCommand(db::Connection *connection, const QString &commandText);
     void attachCommand(const db::Command &command);
     void setRowSource(RowSourceFactory factory);
+    // Where the rows come from now, so a caller can put a filter in front of it.
+    RowSourceFactory rowSource() const;
     void bindByName(int mode = 0);
     // Removes level n (1-based); the levels above it move down. Throws for a level not present.
     void removeGroupLevel(int level);

@@ -5,9 +5,9 @@
 #include "lookup/FilterPanel.h"
 #include "query/VerificaCurs.h"
 #include "report/Report.h"
-#include "report/viewer/Crw.h"
-#include "report/viewer/EventInfo.h"
-#include "report/viewer/ReportOutput.h"
+#include "viewer/Crw.h"
+#include "viewer/EventInfo.h"
+#include "viewer/ReportOutput.h"
 #include "window/RptStoc.h"
 
 #include <QApplication>
@@ -91,6 +91,9 @@ RaportFlow::RaportFlow(RptStoc &window, report::OutputDialogs *dialogs)
             Qt::DirectConnection);
     connect(m_crw, &report::Crw::objectClicked, this, &RaportFlow::onObjectClicked,
             Qt::DirectConnection);
+    connect(m_crw, &report::Crw::drillRequested, this, &RaportFlow::onDrillRequested);
+    connect(m_crw, &report::Crw::documentRequested, this, &RaportFlow::onDocumentRequested);
+    m_crw->setDrillEnabled(true);
 }
 
 RaportFlow::~RaportFlow()
@@ -223,8 +226,9 @@ void RaportFlow::Raport()
         const bool detaliat = w.cmbTipRaport->currentText() == u"Detaliat"_s;
         ReportInstance &instance = detaliat ? m_raportComplet : m_raportSimplu;
         instance.output = std::make_shared<report::ReportOutput>(m_dialogs);
-        instance.report =
-            query::buildReport(readRequest(), w.cmbGrDAta->currentText(), m_comandaRaport);
+        m_builtRequest = readRequest();
+        m_builtPeriod = w.cmbGrDAta->currentText();
+        instance.report = binding::buildReport(m_builtRequest, m_builtPeriod, m_comandaRaport);
         arata(instance);
     } catch (const db::Error &e) {
         errorPath(e.number(), e.description());

@@ -2,7 +2,7 @@
 
 #include "db/Recordset.h"
 #include "query/Request.h"
-#include "report/viewer/Crw.h"
+#include "viewer/Crw.h"
 
 #include <QObject>
 #include <QPointer>
@@ -64,6 +64,10 @@ private:
     void onPrint(bool &useDefault);
     void onExport(bool &useDefault);
     void onObjectClicked(int x, int y, const report::EventInfo &info, bool &useDefault);
+    // Drill-through (RaportDrill.cpp): the detailed report behind a summary's line, and all lines
+    // of a detailed line's document, from the request the window's last report was built from.
+    void onDrillRequested(int level, quint32 group);
+    void onDocumentRequested(const QString &document);
 
     void errorPath(long number, const QString &description);
     // The window takes the keys again after a dialog of printing or export.
@@ -83,6 +87,8 @@ private:
     // The viewer keeps the report it shows, whatever the variables hold.
     ReportInstance m_shown;
     db::Command m_comandaRaport;
+    query::Request m_builtRequest;
+    QString m_builtPeriod;
 };
 
 // The message, icon 64, of a stale filter: the names of the fields changed after their choice.

@@ -5,7 +5,7 @@
 #include "SqliteShell.h"
 #include "db/Connection.h"
 #include "module/RaportKorvane.h"
-#include "report/viewer/Crw.h"
+#include "viewer/Crw.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 

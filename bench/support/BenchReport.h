@@ -37,7 +37,7 @@ inline std::unique_ptr<report::Report> fit(const query::Request &req, db::Connec
                                            long period, QString *sql = nullptr)
 {
     db::Command command{&connection, QString()};
-    auto report = query::buildReport(req, query::periodText(period), command);
+    auto report = binding::buildReport(req, binding::periodText(period), command);
     if (sql)
         *sql = command.commandText;
     return report;

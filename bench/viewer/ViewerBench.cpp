@@ -14,9 +14,9 @@
 #include "report/Export.h"
 #include "report/Layout.h"
 #include "report/Report.h"
-#include "report/viewer/Crw.h"
-#include "report/viewer/OutputDialogs.h"
-#include "report/viewer/PageView.h"
+#include "viewer/Crw.h"
+#include "viewer/OutputDialogs.h"
+#include "viewer/PageView.h"
 
 #include <QApplication>
 #include <QDir>

@@ -257,7 +257,7 @@ TEST(OdbcReport, SameCsvAsTheEmbeddedEngine)
             ASSERT_EQ(connection.path(), path == 0 ? db::Path::EmbeddedSqlite : db::Path::Odbc);
             db::Command command{&connection, QString()};
             std::unique_ptr<report::Report> report =
-                query::buildReport(request, u"Zilnic"_s, command);
+                binding::buildReport(request, u"Zilnic"_s, command);
             report->run();
             const QString file = out.filePath(u"%1-%2.csv"_s.arg(k.kind).arg(path));
             report::exportReport(*report, report::kFormatCsv, file);

@@ -15,9 +15,9 @@
 #include "report/Layout.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
-#include "report/viewer/Crw.h"
-#include "report/viewer/OutputDialogs.h"
-#include "report/viewer/PageView.h"
+#include "viewer/Crw.h"
+#include "viewer/OutputDialogs.h"
+#include "viewer/PageView.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 
@@ -784,9 +784,9 @@ TEST_F(Flow, EveryViewerToolShowsAtTheDesignSizeAndWide)
                     << a->objectName().toStdString();
             }
         }
-        // print, export, refresh, tree, zoom, stop; first, previous, page, "din N", next,
-        // last, search box, find next
-        EXPECT_EQ(tools.size(), 14) << tools.join(u' ').toStdString();
+        // back, forward, print, export, refresh, tree, zoom, stop; first, previous, page, "din N",
+        // next, last, search box, find next
+        EXPECT_EQ(tools.size(), 16) << tools.join(u' ').toStdString();
         EXPECT_EQ(int(rowTops.size()), c.rows);
 
         const auto *page = crw().findChild<QLineEdit *>(u"txtPagina"_s);

@@ -12,7 +12,7 @@
 #include <QLineEdit>
 
 #include "module/RaportKorvane.h"
-#include "report/viewer/Crw.h"
+#include "viewer/Crw.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 
@@ -431,6 +431,79 @@ TEST_F(Batch, SqlIsWhatTheWindowBuilds)
     EXPECT_EQ(printed.out.trimmed(), module.flow()->ComandaRaport().commandText.trimmed());
     EXPECT_TRUE(printed.out.contains(u"Depozite.[Depozit] in  (3, 12)"_s));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !module.flow()->CRW().busy(); }, 30000));
+}
+
+// The detailed lines behind the summary's LACT line (see SummaryCsvHasTheHandWorkedFigures): 100
+// and -20 from the delivery notes, 30 from the internal document, 110 in all.
+TEST_F(Batch, DrillWritesTheLinesBehindOneSummaryLine)
+{
+    const QString out = fixture.dir() + u"/lact.csv"_s;
+    const QString request = writeRequest(kSummaryByGroup);
+    const Result r = runExport({u"--request"_s, request, u"--drill"_s, u"Grupa Produs=LACT"_s,
+                                u"--out"_s, out, u"--format"_s, u"csv"_s},
+                               connectionLine());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = readFile(out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    const QStringList header = lines[0].trimmed().split(u',');
+    const qsizetype value = header.indexOf(u"Valoare"_s);
+    const qsizetype group = header.indexOf(u"Grupa Produs"_s);
+    ASSERT_GE(value, 0) << lines[0].toStdString();
+    ASSERT_GE(group, 0) << lines[0].toStdString();
+    double sum = 0;
+    QStringList values;
+    for (qsizetype i = 1; i < lines.size(); ++i) {
+        const QStringList cells = lines[i].trimmed().split(u',');
+        EXPECT_EQ(cells.value(group), u"LACT"_s) << lines[i].toStdString();
+        sum += cells.value(value).toDouble();
+        values << cells.value(value);
+    }
+    values.sort();
+    EXPECT_EQ(values, (QStringList{u"-20"_s, u"100"_s, u"30"_s}));
+    EXPECT_DOUBLE_EQ(sum, 110);
+
+    // --sql prints the drill's own statement: the detailed one, narrowed to the group.
+    const Result sql =
+        runExport({u"--request"_s, request, u"--drill"_s, u"Grupa Produs=LACT"_s, u"--sql"_s},
+                  connectionLine());
+    ASSERT_EQ(sql.exitCode, 0) << sql.err.toStdString();
+    EXPECT_TRUE(sql.out.contains(u"GrupeProdus.[Grupa Produs]= 'LACT'"_s)) << sql.out.toStdString();
+    EXPECT_TRUE(sql.out.contains(u"as ValoareCurs"_s, Qt::CaseInsensitive));
+}
+
+TEST_F(Batch, DrillRefusesWhatNoSummaryLineHasNamingIt)
+{
+    const QString request = writeRequest(kSummaryByGroup);
+    const QString out = fixture.dir() + u"/refuzat.csv"_s;
+    const struct
+    {
+        QStringList drills;
+        QString named;
+    } cases[] = {
+        {{u"Cod Agent=7"_s}, u"Cod Agent"_s},      // a level not in lstSel
+        {{u"Grupa Produs=PAINE"_s}, u"PAINE"_s},   // a value no line has
+        {{u"Grupa Produs"_s}, u"NIVEL=VALOARE"_s}, // no "="
+        {{u"Grupa Produs=LACT"_s, u"Grupa Produs=BAUT"_s}, u"de doua ori"_s},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.drills.join(u" | "_s).toStdString());
+        QStringList arguments = {u"--request"_s, request};
+        for (const QString &d : c.drills)
+            arguments << u"--drill"_s << d;
+        const Result r = runExport(
+            arguments + QStringList{u"--out"_s, out, u"--format"_s, u"csv"_s}, connectionLine());
+        EXPECT_EQ(r.exitCode, 2);
+        EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+    // A detailed request has no summary lines to drill.
+    const Result detailed = runExport(
+        {u"--request"_s, writeRequest(R"({"cmbTipRaport": "Detaliat", "Deladata": "2026-05-01",
+             "Ladata": "2026-05-31", "lstSel": ["Grupa Produs"]})"),
+         u"--drill"_s, u"Grupa Produs=LACT"_s, u"--sql"_s},
+        connectionLine());
+    EXPECT_EQ(detailed.exitCode, 2);
+    EXPECT_TRUE(detailed.err.contains(u"Sumar"_s)) << detailed.err.toStdString();
 }
 
 // A detailed report of the whole demo year: several megabytes in every format, and a PDF that

@@ -16,11 +16,11 @@ namespace {
 TEST(Interval, DatesCarryTheSeparatorOfTheLocaleTheModuleRunsIn)
 {
     const QDate from(2003, 5, 1), to(2003, 5, 31);
-    EXPECT_EQ(query::intervalFormula(from, to, QLocale(QLocale::Romanian, QLocale::Romania)),
+    EXPECT_EQ(binding::intervalFormula(from, to, QLocale(QLocale::Romanian, QLocale::Romania)),
               u"'01.05.2003 - 31.05.2003'"_s);
-    EXPECT_EQ(query::intervalFormula(from, to, QLocale(QLocale::English, QLocale::UnitedStates)),
+    EXPECT_EQ(binding::intervalFormula(from, to, QLocale(QLocale::English, QLocale::UnitedStates)),
               u"'01/05/2003 - 31/05/2003'"_s);
-    EXPECT_EQ(query::intervalFormula(from, to, QLocale(QLocale::Swedish, QLocale::Sweden)),
+    EXPECT_EQ(binding::intervalFormula(from, to, QLocale(QLocale::Swedish, QLocale::Sweden)),
               u"'01-05-2003 - 31-05-2003'"_s);
 }
 

@@ -105,7 +105,7 @@ protected:
                                                const QString &period = u"Lunar"_s)
     {
         db::Command command{s_connection, QString()};
-        auto report = query::buildReport(r, period, command);
+        auto report = binding::buildReport(r, period, command);
         report->run();
         return report;
     }
@@ -195,8 +195,8 @@ TEST_F(Comparison, EachWindowEqualsThePlainSummaryOfThatWindow)
     EXPECT_DOUBLE_EQ(compared->grandTotals()[ValComp], previous->grandTotals()[1]);
     // The statement is the plain summary's, text for text.
     db::Command plain{s_connection, QString()}, joined{s_connection, QString()};
-    query::buildReport(request(u"fara"_s), u"Lunar"_s, plain);
-    query::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s, joined);
+    binding::buildReport(request(u"fara"_s), u"Lunar"_s, plain);
+    binding::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s, joined);
     EXPECT_EQ(joined.commandText, plain.commandText);
 }
 
@@ -304,7 +304,7 @@ TEST_F(Comparison, DetailedReportsRefuseAComparison)
     query::Request r = request(u"perioada precedenta"_s);
     r.reportKind = u"Detaliat"_s;
     db::Command command{s_connection, QString()};
-    EXPECT_THROW(query::buildReport(r, u"Lunar"_s, command), db::Error);
+    EXPECT_THROW(binding::buildReport(r, u"Lunar"_s, command), db::Error);
 }
 
 } // namespace

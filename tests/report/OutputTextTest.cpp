@@ -11,7 +11,7 @@
 #include "report/Layout.h"
 #include "report/Render.h"
 #include "report/Report.h"
-#include "report/viewer/GroupTreeModel.h"
+#include "viewer/GroupTreeModel.h"
 
 #include <QFile>
 #include <QPainter>

@@ -9,8 +9,8 @@
 #include "report/Export.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
-#include "report/viewer/Crw.h"
-#include "report/viewer/ReportOutput.h"
+#include "viewer/Crw.h"
+#include "viewer/ReportOutput.h"
 
 #include <QCryptographicHash>
 #include <QFile>

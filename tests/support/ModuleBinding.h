@@ -43,7 +43,7 @@ inline query::Request request(bool detailed, const QStringList &aliases, const Q
 inline void setOtherPeriod(report::Report &report, const QStringList &aliases, long code)
 {
     const int p = int(aliases.indexOf(QStringLiteral("DataG")));
-    if (p >= 0 && code != query::groupConditionCode(query::periodText(code)))
+    if (p >= 0 && code != binding::groupConditionCode(binding::periodText(code)))
         report.area(p + 3).setGroupCondition(code);
 }
 
@@ -54,13 +54,13 @@ inline void bindDetailed(report::Report &report, db::Connection &connection,
                          const QDate &to = QDate(2004, 1, 31))
 {
     const query::Request req = request(true, aliases, from, to);
-    report::LevelSubreports subreports;
+    binding::LevelSubreports subreports;
     const query::Clauses clauses = query::buildClauses(
-        req, [&](int position) { report::takeLevelSubreport(report, position, subreports); });
+        req, [&](int position) { binding::takeLevelSubreport(report, position, subreports); });
     db::Command ComandaRaport;
     ComandaRaport.activeConnection = &connection;
-    report::bindDetailed(report, req, clauses, subreports, query::periodText(periodCode),
-                         ComandaRaport);
+    binding::bindDetailed(report, req, clauses, subreports, binding::periodText(periodCode),
+                          ComandaRaport);
     setOtherPeriod(report, aliases, periodCode);
     report.attachCommand(&connection, command);
 }
@@ -74,7 +74,7 @@ inline void bindSummary(report::Report &report, db::Connection &connection,
     const query::Clauses clauses = query::buildClauses(req);
     db::Command ComandaRaport;
     ComandaRaport.activeConnection = &connection;
-    query::bindSummary(report, req, clauses, query::periodText(periodCode), ComandaRaport);
+    binding::bindSummary(report, req, clauses, binding::periodText(periodCode), ComandaRaport);
     setOtherPeriod(report, aliases, periodCode);
     report.attachCommand(&connection, command);
 }

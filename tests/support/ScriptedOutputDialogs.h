@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/viewer/OutputDialogs.h"
+#include "viewer/OutputDialogs.h"
 
 #include <QPrinter>
 

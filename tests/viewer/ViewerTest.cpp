@@ -4,10 +4,10 @@
 #include "db/Error.h"
 #include "report/Export.h"
 #include "report/Layout.h"
-#include "report/viewer/Crw.h"
-#include "report/viewer/GroupTreeModel.h"
-#include "report/viewer/PageView.h"
-#include "report/viewer/ReportOutput.h"
+#include "viewer/Crw.h"
+#include "viewer/GroupTreeModel.h"
+#include "viewer/PageView.h"
+#include "viewer/ReportOutput.h"
 
 #include <QAction>
 #include <QApplication>

@@ -1,4 +1,4 @@
 // A binding may use the queries and the engine but not the viewer above them.
 #include "query/Request.h"
 #include "report/Report.h"
-#include "report/viewer/Crw.h"
+#include "viewer/Crw.h"

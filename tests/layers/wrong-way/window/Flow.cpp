@@ -1,4 +1,4 @@
 // The window may use everything below it.
 #include "binding/ReportBuild.h"
 #include "mesaje/Mesaje.h"
-#include "report/viewer/Crw.h"
+#include "viewer/Crw.h"

@@ -19,6 +19,9 @@ public:
     void clearPage();
     void setHighlight(const QRectF &pointsRect);
     QRectF highlight() const { return m_highlight; }
+    // The thin frame around the line a double click would drill; empty for none.
+    void setDrillFrame(const QRectF &pointsRect);
+    QRectF drillFrame() const { return m_drillFrame; }
     void setShadow(bool on);
     bool hasPage() const { return !m_image.isNull(); }
     // Where a rectangle in page points lies in this widget.
@@ -27,19 +30,30 @@ public:
 
 signals:
     void clicked(QPointF pagePoint);
+    void doubleClicked(QPointF pagePoint);
+    // The mouse moved over the page (page points).
+    void hovered(QPointF pagePoint);
+    // Enter pressed on the page.
+    void enterPressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseDoubleClickEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
 
 private:
     static constexpr int kMargin = 12;
     QImage m_image;
     double m_scale = 1;
     QRectF m_highlight;
+    QRectF m_drillFrame;
     bool m_shadow = true;
     QPoint m_pressAt;
+    // Where a point of this widget lies on the page, in page points; false off the page.
+    bool toPage(QPointF widgetPoint, QPointF *pagePoint) const;
 };
 
 } // namespace report

@@ -1,5 +1,5 @@
-#include "report/viewer/Crw.h"
-#include "report/viewer/CrwSearchIndex.h"
+#include "viewer/Crw.h"
+#include "viewer/CrwSearchIndex.h"
 
 #include "db/Error.h"
 #include "mesaje/Mesaje.h"
@@ -7,9 +7,9 @@
 #include "report/Layout.h"
 #include "report/Render.h"
 #include "report/Report.h"
-#include "report/viewer/GroupTreeModel.h"
-#include "report/viewer/PageView.h"
-#include "report/viewer/ReportOutput.h"
+#include "viewer/GroupTreeModel.h"
+#include "viewer/PageView.h"
+#include "viewer/ReportOutput.h"
 
 #include <QAction>
 #include <QApplication>
@@ -261,6 +261,7 @@ Crw::Crw(QWidget *parent)
     m_renderTimer.setInterval(0);
     connect(&m_renderTimer, &QTimer::timeout, this, &Crw::renderCurrent);
 
+    buildHistory();
     applyOptions();
     updateControls();
 }
@@ -488,6 +489,10 @@ void Crw::setReport(Report *report)
     m_searchText.clear();
     m_searchEdit->clear();
     m_searchIndex.reset();
+    m_pageView->setDrillFrame({});
+    // A report set from outside starts a new history; Back and Forward set theirs themselves.
+    if (!m_restoring)
+        forgetHistory();
     if (report) {
         connect(report, &Report::reportError, this, &Crw::engineError);
         connect(report, &QObject::destroyed, this, [this] {

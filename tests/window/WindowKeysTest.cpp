@@ -1017,4 +1017,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_window_keys.moc"
+#include "WindowKeysTest.moc"

@@ -210,4 +210,4 @@ int main(int argc, char **argv)
     return QTest::qExec(&test, argc, argv);
 }
 
-#include "tst_window_dates.moc"
+#include "WindowDatesTest.moc"

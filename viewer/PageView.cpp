@@ -1,4 +1,4 @@
-#include "report/viewer/PageView.h"
+#include "viewer/PageView.h"
 
 #include <QMouseEvent>
 #include <QPainter>
@@ -9,6 +9,9 @@ PageView::PageView(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("PageView"));
     setAttribute(Qt::WA_OpaquePaintEvent);
+    setMouseTracking(true);
+    // A click on the page gives it the keys, so Enter drills the line just selected.
+    setFocusPolicy(Qt::ClickFocus);
 }
 
 void PageView::setPage(const QImage &image, double pixelsPerPoint)
@@ -25,12 +28,21 @@ void PageView::clearPage()
 {
     m_image = {};
     m_highlight = {};
+    m_drillFrame = {};
     update();
 }
 
 void PageView::setHighlight(const QRectF &pointsRect)
 {
     m_highlight = pointsRect;
+    update();
+}
+
+void PageView::setDrillFrame(const QRectF &pointsRect)
+{
+    if (pointsRect == m_drillFrame)
+        return;
+    m_drillFrame = pointsRect;
     update();
 }
 
@@ -69,6 +81,11 @@ void PageView::paintEvent(QPaintEvent *)
         p.setPen(QColor(90, 90, 90));
         p.drawRect(page.adjusted(0, 0, -1, -1));
     }
+    if (!m_drillFrame.isEmpty()) {
+        p.setPen(QPen(QColor(40, 90, 200), 1));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(toWidget(m_drillFrame).adjusted(0, 0, -1, -1));
+    }
     if (!m_highlight.isEmpty()) {
         const QRect h = toWidget(m_highlight).adjusted(-2, -1, 2, 1);
         p.fillRect(h, QColor(255, 210, 0, 90));
@@ -88,11 +105,43 @@ void PageView::mouseReleaseEvent(QMouseEvent *event)
     if (event->button() != Qt::LeftButton || m_image.isNull() ||
         (event->position().toPoint() - m_pressAt).manhattanLength() > 4)
         return;
-    const QRect page = toWidget(QRectF(QPointF(0, 0), m_image.deviceIndependentSize() / m_scale));
-    const QPointF at = event->position();
-    if (!page.contains(at.toPoint()))
+    QPointF at;
+    if (toPage(event->position(), &at))
+        emit clicked(at);
+}
+
+void PageView::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QPointF at;
+    if (event->button() == Qt::LeftButton && !m_image.isNull() && toPage(event->position(), &at))
+        emit doubleClicked(at);
+}
+
+void PageView::mouseMoveEvent(QMouseEvent *event)
+{
+    QPointF at;
+    if (!m_image.isNull() && toPage(event->position(), &at))
+        emit hovered(at);
+    QWidget::mouseMoveEvent(event);
+}
+
+void PageView::keyPressEvent(QKeyEvent *event)
+{
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::NoModifier) {
+        emit enterPressed();
         return;
-    emit clicked((at - page.topLeft()) / m_scale);
+    }
+    QWidget::keyPressEvent(event);
+}
+
+bool PageView::toPage(QPointF widgetPoint, QPointF *pagePoint) const
+{
+    const QRect page = toWidget(QRectF(QPointF(0, 0), m_image.deviceIndependentSize() / m_scale));
+    if (!page.contains(widgetPoint.toPoint()))
+        return false;
+    *pagePoint = (widgetPoint - page.topLeft()) / m_scale;
+    return true;
 }
 
 } // namespace report

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "report/Report.h"
-#include "report/viewer/EventInfo.h"
+#include "viewer/EventInfo.h"
 
 #include <QElapsedTimer>
 #include <QMap>
@@ -125,6 +125,21 @@ public:
     void pressPrint();
     void pressExport();
 
+    // Drill-through: a double click, or Enter on the selected line, asks for the document lines
+    // behind a summary's line or total (drillRequested; level -1 is the report's total) or for all
+    // lines of a detailed line's document (documentRequested). The viewer does not build reports:
+    // its owner answers with showDrilled, which the history keeps (Back Alt+Left, Forward
+    // Alt+Right) with the page and line of each report.
+    void setDrillEnabled(bool enabled, const QString &whyNot = {});
+    bool drillEnabled() const { return m_drillEnabled; }
+    void drillAt(QPointF pagePoint);
+    void showDrilled(std::unique_ptr<Report> report, const QString &trail);
+    void back();
+    void forward();
+    bool canGoBack() const { return !m_back.empty(); }
+    bool canGoForward() const { return !m_forward.empty(); }
+    QString trail() const;
+
     QAction *action(const QString &objectName) const;
     // Keeps the right end of the toolbar's first row clear for buttons the window puts there.
     void setToolbarReserve(int pixels);
@@ -141,6 +156,8 @@ signals:
     void objectClicked(int x, int y, const report::EventInfo &info, bool &useDefault);
     // Not events of the module: the end of a search, and a page shown.
     void searchFinished(bool found);
+    void drillRequested(int level, quint32 group);
+    void documentRequested(const QString &document);
     void pageShown(int pageIndex);
 
 protected:
@@ -168,6 +185,40 @@ private:
     QRectF groupHeaderRect(int page, int level, std::uint32_t group);
     EventInfo valuesAt(int page, QPointF point, QRectF *itemRect, int *innerLevel,
                        std::uint32_t *innerGroup);
+
+    // Drill-through and history (CrwDrill.cpp).
+    struct DrillTarget
+    {
+        enum class Kind { None, Group, Total, Row };
+        Kind kind = Kind::None;
+        int level = -1;
+        std::uint32_t index = 0; // group index, or row position of a detailed line
+        QRectF band;             // the line across the page, in page points
+    };
+    struct Visit
+    {
+        QPointer<Report> report;
+        std::shared_ptr<Report> owned; // a drilled report the viewer keeps
+        int page = 0;
+        int scroll = 0;
+        Hit hit;
+        QString trail;
+    };
+    void buildHistory();
+    void updateHistory();
+    void forgetHistory();
+    Visit currentVisit() const;
+    void restore(Visit visit);
+    DrillTarget drillTargetAt(int page, QPointF point);
+    void hoverAt(QPointF pagePoint);
+    std::vector<Visit> m_back;
+    std::vector<Visit> m_forward;
+    std::shared_ptr<Report> m_owned;
+    QString m_trail;
+    bool m_restoring = false;
+    bool m_drillEnabled = false;
+    QString m_drillWhyNot;
+    QLabel *m_trailLabel = nullptr;
 
     QPointer<Report> m_report;
     QMap<int, bool> m_options;

@@ -1,4 +1,4 @@
-#include "report/viewer/OutputDialogs.h"
+#include "viewer/OutputDialogs.h"
 
 #include <QDialogButtonBox>
 #include <QDir>

@@ -5,7 +5,7 @@
 // qt_texts [OUTPUT_FILE]
 // qt_texts --romanian FOLDER   (the module's translation installed: a picture of each dialog)
 
-#include "report/viewer/OutputDialogs.h"
+#include "viewer/OutputDialogs.h"
 #include "window/QtRomanian.h"
 
 #include <QAbstractButton>

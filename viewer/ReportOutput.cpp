@@ -1,4 +1,4 @@
-#include "report/viewer/ReportOutput.h"
+#include "viewer/ReportOutput.h"
 
 #include "db/Error.h"
 #include "report/Render.h"

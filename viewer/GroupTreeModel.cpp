@@ -1,4 +1,4 @@
-#include "report/viewer/GroupTreeModel.h"
+#include "viewer/GroupTreeModel.h"
 
 #include "report/Report.h"
 

@@ -1,13 +1,13 @@
 // The viewer's search: finding a text page by page from the current one, over the rows without
 // laying out the pages that cannot hold it.
-#include "report/viewer/Crw.h"
-#include "report/viewer/CrwSearchIndex.h"
+#include "viewer/Crw.h"
+#include "viewer/CrwSearchIndex.h"
 
 #include "report/Format.h"
 #include "report/Layout.h"
 #include "report/Render.h"
 #include "report/Report.h"
-#include "report/viewer/PageView.h"
+#include "viewer/PageView.h"
 
 #include <QLabel>
 #include <QLineEdit>

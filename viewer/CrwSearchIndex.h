@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/viewer/Crw.h"
+#include "viewer/Crw.h"
 
 #include <cstdint>
 #include <unordered_map>

@@ -5,7 +5,7 @@
 #include "demo/DemoDatabase.h"
 #include "lookup/FilterPanel.h"
 #include "module/RaportKorvane.h"
-#include "report/viewer/Crw.h"
+#include "viewer/Crw.h"
 #include "window/RaportFlow.h"
 #include "window/RptStoc.h"
 

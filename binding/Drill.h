@@ -1,0 +1,66 @@
+#pragma once
+
+#include "query/Request.h"
+
+#include <QDate>
+#include <QString>
+
+#include <cstdint>
+#include <memory>
+#include <utility>
+#include <vector>
+
+namespace db {
+struct Command;
+}
+namespace report {
+class Report;
+}
+
+namespace binding {
+
+// One level value of a summary line: the level as lstSel names it and the value the line shows
+// (trimmed, empty for a null); for the date level, the first day of the line's period.
+struct DrillValue
+{
+    QString level;
+    QString value;
+    QDate periodStart;
+};
+
+// The summary line a drill starts from, outermost level first; empty for the report's total.
+using DrillPath = std::vector<DrillValue>;
+
+// The level values of a read summary's group (level 0 outermost) and of the groups above it.
+DrillPath drillPath(report::Report &summary, int level, std::uint32_t group);
+
+// The figure of a read summary's line (level -1: the report's total) as the drilled report's
+// header repeats it: "468.717,17" in the summary's currency, two decimals, Romanian separators.
+QString drillFigure(report::Report &summary, int level, std::uint32_t group);
+
+// The detailed request behind a summary line: the summary's request narrowed through the filter
+// fields, plus the level values that no filter field can express, checked on each row instead.
+struct DrillRequest
+{
+    query::Request request;
+    std::vector<std::pair<QString, QString>> rowFilters; // result column, trimmed value
+    QString trail;                                       // "Sumar › agent 101 › Mai 2026"
+};
+
+// The request of all lines of one document: the base's interval, currency, document choice and
+// chkLohn, no other filter, grouped by document so that a "Document Client" drill narrows it.
+query::Request documentLinesRequest(const query::Request &base);
+
+// Throws db::Error for a level that is not in the summary's lstSel, given twice, or a value its
+// filter field cannot take.
+DrillRequest drillRequest(const query::Request &summary, const QString &groupingPeriod,
+                          const DrillPath &path);
+
+// The detailed report behind a summary line, built like any detailed request (its statement text
+// is the one the window makes for the narrowed request), its rows checked against rowFilters; its
+// header names the line and, when given, the figure it came from.
+std::unique_ptr<report::Report>
+buildDrilledReport(const query::Request &summary, const QString &groupingPeriod,
+                   const DrillPath &path, db::Command &ComandaRaport, const QString &figure = {});
+
+} // namespace binding

@@ -1,0 +1,101 @@
+#include "module/BatchDrill.h"
+
+#include "db/Error.h"
+#include "module/HostProtocol.h"
+#include "report/Report.h"
+
+#include <algorithm>
+
+using namespace Qt::StringLiterals;
+
+namespace module {
+
+namespace {
+
+[[noreturn]] void refuse(const QString &text)
+{
+    throw db::Error(kErrBadRequest, text);
+}
+
+// The levels whose CSV column holds the code alone, the name standing in a column of its own.
+bool isCodeLevel(const QString &level)
+{
+    return level == u"Cod Agent"_s || level == u"Cod Client"_s || level == u"Depozit"_s ||
+           level == u"Cod Produs"_s;
+}
+
+QString shown(const binding::DrillValue &v)
+{
+    return v.periodStart.isValid() ? v.periodStart.toString(Qt::ISODate) : v.value;
+}
+
+} // namespace
+
+binding::DrillPath drillArguments(const query::Request &request, const QStringList &arguments)
+{
+    if (request.reportKind != u"Sumar"_s)
+        refuse(u"--drill cere o cerere de raport Sumar."_s);
+    binding::DrillPath path(std::size_t(request.levels.size()));
+    std::vector<bool> given(path.size(), false);
+    for (const QString &argument : arguments) {
+        const qsizetype equals = argument.indexOf(u'=');
+        if (equals < 0)
+            refuse(u"--drill %1: se asteapta NIVEL=VALOARE."_s.arg(argument));
+        const QString level = argument.left(equals).trimmed();
+        const QString value = argument.mid(equals + 1).trimmed();
+        const qsizetype position = request.levels.indexOf(level);
+        if (position < 0)
+            refuse(u"--drill: nivelul \"%1\" nu este in lstSel al cererii."_s.arg(level));
+        if (given[std::size_t(position)])
+            refuse(u"--drill: nivelul \"%1\" este dat de doua ori."_s.arg(level));
+        given[std::size_t(position)] = true;
+        binding::DrillValue &v = path[std::size_t(position)];
+        v.level = level;
+        if (level == u"Data Documentului"_s) {
+            v.periodStart = QDate::fromString(value, Qt::ISODate);
+            if (!v.periodStart.isValid())
+                v.periodStart = QDate::fromString(value, u"dd.MM.yyyy"_s);
+            if (!v.periodStart.isValid())
+                refuse(
+                    u"--drill: \"%1\" nu este o data pentru nivelul \"%2\"."_s.arg(value, level));
+        } else {
+            v.value = value;
+        }
+    }
+    // A summary line has a value at every level above its own.
+    const auto last = std::find(given.rbegin(), given.rend(), true);
+    const std::size_t count = std::size_t(given.rend() - last);
+    for (std::size_t i = 0; i < count; ++i)
+        if (!given[i])
+            refuse(u"--drill: lipseste nivelul \"%1\", care este deasupra celor date."_s.arg(
+                request.levels.at(qsizetype(i))));
+    path.resize(count);
+    return path;
+}
+
+binding::DrillPath summaryLine(report::Report &summary, const binding::DrillPath &given,
+                               std::uint32_t *group)
+{
+    if (given.empty())
+        return {};
+    const int level = int(given.size()) - 1;
+    const auto &groups = summary.groups(level);
+    for (std::size_t g = 0; g < groups.size(); ++g) {
+        binding::DrillPath path = binding::drillPath(summary, level, std::uint32_t(g));
+        bool same = true;
+        for (std::size_t i = 0; same && i < path.size(); ++i)
+            same = shown(path[i]) == shown(given[i]) ||
+                   (isCodeLevel(path[i].level) &&
+                    path[i].value.section(u"; "_s, 0, 0).trimmed() == given[i].value);
+        if (same) {
+            *group = std::uint32_t(g);
+            return path;
+        }
+    }
+    QStringList texts;
+    for (const binding::DrillValue &v : given)
+        texts << v.level + u'=' + shown(v);
+    refuse(u"--drill: nicio linie a raportului sumar nu are %1."_s.arg(texts.join(u", "_s)));
+}
+
+} // namespace module

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "binding/Drill.h"
+#include "query/Request.h"
+
+#include <QString>
+#include <QStringList>
+
+namespace report {
+class Report;
+}
+
+namespace module {
+
+// The values of --drill LEVEL=VALUE, in lstSel order. VALUE is the text a summary's CSV export
+// prints in the level's column; a date level's is its period's first day, yyyy-mm-dd or
+// dd.mm.yyyy. Throws db::Error (kErrBadRequest) naming it for an argument without "=", a level
+// not in lstSel or given twice, a level left out above a given one, a date that does not parse,
+// or a request that is not a summary.
+binding::DrillPath drillArguments(const query::Request &request, const QStringList &arguments);
+
+// The path of the read summary's line whose values are the given ones, and its group (at the
+// level of the last given value; untouched for an empty path, the report's total); throws
+// db::Error (kErrBadRequest) naming the values when no line has them.
+binding::DrillPath summaryLine(report::Report &summary, const binding::DrillPath &given,
+                               std::uint32_t *group);
+
+} // namespace module

@@ -1,0 +1,326 @@
+// Drilling from a summary line to the detailed report behind it, on a small host database whose
+// figures are worked out by hand below: the drilled report's total is the clicked figure.
+
+#include "tests/query/Fixture.h"
+
+#include "binding/Drill.h"
+#include "binding/ReportBuild.h"
+#include "db/Connection.h"
+#include "db/Error.h"
+#include "db/Recordset.h"
+#include "report/Report.h"
+
+#include <gtest/gtest.h>
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// Clients C1 (TC1, K1) and C2 (TC2, no category); agents 7 Ion and 8 Ana; warehouses 3 Central
+// and 12 Nord; P1 (S1, G1, one piece a box) and P2 (S2, G2, two pieces a box). EUR is 5 lei on
+// every day and each internal document is in EUR at 5, so a figure in EUR is the lei figure / 5.
+//
+//  doc  date        kind            client agent wh  lines (qty x price = lei)
+//  1    30.12.2025  delivery note   C1     7     3   P1 1 x 100 = 100
+//  2    01.01.2026  invoice         C2     8     12  P2 2 x 10 = 20, P1 1 x 1 = 1
+//  101  03.01.2026  internal (13)   C2     7     3   P2 1 x 1000000 = 1000000
+//  3    05.01.2026  delivery note   C1     8     3   P2 3 x 1000 = 3000
+//  102  10.02.2026  temp. export    C1     8     12  P1 1 x 50 = 50 (only with chkLohn)
+//  4    31.03.2026  invoice         C2     7     12  P1 4 x 10000 = 40000
+//  5    01.04.2026  delivery note   C1     7     3   P1 5 x 100000 = 500000
+//  6    02.04.2026  delivery note   C1     7     3   P2 1 x 7 = 7
+const char *const kDrillFixture = R"sql(
+INSERT INTO TipuriProduse VALUES ('Marfa', 3);
+INSERT INTO Agenti VALUES (7, 'Ion'), (8, 'Ana');
+INSERT INTO GrupeProdus VALUES ('G1'), ('G2');
+INSERT INTO Subgrupeprodus VALUES ('S1', 'G1'), ('S2', 'G2');
+INSERT INTO [Curs Valutar] VALUES ('2025-12-30', 1, 5, 2), ('2026-01-01', 1, 5, 2),
+  ('2026-01-03', 1, 5, 2), ('2026-01-05', 1, 5, 2), ('2026-02-10', 1, 5, 2),
+  ('2026-03-31', 1, 5, 2), ('2026-04-01', 1, 5, 2), ('2026-04-02', 1, 5, 2);
+INSERT INTO Depozite VALUES (3, 'Central'), (12, 'Nord');
+INSERT INTO Magazine VALUES ('C1', 'Client Unu', 'TC1', 'K1'), ('C2', 'Client Doi', 'TC2', NULL);
+INSERT INTO CoduriProdus VALUES ('P1', 'Produs Unu', 1, 'S1', 'Marfa', 'PR1'),
+                                ('P2', 'Produs Doi', 2, 'S2', 'Marfa', 'PR1');
+INSERT INTO Cap_Iesiri VALUES
+  (1, '2025-12-30', '2026-01-30', 5, 'C1', 7, 3), (2, '2026-01-01', '2026-01-30', 9, 'C2', 8, 12),
+  (3, '2026-01-05', '2026-02-05', 5, 'C1', 8, 3), (4, '2026-03-31', '2026-04-30', 9, 'C2', 7, 12),
+  (5, '2026-04-01', '2026-05-01', 5, 'C1', 7, 3), (6, '2026-04-02', '2026-05-02', 5, 'C1', 7, 3);
+INSERT INTO Linii_IESIRI VALUES
+  (1, 'P1', 1, 100, 0, 19), (2, 'P2', 2, 10, 0, 19), (2, 'P1', 1, 1, 0, 19),
+  (3, 'P2', 3, 1000, 0, 19), (4, 'P1', 4, 10000, 0, 19), (5, 'P1', 5, 100000, 0, 19),
+  (6, 'P2', 1, 7, 0, 19);
+INSERT INTO CapDocIntE VALUES
+  (101, '2026-01-03', '2026-02-03', 13, 'C2', 7, 3, 'EUR', 5),
+  (102, '2026-02-10', '2026-03-10', 79, 'C1', 8, 12, 'EUR', 5);
+INSERT INTO [Linii DocIntE] VALUES (101, 'P2', 1, 1000000, 0, 19), (102, 'P1', 1, 50, 0, 19);
+)sql";
+
+const QString kBoth = u"Avize si Facturi"_s;
+
+query::Request summaryRequest(const QStringList &levels, const QString &selection = kBoth,
+                              const QString &currency = u"Lei"_s, bool lohn = false,
+                              QDate from = QDate(2026, 1, 1), QDate to = QDate(2026, 3, 31))
+{
+    query::Request r;
+    r.reportKind = u"Sumar"_s;
+    r.fromDate = from;
+    r.toDate = to;
+    r.currency = currency;
+    r.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s};
+    r.documentSelection = selection;
+    r.temporaryExports = lohn;
+    r.levels = levels;
+    return r;
+}
+
+class Drill : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_db = new HostDatabase(kDrillFixture);
+        s_connection = new db::Connection;
+        s_connection->setConnectionString(s_db->connectionString());
+        s_connection->open();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_connection;
+        delete s_db;
+    }
+
+    static std::unique_ptr<report::Report> run(const query::Request &r, const QString &period)
+    {
+        db::Command command{s_connection, QString()};
+        auto report = binding::buildReport(r, period, command);
+        report->run();
+        return report;
+    }
+
+    // The group of a read summary whose path, outermost first, shows these texts (a date level
+    // by its period's first day, yyyy-MM-dd); -1 when no line has them.
+    static int findGroup(report::Report &summary, const QStringList &texts)
+    {
+        const int level = int(texts.size()) - 1;
+        for (std::size_t g = 0; g < summary.groups(level).size(); ++g) {
+            QStringList shown;
+            for (const binding::DrillValue &v :
+                 binding::drillPath(summary, level, std::uint32_t(g)))
+                shown << (v.periodStart.isValid() ? v.periodStart.toString(Qt::ISODate) : v.value);
+            if (shown == texts)
+                return int(g);
+        }
+        return -1;
+    }
+
+    static HostDatabase *s_db;
+    static db::Connection *s_connection;
+};
+
+HostDatabase *Drill::s_db = nullptr;
+db::Connection *Drill::s_connection = nullptr;
+
+struct Case
+{
+    const char *what;
+    query::Request request;
+    QString period;
+    QStringList clicked; // empty: the report's total
+    double value;        // the clicked figure, worked out by hand
+};
+
+// Clicks the line, checks its figure, drills and checks the drilled report's totals against it.
+void checkDrill(const Case &c,
+                std::unique_ptr<report::Report> (*run)(const query::Request &, const QString &),
+                int (*find)(report::Report &, const QStringList &), db::Connection *connection)
+{
+    SCOPED_TRACE(c.what);
+    auto summary = run(c.request, c.period);
+    binding::DrillPath path;
+    std::vector<double> figures;
+    if (c.clicked.isEmpty()) {
+        figures = summary->grandTotals();
+    } else {
+        const int group = find(*summary, c.clicked);
+        ASSERT_GE(group, 0) << "no summary line " << c.clicked.join(u" / "_s).toStdString();
+        const int level = int(c.clicked.size()) - 1;
+        path = binding::drillPath(*summary, level, std::uint32_t(group));
+        figures = summary->groups(level)[std::size_t(group)].totals;
+    }
+    const double value = figures[std::size_t(summary->totalIndex(u"CampValoare"_s))];
+    const double boxes = figures[std::size_t(summary->totalIndex(u"CampCantitate"_s))];
+    EXPECT_NEAR(value, c.value, 0.005);
+
+    db::Command command{connection, QString()};
+    auto drilled = binding::buildDrilledReport(c.request, c.period, path, command);
+    drilled->run();
+    ASSERT_FALSE(drilled->hasFailed());
+    const auto &totals = drilled->grandTotals();
+    EXPECT_NEAR(totals[std::size_t(drilled->totalIndex(u"Valoare"_s))], c.value, 0.005);
+    EXPECT_NEAR(totals[std::size_t(drilled->totalIndex(u"Cutii"_s))], boxes, 0.005);
+    // The drilled report is grouped by the summary's levels.
+    EXPECT_EQ(drilled->groupLevelCount(), summary->groupLevelCount());
+}
+
+TEST_F(Drill, EveryLevelKindReconcilesInLeiAndInACurrency)
+{
+    const QString monthly = u"Lunar"_s;
+    // Each level alone, its line clicked; the lei figure, then the same line in EUR (lei / 5).
+    const std::vector<std::tuple<QString, QString, double>> levels = {
+        {u"Document Client"_s, u"2"_s, 21},
+        {u"Data Documentului"_s, u"2026-01-01"_s, 1003021},
+        {u"Cod Agent"_s, u"8; Ana"_s, 3021},
+        {u"Cod Client"_s, u"C2; Client Doi"_s, 1040021},
+        {u"Depozit"_s, u"12; Nord"_s, 40021},
+        {u"Tip Client"_s, u"TC1"_s, 3000},
+        {u"Categorie Client"_s, u""_s, 1040021}, // C2 has no category: narrowed after the statement
+        {u"Cod Produs"_s, u"P1; Produs Unu"_s, 40001},
+        {u"Subgrupa Produs"_s, u"S2"_s, 1003020},
+        {u"Grupa Produs"_s, u"G1"_s, 40001},
+    };
+    for (const auto &[level, text, lei] : levels)
+        for (const QString &currency : {u"Lei"_s, u"EUR"_s}) {
+            const std::string what = (level + u" = "_s + text + u" in "_s + currency).toStdString();
+            checkDrill({what.c_str(),
+                        summaryRequest({level}, kBoth, currency),
+                        monthly,
+                        {text},
+                        currency == u"Lei"_s ? lei : lei / 5},
+                       &Drill::run, &Drill::findGroup, s_connection);
+        }
+}
+
+TEST_F(Drill, DocumentChoiceTemporaryExportsGroupTotalsAndTheReportTotal)
+{
+    const QStringList agentMonth = {u"Cod Agent"_s, u"Data Documentului"_s};
+    const Case cases[] = {
+        {"line at the second level",
+         summaryRequest(agentMonth),
+         u"Lunar"_s,
+         {u"8; Ana"_s, u"2026-01-01"_s},
+         3021},
+        {"group total", summaryRequest(agentMonth), u"Lunar"_s, {u"7; Ion"_s}, 1040000},
+        {"report total", summaryRequest(agentMonth), u"Lunar"_s, {}, 1043021},
+        {"report total in EUR",
+         summaryRequest(agentMonth, kBoth, u"EUR"_s),
+         u"Lunar"_s,
+         {},
+         1043021 / 5.0},
+        {"delivery notes only",
+         summaryRequest(agentMonth, u"Avize"_s),
+         u"Lunar"_s,
+         {u"8; Ana"_s},
+         3000},
+        {"delivery notes, report total",
+         summaryRequest(agentMonth, u"Avize"_s),
+         u"Lunar"_s,
+         {},
+         3000},
+        {"invoices only",
+         summaryRequest(agentMonth, u"Facturi"_s),
+         u"Lunar"_s,
+         {u"7; Ion"_s},
+         1040000},
+        {"invoices in EUR",
+         summaryRequest(agentMonth, u"Facturi"_s, u"EUR"_s),
+         u"Lunar"_s,
+         {u"8; Ana"_s, u"2026-01-01"_s},
+         21 / 5.0},
+        {"temporary exports",
+         summaryRequest(agentMonth, kBoth, u"Lei"_s, true),
+         u"Lunar"_s,
+         {u"8; Ana"_s},
+         3071},
+        {"temporary exports in February",
+         summaryRequest(agentMonth, kBoth, u"EUR"_s, true),
+         u"Lunar"_s,
+         {u"8; Ana"_s, u"2026-02-01"_s},
+         10},
+        {"document under its client",
+         summaryRequest({u"Cod Client"_s, u"Document Client"_s}),
+         u"Lunar"_s,
+         {u"C2; Client Doi"_s, u"101"_s},
+         1000000},
+    };
+    for (const Case &c : cases)
+        checkDrill(c, &Drill::run, &Drill::findGroup, s_connection);
+}
+
+// Every date period, and the periods that straddle the request's start or end: the drilled
+// interval is the period clipped to the request's, so the lines outside it stay out.
+// The drilled report's header names the line and the figure it came from.
+TEST_F(Drill, TheHeaderSaysWhereTheDrillCameFrom)
+{
+    const auto request = summaryRequest({u"Cod Agent"_s, u"Data Documentului"_s});
+    auto summary = run(request, u"Lunar"_s);
+    const int group = findGroup(*summary, {u"8; Ana"_s, u"2026-01-01"_s});
+    ASSERT_GE(group, 0);
+    const QString figure = binding::drillFigure(*summary, 1, std::uint32_t(group));
+    EXPECT_EQ(figure, u"3.021,00"_s);
+    EXPECT_EQ(binding::drillFigure(*summary, -1, 0), u"1.043.021,00"_s);
+    db::Command command{s_connection, QString()};
+    auto drilled = binding::buildDrilledReport(
+        request, u"Lunar"_s, binding::drillPath(*summary, 1, std::uint32_t(group)), command,
+        figure);
+    const QString header = drilled->textObject(u"TextValuta"_s).text();
+    EXPECT_TRUE(header.contains(u"Sumar › agent 8 › "_s)) << header.toStdString();
+    EXPECT_TRUE(header.contains(u"2026: 3.021,00 Lei"_s)) << header.toStdString();
+}
+
+TEST_F(Drill, DatePeriodsAreClippedToTheRequestsInterval)
+{
+    const QStringList date = {u"Data Documentului"_s};
+    const QDate from(2026, 1, 2), to(2026, 4, 1);
+    const Case cases[] = {
+        {"day", summaryRequest(date), u"Zilnic"_s, {u"2026-01-05"_s}, 3000},
+        {"week from 29.12.2025 in a report from 01.01.2026",
+         summaryRequest(date),
+         u"Saptamanal"_s,
+         {u"2025-12-29"_s},
+         1000021},
+        {"month", summaryRequest(date), u"Lunar"_s, {u"2026-03-01"_s}, 40000},
+        {"quarter straddling the start",
+         summaryRequest(date, kBoth, u"Lei"_s, false, from, to),
+         u"Trimestial"_s,
+         {u"2026-01-01"_s},
+         1043000},
+        {"quarter straddling the end",
+         summaryRequest(date, kBoth, u"Lei"_s, false, from, to),
+         u"Trimestial"_s,
+         {u"2026-04-01"_s},
+         500000},
+        {"half year",
+         summaryRequest(date, kBoth, u"Lei"_s, false, from, to),
+         u"Semestrial"_s,
+         {u"2026-01-01"_s},
+         1543000},
+        {"year",
+         summaryRequest(date, kBoth, u"Lei"_s, false, from, to),
+         u"Anual"_s,
+         {u"2026-01-01"_s},
+         1543000},
+    };
+    for (const Case &c : cases)
+        checkDrill(c, &Drill::run, &Drill::findGroup, s_connection);
+
+    const auto d = binding::drillRequest(summaryRequest(date), u"Saptamanal"_s,
+                                         {{u"Data Documentului"_s, {}, QDate(2025, 12, 29)}});
+    EXPECT_EQ(d.request.fromDate, QDate(2026, 1, 1));
+    EXPECT_EQ(d.request.toDate, QDate(2026, 1, 4));
+    EXPECT_EQ(d.request.reportKind, u"Detaliat"_s);
+}
+
+TEST_F(Drill, RefusesALevelOutsideTheSummaryAndAWarehouseCodeThatIsNoNumber)
+{
+    const auto request = summaryRequest({u"Cod Agent"_s});
+    EXPECT_THROW(binding::drillRequest(request, u"Lunar"_s, {{u"Cod Client"_s, u"C1  X"_s, {}}}),
+                 db::Error);
+    EXPECT_THROW(binding::drillRequest(request, u"Lunar"_s, {{u"Nimic"_s, u"1"_s, {}}}), db::Error);
+    EXPECT_THROW(binding::drillRequest(summaryRequest({u"Depozit"_s}), u"Lunar"_s,
+                                       {{u"Depozit"_s, u"3) OR (1=1  X"_s, {}}}),
+                 db::Error);
+    EXPECT_THROW(binding::drillRequest(request, u"Lunar"_s, {{u"Cod Agent"_s, u"7 OR 1=1"_s, {}}}),
+                 db::Error);
+}
+
+} // namespace

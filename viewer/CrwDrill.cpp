@@ -1,0 +1,253 @@
+// Drill-through and the viewer's history: which line a double click asks for, and going back and
+// forward between a report and the reports drilled from it without reading anything again.
+
+#include "viewer/Crw.h"
+
+#include "report/Layout.h"
+#include "viewer/GroupTreeModel.h"
+#include "viewer/PageView.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QStyle>
+#include <QToolBar>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+using namespace Qt::StringLiterals;
+
+namespace report {
+
+namespace {
+// Display option 259: the group tree shown when a report opens.
+constexpr int kTreeShownOption = 259;
+} // namespace
+
+void Crw::buildHistory()
+{
+    m_trailLabel = new QLabel(this);
+    m_trailLabel->setObjectName(u"Breadcrumb"_s);
+    m_trailLabel->setContentsMargins(6, 2, 6, 2);
+    m_trailLabel->hide();
+    if (auto *box = qobject_cast<QVBoxLayout *>(layout()))
+        box->insertWidget(box->indexOf(m_splitter), m_trailLabel);
+
+    auto *back = new QAction(style()->standardIcon(QStyle::SP_ArrowBack), u"Inapoi"_s, m_toolbar);
+    back->setObjectName(u"cmdBack"_s);
+    back->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Left));
+    back->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    back->setToolTip(u"Inapoi la raportul de dinainte (Alt+Stanga)"_s);
+    connect(back, &QAction::triggered, this, &Crw::back);
+    auto *forward =
+        new QAction(style()->standardIcon(QStyle::SP_ArrowForward), u"Inainte"_s, m_toolbar);
+    forward->setObjectName(u"cmdForward"_s);
+    forward->setShortcut(QKeySequence(Qt::ALT | Qt::Key_Right));
+    forward->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    forward->setToolTip(u"Inainte la raportul detaliat (Alt+Dreapta)"_s);
+    connect(forward, &QAction::triggered, this, &Crw::forward);
+    addAction(back);
+    addAction(forward);
+    QAction *first = m_toolbar->actions().isEmpty() ? nullptr : m_toolbar->actions().front();
+    m_toolbar->insertAction(first, back);
+    m_toolbar->insertAction(first, forward);
+
+    // Enter on the selected line drills it, as a double click does.
+    connect(m_pageView, &PageView::enterPressed, this, [this] {
+        if (m_hit.page == m_page && !m_hit.rect.isEmpty())
+            drillAt(m_hit.rect.center());
+    });
+    connect(m_pageView, &PageView::doubleClicked, this, &Crw::drillAt);
+    connect(m_pageView, &PageView::hovered, this, &Crw::hoverAt);
+    updateHistory();
+}
+
+void Crw::setDrillEnabled(bool enabled, const QString &whyNot)
+{
+    m_drillEnabled = enabled;
+    m_drillWhyNot = whyNot;
+    m_pageView->setToolTip(enabled ? QString() : whyNot);
+    m_pageView->setDrillFrame({});
+}
+
+Crw::DrillTarget Crw::drillTargetAt(int page, QPointF point)
+{
+    DrillTarget target;
+    if (!m_report || !m_report->isReady() || m_loading)
+        return target;
+    Layout &layout = m_report->layout();
+    const bool summary = m_report->definition().summary;
+    const int levels = m_report->groupLevelCount();
+    for (const Band &b : layout.pageBands(page)) {
+        if (point.y() < b.y || point.y() >= b.y + b.height)
+            continue;
+        target.band = QRectF(0, b.y, layout.pageSize().width(), b.height);
+        switch (b.type) {
+        case Band::Type::Detail:
+            if (summary && levels > 0)
+                target = {DrillTarget::Kind::Group, levels - 1, b.index, target.band};
+            else if (!summary)
+                target = {DrillTarget::Kind::Row, -1, b.index, target.band};
+            break;
+        case Band::Type::GroupHeader:
+        case Band::Type::GroupFooter:
+        case Band::Type::GroupChart:
+            if (summary && b.level >= 0)
+                target = {DrillTarget::Kind::Group, b.level, b.index, target.band};
+            break;
+        case Band::Type::ReportTotal:
+            if (summary)
+                target = {DrillTarget::Kind::Total, -1, 0, target.band};
+            break;
+        default:
+            break;
+        }
+        break;
+    }
+    return target;
+}
+
+void Crw::drillAt(QPointF pagePoint)
+{
+    if (!m_drillEnabled)
+        return;
+    const DrillTarget target = drillTargetAt(m_page, pagePoint);
+    switch (target.kind) {
+    case DrillTarget::Kind::Group:
+        emit drillRequested(target.level, target.index);
+        break;
+    case DrillTarget::Kind::Total:
+        emit drillRequested(-1, 0);
+        break;
+    case DrillTarget::Kind::Row: {
+        const std::size_t row = m_report->order().at(target.index);
+        const QString document = m_report->value(u"CampDocument"_s, row).toText().trimmed();
+        if (!document.isEmpty())
+            emit documentRequested(document);
+        break;
+    }
+    case DrillTarget::Kind::None:
+        break;
+    }
+}
+
+void Crw::hoverAt(QPointF pagePoint)
+{
+    const DrillTarget target = m_drillEnabled ? drillTargetAt(m_page, pagePoint) : DrillTarget{};
+    if (target.kind == DrillTarget::Kind::None) {
+        // The status line goes back to the page's once the mouse leaves a line that drills.
+        if (!m_pageView->drillFrame().isEmpty()) {
+            m_pageView->unsetCursor();
+            m_pageView->setDrillFrame({});
+            updateControls();
+        }
+        return;
+    }
+    m_pageView->setCursor(Qt::PointingHandCursor);
+    m_pageView->setDrillFrame(target.band);
+    m_status->setText(target.kind == DrillTarget::Kind::Row
+                          ? u"Dublu clic: toate liniile documentului"_s
+                      : target.kind == DrillTarget::Kind::Total
+                          ? u"Dublu clic: liniile de document ale totalului raportului"_s
+                          : u"Dublu clic: liniile de document din spatele acestei linii"_s);
+}
+
+Crw::Visit Crw::currentVisit() const
+{
+    return {m_report, m_owned, m_page, m_scroll->verticalScrollBar()->value(), m_hit, m_trail};
+}
+
+void Crw::showDrilled(std::unique_ptr<Report> report, const QString &trail)
+{
+    if (!report)
+        return;
+    m_back.push_back(currentVisit());
+    m_forward.clear();
+    std::shared_ptr<Report> owned(std::move(report));
+    m_restoring = true;
+    setReport(owned.get());
+    m_restoring = false;
+    m_owned = std::move(owned);
+    m_trail = trail;
+    updateHistory();
+    view();
+}
+
+void Crw::back()
+{
+    if (m_back.empty() || m_printing)
+        return;
+    m_forward.push_back(currentVisit());
+    Visit visit = std::move(m_back.back());
+    m_back.pop_back();
+    restore(std::move(visit));
+}
+
+void Crw::forward()
+{
+    if (m_forward.empty() || m_printing)
+        return;
+    m_back.push_back(currentVisit());
+    Visit visit = std::move(m_forward.back());
+    m_forward.pop_back();
+    restore(std::move(visit));
+}
+
+void Crw::restore(Visit visit)
+{
+    m_restoring = true;
+    setReport(visit.report);
+    m_restoring = false;
+    m_owned = std::move(visit.owned);
+    m_trail = visit.trail;
+    updateHistory();
+    if (!m_report)
+        return;
+    if (!m_report->isReady()) {
+        // Left before its rows were read: it reads them now.
+        view();
+        return;
+    }
+    // Its rows are read and grouped already: the page is drawn again, nothing runs.
+    m_treeModel->setReport(m_report);
+    m_tree->setVisible(displayOption(kTreeShownOption) && m_report->groupLevelCount() > 0);
+    m_page = visit.page;
+    renderCurrent();
+    m_scroll->verticalScrollBar()->setValue(visit.scroll);
+    m_hit = visit.hit;
+    if (m_hit.page == m_page)
+        m_pageView->setHighlight(m_hit.rect);
+    updateControls();
+    emit pageShown(m_page);
+}
+
+QString Crw::trail() const
+{
+    return m_trail;
+}
+
+void Crw::updateHistory()
+{
+    if (QAction *a = action(u"cmdBack"_s))
+        a->setEnabled(!m_back.empty());
+    if (QAction *a = action(u"cmdForward"_s))
+        a->setEnabled(!m_forward.empty());
+    if (!m_trailLabel)
+        return;
+    const bool show = !m_back.empty() || !m_forward.empty();
+    m_trailLabel->setText(m_trail.isEmpty() ? u"Sumar"_s : m_trail);
+    m_trailLabel->setVisible(show);
+}
+
+void Crw::forgetHistory()
+{
+    m_back.clear();
+    m_forward.clear();
+    m_owned.reset();
+    m_trail.clear();
+    updateHistory();
+}
+
+} // namespace report
