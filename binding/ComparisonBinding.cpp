@@ -95,20 +95,21 @@ private:
 
 // The report window's rows, then the comparison window's, as one source: each row keeps its
 // levels and puts its figures in its own window's columns (0 in the other's), with the
-// difference and the window it came from.
+// difference and the window it came from. The comparison window's statement runs meanwhile on a
+// connection of its own, and a stop of the report window's stops it too.
 class JoinedRows : public report::RowSource
 {
 public:
     JoinedRows(std::unique_ptr<report::RowSource> current,
-               std::function<std::unique_ptr<report::RowSource>()> comparison, DatePairing pairing)
-        : m_current(std::move(current)), m_openComparison(std::move(comparison)),
+               std::unique_ptr<report::ConcurrentRows> comparison, DatePairing pairing)
+        : m_first(std::move(current)), m_second(std::move(comparison)), m_current(m_first.get()),
           m_pairing(std::move(pairing))
     {}
 
     QStringList columnNames() const override
     {
         if (m_names.isEmpty()) {
-            m_names = m_current->columnNames();
+            m_names = m_first->columnNames();
             m_width = int(m_names.size());
             m_quantity = int(m_names.indexOf(u"Cantitatea"_s));
             m_value = int(m_names.indexOf(u"Valoarea"_s));
@@ -122,10 +123,9 @@ public:
     {
         columnNames();
         if (m_window == 1) {
-            if (m_current->next())
+            if (m_first->next())
                 return true;
-            m_current = m_openComparison();
-            m_current->setPoll(m_poll);
+            m_current = m_second.get();
             // Both windows run the same statement, so their columns match.
             m_current->columnNames();
             m_window = 2;
@@ -169,8 +169,14 @@ public:
 
     void setPoll(std::function<bool()> poll) override
     {
-        m_poll = poll;
-        m_current->setPoll(std::move(poll));
+        report::ConcurrentRows *second = m_second.get();
+        m_first->setPoll([poll, second] {
+            const bool stop = poll && poll();
+            if (stop)
+                second->cancel();
+            return stop;
+        });
+        m_second->setPoll(std::move(poll));
     }
 
 private:
@@ -182,10 +188,10 @@ private:
         return c;
     }
 
-    std::unique_ptr<report::RowSource> m_current;
-    std::function<std::unique_ptr<report::RowSource>()> m_openComparison;
+    std::unique_ptr<report::RowSource> m_first;
+    std::unique_ptr<report::ConcurrentRows> m_second;
+    report::RowSource *m_current;
     DatePairing m_pairing;
-    std::function<bool()> m_poll;
     int m_window = 1;
     mutable QStringList m_names;
     mutable int m_width = 0;
@@ -240,12 +246,11 @@ std::unique_ptr<report::Report> buildComparisonReport(const Request &request, Co
     const QString statement = ComandaRaport.commandText;
     const DatePairing pairing(current, other, comparison, dateLevel, periodOf(groupingPeriod));
     RaportComparativ->setRowSource([connection, statement, otherStatement, pairing]() {
-        return std::make_unique<JoinedRows>(
-            report::makeCommandRowSource(*connection, statement),
-            [connection, otherStatement]() {
-                return report::makeCommandRowSource(*connection, otherStatement);
-            },
-            pairing);
+        std::unique_ptr<report::RowSource> rows =
+            report::makeCommandRowSource(*connection, statement);
+        return std::unique_ptr<report::RowSource>(std::make_unique<JoinedRows>(
+            std::move(rows), std::make_unique<report::ConcurrentRows>(*connection, otherStatement),
+            pairing));
     });
     return RaportComparativ;
 }

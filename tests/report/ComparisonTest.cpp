@@ -18,12 +18,18 @@
 
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -298,6 +304,102 @@ TEST_F(Comparison, ASavedComparisonOpensAsItWasMade)
     EXPECT_TRUE(std::isnan(lines(*opened).at(u"P3"_s)[ValPct]));
     EXPECT_NEAR(opened->grandTotals()[ValPct], 70.0 / 60.0 * 100, 1e-9);
 }
+
+// meet(x) is 1 on every connection opened while the test registers it; the first thread to call
+// it waits until another thread calls it too, so both statements are seen running at once.
+struct Meeting
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::thread::id> threads;
+    bool gaveUp = false;
+
+    static Meeting &instance()
+    {
+        static Meeting m;
+        return m;
+    }
+    static void meet(sqlite3_context *context, int, sqlite3_value **)
+    {
+        Meeting &m = instance();
+        std::unique_lock lock(m.mutex);
+        const bool first = m.threads.empty();
+        m.threads.insert(std::this_thread::get_id());
+        m.changed.notify_all();
+        // Bounded only so that a report running its windows one after the other fails.
+        if (first && !m.changed.wait_for(lock, std::chrono::seconds(30),
+                                         [&] { return m.threads.size() > 1; }))
+            m.gaveUp = true;
+        sqlite3_result_int(context, 1);
+    }
+    static int registerOn(sqlite3 *db, char **, const sqlite3_api_routines *)
+    {
+        return sqlite3_create_function(db, "meet", 1, SQLITE_UTF8, nullptr, &Meeting::meet, nullptr,
+                                       nullptr);
+    }
+};
+
+// The embedded engine and the SQLite ODBC driver, each with the module's T-SQL functions.
+QString connectionString(const HostDatabase &db, bool odbc)
+{
+    return odbc ? u"Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database=%1;"
+                  u"LoadExt=%2"_s.arg(db.file(), QString::fromUtf8(RV_TSQL_EXTENSION))
+                : db.connectionString();
+}
+
+class BothWindows : public Comparison, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(BothWindows, RunAtOnceWithTheirFiguresAndTheStopEndsBoth)
+{
+    Meeting &m = Meeting::instance();
+    m.threads.clear();
+    m.gaveUp = false;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Meeting::registerOn));
+    const auto unregister = qScopeGuard(
+        [] { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Meeting::registerOn)); });
+    const auto build = [](db::Connection &connection) {
+        db::Command command{&connection, QString()};
+        return binding::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s,
+                                    command);
+    };
+    {
+        db::Connection connection;
+        connection.setConnectionString(connectionString(*s_db, GetParam()));
+        connection.open();
+        auto r = build(connection);
+        r->run();
+        EXPECT_DOUBLE_EQ(r->grandTotals()[Val], 130);
+        EXPECT_DOUBLE_EQ(r->grandTotals()[ValComp], 60);
+        EXPECT_DOUBLE_EQ(r->grandTotals()[QtyComp], 4);
+    }
+    // The document lines become a count that never ends, in either window.
+    const HostDatabase endless(std::string(kComparisonFixture) + R"sql(
+ALTER TABLE Linii_IESIRI RENAME TO LiniiReale;
+CREATE VIEW Linii_IESIRI AS
+  WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE meet(x))
+  SELECT l.* FROM LiniiReale l WHERE (SELECT COUNT(*) FROM n) < 0;
+)sql");
+    db::Connection connection;
+    connection.setConnectionString(connectionString(endless, GetParam()));
+    connection.open();
+    auto r = build(connection);
+    r->setProgressHook([&] {
+        std::lock_guard lock(m.mutex);
+        if (m.threads.size() > 1 || m.gaveUp)
+            r->stop();
+    });
+    // Returns only when both statements were interrupted: the report waits for the other one.
+    EXPECT_TRUE(r->fetch(100));
+    EXPECT_EQ(m.threads.size(), 2u);
+    EXPECT_TRUE(r->wasStopped());
+    EXPECT_EQ(r->rowCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BothWindows, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &path) {
+                             return path.param ? "Odbc" : "Embedded";
+                         });
 
 TEST_F(Comparison, DetailedReportsRefuseAComparison)
 {
