@@ -228,6 +228,33 @@ TEST_F(Comparison, PeriodsOfADateLevelArePairedByShiftOrByPosition)
     EXPECT_TRUE(p->constantText(u"FormulaPerechi"_s).contains(u"ordinea"_s));
 }
 
+TEST_F(Comparison, TheEvolutionChartsPlotBothWindowsNamedInFullDates)
+{
+    // April and May 2004 beside April and May 2003: April holds doc 15 alone (100 pieces of P1,
+    // 50 boxes, 100) against nothing; May 8 boxes 130 against 4 boxes 60.
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s, QDate(2004, 4, 1),
+                         QDate(2004, 5, 31), {u"Data Documentului"_s}));
+    std::vector<std::shared_ptr<report::ChartData>> charts;
+    for (int p = 0; p < r->layout().pageCount(); ++p)
+        for (const report::Item &it : r->layout().pageItems(p))
+            if (it.kind == report::Item::Kind::Chart)
+                charts.push_back(it.chart);
+    ASSERT_EQ(charts.size(), 2u);
+    const QStringList legend{u"01.04.2004 - 31.05.2004"_s, u"01.04.2003 - 31.05.2003"_s};
+    EXPECT_EQ(charts[0]->values, (std::vector<double>{100, 130}));
+    EXPECT_EQ(charts[0]->compareValues, (std::vector<double>{0, 60}));
+    EXPECT_EQ(charts[0]->seriesNames, legend);
+    EXPECT_EQ(charts[1]->values, (std::vector<double>{50, 8}));
+    EXPECT_EQ(charts[1]->compareValues, (std::vector<double>{0, 4}));
+    EXPECT_EQ(charts[1]->seriesNames, legend);
+    // Without a date level there are no periods to set beside each other.
+    auto byProduct =
+        run(request(u"aceeasi perioada, anul precedent"_s, QDate(2004, 4, 1), QDate(2004, 5, 31)));
+    for (int p = 0; p < byProduct->layout().pageCount(); ++p)
+        for (const report::Item &it : byProduct->layout().pageItems(p))
+            EXPECT_NE(it.kind, report::Item::Kind::Chart);
+}
+
 TEST_F(Comparison, AMissingRateInTheComparisonWindowAloneIsNamed)
 {
     const QDate from(2004, 5, 1), to(2004, 5, 31);
