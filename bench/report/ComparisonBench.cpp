@@ -59,10 +59,11 @@ int main(int argc, char **argv)
         // Rows of each window once, so that a window without lines is seen.
         auto counted = bench::fit(compared, connection, 4);
         counted->run();
-        const int value = counted->totalIndex(u"Valoare"_s);
+        const auto total = [&](const QString &source) {
+            return counted->grandTotals()[std::size_t(counted->totalIndex(source))];
+        };
         std::printf("comparison of 2026 with 2025: %zu summary rows, value %.0f against %.0f\n",
-                    counted->rowCount(), counted->grandTotals()[std::size_t(value)],
-                    counted->grandTotals()[std::size_t(value) + 1]);
+                    counted->rowCount(), total(u"CampValoare"_s), total(u"CampValoareComp"_s));
         counted.reset();
 
         std::vector<double> plainSeconds, comparedSeconds;
