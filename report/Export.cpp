@@ -17,6 +17,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <charconv>
 #include <cmath>
@@ -614,7 +615,13 @@ public:
             for (std::size_t i = 0; i < n; ++i) {
                 if (fixed[i])
                     continue;
-                const double least = columns[i].decimals == -2 ? 11 : 7;
+                // A column is never narrower than the longest word of its title, so a window's
+                // dates wrap whole rather than being cut.
+                double least = columns[i].decimals == -2 ? 11 : 7;
+                for (const QString &word :
+                     report.expandText(columns[i].title)
+                         .split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts))
+                    least = std::max(least, double(word.size() + 1));
                 chars[i] = (m_x[i + 1] - m_x[i]) / share * free;
                 if (chars[i] < least) {
                     chars[i] = least;
@@ -670,7 +677,8 @@ QStringList wrapText(const QString &text, int width)
     return lines;
 }
 
-// Plain text for a terminal or a printer of 132 columns (80 for a summary without a date level):
+// Plain text for a terminal or a printer of 132 columns (80 for a plain summary without a date
+// level):
 // each item falls on the characters its position maps to, and a text longer than its place wraps
 // onto the lines below it rather than being cut.
 void exportText(Report &report, OutputFile &file)
@@ -680,7 +688,10 @@ void exportText(Report &report, OutputFile &file)
     bool dated = false;
     for (int l = 0; l < report.groupLevelCount(); ++l)
         dated = dated || report.isDateLevel(l);
-    const TextColumns columns(report, report.definition().summary && !dated ? 80 : 132);
+    // Two windows' figures side by side need the wide line whatever the levels.
+    const bool compared = !report.definition().windowField.isEmpty();
+    const TextColumns columns(report,
+                              report.definition().summary && !dated && !compared ? 80 : 132);
     const int width = columns.width();
     struct Placed
     {

@@ -317,6 +317,25 @@ TEST_F(Comparison, ExportsReadBack)
         << qPrintable(xml);
 }
 
+TEST_F(Comparison, TextExportShowsTheWindowsOfItsColumnTitlesWhole)
+{
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
+    QTemporaryDir dir;
+    report::exportReport(*r, report::kFormatText, dir.filePath(u"c.txt"_s));
+    const QStringList lines = readFile(dir.filePath(u"c.txt"_s)).split(u'\n');
+    const auto lineWith = [&](const QString &a, const QString &b) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString &l) { return l.contains(a) && l.contains(b); });
+    };
+    // Column titles side by side, each window's dates whole; the header names one window a line.
+    EXPECT_TRUE(lineWith(u"01.05.2004 -"_s, u"01.05.2003 -"_s)) << qPrintable(lines.join(u'\n'));
+    EXPECT_TRUE(lineWith(u"31.05.2004"_s, u"31.05.2003"_s));
+    // The quantity columns say what they count, as the page's titles do.
+    EXPECT_TRUE(lineWith(u"(cutii)"_s, u"(cutii)"_s));
+    for (const QString &l : lines)
+        EXPECT_LE(l.size(), 132) << qPrintable(l);
+}
+
 // Saved and opened again without the database, the comparison keeps its figures and its gaps.
 TEST_F(Comparison, ASavedComparisonOpensAsItWasMade)
 {
