@@ -34,6 +34,20 @@ double numberOf(const report::Cell &cell)
     return parsed;
 }
 
+// The first days of the periods a window spans, and of more after it until there are atLeast.
+std::vector<qint64> periodStarts(const DateWindow &window, report::Period period,
+                                 std::size_t atLeast)
+{
+    std::vector<qint64> out;
+    for (qint64 day = window.from.toJulianDay();
+         day <= window.to.toJulianDay() || out.size() < atLeast;) {
+        const qint64 start = report::periodStartDay(day, period);
+        out.push_back(start);
+        day = report::periodEnd(QDate::fromJulianDay(start), period).toJulianDay() + 1;
+    }
+    return out;
+}
+
 // Where a comparison window's day stands among the report window's periods: a year later, or,
 // for "perioada precedenta" with a date level, in the report period of the same position.
 class DatePairing
@@ -47,10 +61,10 @@ public:
             return;
         m_period = period;
         m_byPosition = true;
-        m_comparisonStarts = starts(comparison, 0);
+        m_comparisonStarts = periodStarts(comparison, period, 0);
         // A comparison window of the same length can hold one period more than the report's;
         // that period stands beside the one after the report's last.
-        m_reportStarts = starts(report, m_comparisonStarts.size());
+        m_reportStarts = periodStarts(report, period, m_comparisonStarts.size());
         m_reportFrom = report.from.toJulianDay();
     }
 
@@ -72,18 +86,6 @@ public:
     }
 
 private:
-    std::vector<qint64> starts(const DateWindow &window, std::size_t atLeast) const
-    {
-        std::vector<qint64> out;
-        for (qint64 day = window.from.toJulianDay();
-             day <= window.to.toJulianDay() || out.size() < atLeast;) {
-            const qint64 start = report::periodStartDay(day, m_period);
-            out.push_back(start);
-            day = report::periodEnd(QDate::fromJulianDay(start), m_period).toJulianDay() + 1;
-        }
-        return out;
-    }
-
     Comparison m_kind;
     qint64 m_shift;
     bool m_byPosition = false;
@@ -211,6 +213,36 @@ report::Period periodOf(const QString &groupingPeriod)
 }
 
 } // namespace
+
+DateWindow comparedPeriod(const DateWindow &report, Comparison comparison, report::Period period,
+                          const QDate &periodStart)
+{
+    const DateWindow other = comparisonWindow(report, comparison);
+    DateWindow w;
+    if (comparison == Comparison::PreviousPeriod) {
+        const std::vector<qint64> comparisonStarts = periodStarts(other, period, 0);
+        const std::vector<qint64> reportStarts =
+            periodStarts(report, period, comparisonStarts.size());
+        const auto at = std::find(reportStarts.begin(), reportStarts.end(),
+                                  report::periodStartDay(periodStart.toJulianDay(), period));
+        const std::size_t k = std::size_t(at - reportStarts.begin());
+        if (k >= comparisonStarts.size())
+            return {other.to.addDays(1), other.to};
+        w.from = QDate::fromJulianDay(comparisonStarts[k]);
+        w.to = report::periodEnd(w.from, period);
+    } else {
+        // The days a year earlier that stand in this period a year later: 29 February stands
+        // on 28 February.
+        const QDate end = report::periodEnd(periodStart, period);
+        w.from = periodStart.addYears(-1);
+        while (w.from.addDays(-1).addYears(1) >= periodStart)
+            w.from = w.from.addDays(-1);
+        w.to = end.addYears(-1);
+        while (w.to.addDays(1).addYears(1) <= end)
+            w.to = w.to.addDays(1);
+    }
+    return {std::max(w.from, other.from), std::min(w.to, other.to)};
+}
 
 std::unique_ptr<report::Report> buildComparisonReport(const Request &request, Comparison comparison,
                                                       const QString &groupingPeriod,

@@ -12,7 +12,8 @@ struct Command;
 }
 namespace report {
 class Report;
-}
+enum class Period;
+} // namespace report
 
 namespace binding {
 
@@ -24,5 +25,11 @@ std::unique_ptr<report::Report> buildComparisonReport(const query::Request &requ
                                                       query::Comparison comparison,
                                                       const QString &groupingPeriod,
                                                       db::Command &ComandaRaport);
+
+// The days of the comparison window whose figures stand beside one report period of a date level
+// (the period that starts on periodStart): a year earlier, or the comparison period of the same
+// position for "perioada precedenta"; clipped to the comparison window, from after to when none.
+query::DateWindow comparedPeriod(const query::DateWindow &report, query::Comparison comparison,
+                                 report::Period period, const QDate &periodStart);
 
 } // namespace binding

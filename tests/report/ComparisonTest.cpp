@@ -6,6 +6,7 @@
 #include "ReadBack.h"
 #include "Xlsx.h"
 
+#include "binding/Drill.h"
 #include "binding/ReportBuild.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
@@ -253,6 +254,72 @@ TEST_F(Comparison, TheEvolutionChartsPlotBothWindowsNamedInFullDates)
     for (int p = 0; p < byProduct->layout().pageCount(); ++p)
         for (const report::Item &it : byProduct->layout().pageItems(p))
             EXPECT_NE(it.kind, report::Item::Kind::Chart);
+}
+
+// A figure of either window drilled opens that window's lines, whose total is the figure.
+TEST_F(Comparison, DrillingAFigureOpensTheLinesOfItsWindow)
+{
+    using binding::DrillWindow;
+    const struct
+    {
+        const char *name;
+        query::Request request;
+        // Each line's figures, hand-computed: the report window's, then the comparison's.
+        std::vector<std::pair<double, double>> lines;
+    } cases[] = {
+        {"by product, last year",
+         request(u"aceeasi perioada, anul precedent"_s),
+         {{80, 40}, {30, -10}, {0, 30}, {20, 0}}},
+        // April 2003 has no line beside April 2004's doc 15.
+        {"by month, last year",
+         request(u"aceeasi perioada, anul precedent"_s, QDate(2004, 4, 1), QDate(2004, 5, 31),
+                 {u"Data Documentului"_s}),
+         {{100, 0}, {130, 60}}},
+        // 27 April - 13 May 2004 beside 14 - 30 May: its April (doc 15) beside May, its May
+        // (doc 1) beside June.
+        {"by month, the period before",
+         request(u"perioada precedenta"_s, QDate(2004, 5, 14), QDate(2004, 5, 30),
+                 {u"Data Documentului"_s}),
+         {{50, 100}, {0, 80}}},
+    };
+    const auto drilledValue = [](const query::Request &summary, const binding::DrillPath &path,
+                                 DrillWindow window) {
+        db::Command command{s_connection, QString()};
+        auto d = binding::buildDrilledReport(summary, u"Lunar"_s, path, command, {}, window);
+        d->run();
+        return d->grandTotals()[std::size_t(d->totalIndex(u"Valoare"_s))];
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run(c.request);
+        const auto &groups = r->groups(0);
+        ASSERT_EQ(groups.size(), c.lines.size());
+        double reportTotal = 0, comparisonTotal = 0;
+        for (std::uint32_t g = 0; g < groups.size(); ++g) {
+            const binding::DrillPath path = binding::drillPath(*r, 0, g);
+            EXPECT_DOUBLE_EQ(groups[g].totals[Val], c.lines[g].first);
+            EXPECT_DOUBLE_EQ(groups[g].totals[ValComp], c.lines[g].second);
+            EXPECT_NEAR(drilledValue(c.request, path, DrillWindow::Report), c.lines[g].first, 1e-9)
+                << "line " << g;
+            EXPECT_NEAR(drilledValue(c.request, path, DrillWindow::Comparison), c.lines[g].second,
+                        1e-9)
+                << "line " << g;
+            reportTotal += c.lines[g].first;
+            comparisonTotal += c.lines[g].second;
+        }
+        EXPECT_NEAR(drilledValue(c.request, {}, DrillWindow::Comparison), comparisonTotal, 1e-9);
+        EXPECT_NEAR(drilledValue(c.request, {}, DrillWindow::Report), reportTotal, 1e-9);
+    }
+    // The column under a click says whose figure it is: name, quantity, comparison value, value.
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
+    const std::vector<double> x = r->layout().columnX();
+    const auto middle = [&](int column) { return (x[column] + x[column + 1]) / 2; };
+    EXPECT_EQ(binding::drillWindowAt(*r, middle(0)), DrillWindow::Report);
+    EXPECT_EQ(binding::drillWindowAt(*r, middle(1)), DrillWindow::Report);
+    EXPECT_EQ(binding::drillWindowAt(*r, middle(2)), DrillWindow::Comparison);
+    EXPECT_EQ(binding::drillWindowAt(*r, middle(5)), DrillWindow::Report);
+    EXPECT_EQ(binding::drillWindowAt(*r, middle(6)), DrillWindow::Comparison);
+    EXPECT_EQ(binding::drillFigure(*r, 0, 0, DrillWindow::Comparison), u"40,00"_s);
 }
 
 TEST_F(Comparison, AMissingRateInTheComparisonWindowAloneIsNamed)
