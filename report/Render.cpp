@@ -200,35 +200,26 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
             series->attachAxis(axisX);
             series->attachAxis(axisY);
         } else {
-            auto *series = new QLineSeries();
-            for (int i = 0; i < int(data.values.size()); ++i)
-                series->append(timeAxis ? double(QDate::fromJulianDay(data.days[std::size_t(i)])
-                                                     .startOfDay()
-                                                     .toMSecsSinceEpoch())
-                                        : double(i),
-                               data.values[i] / unit);
-            QPen pen(QColor(178, 60, 40));
-            pen.setWidthF(2.2);
-            series->setPen(pen);
-            series->setPointsVisible(data.values.size() <= 40);
-            series->setName(chartText(data.seriesNames.value(0)));
-            chart->addSeries(series);
-            series->attachAxis(axisX);
-            series->attachAxis(axisY);
-            if (twoSeries) {
-                auto *other = new QLineSeries();
-                for (int i = 0; i < int(data.compareValues.size()); ++i)
-                    other->append(series->at(i).x(), data.compareValues[std::size_t(i)] / unit);
-                QPen dashed(QColor(214, 140, 60));
-                dashed.setWidthF(2.2);
-                dashed.setStyle(Qt::DashLine);
-                other->setPen(dashed);
-                other->setPointsVisible(data.values.size() <= 40);
-                other->setName(chartText(data.seriesNames.value(1)));
-                chart->addSeries(other);
-                other->attachAxis(axisX);
-                other->attachAxis(axisY);
-            }
+            // The comparison window's line is dashed beside the report window's.
+            const auto addLine = [&](const std::vector<double> &values, int index, QPen pen) {
+                auto *series = new QLineSeries();
+                for (int i = 0; i < int(values.size()); ++i)
+                    series->append(timeAxis ? double(QDate::fromJulianDay(data.days[std::size_t(i)])
+                                                         .startOfDay()
+                                                         .toMSecsSinceEpoch())
+                                            : double(i),
+                                   values[std::size_t(i)] / unit);
+                pen.setWidthF(2.2);
+                series->setPen(pen);
+                series->setPointsVisible(values.size() <= 40);
+                series->setName(chartText(data.seriesNames.value(index)));
+                chart->addSeries(series);
+                series->attachAxis(axisX);
+                series->attachAxis(axisY);
+            };
+            addLine(data.values, 0, QPen(QColor(178, 60, 40)));
+            if (twoSeries)
+                addLine(data.compareValues, 1, QPen(QColor(214, 140, 60), 1, Qt::DashLine));
         }
         chart->legend()->setVisible(twoSeries);
         if (twoSeries) {

@@ -39,13 +39,12 @@ int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() < 2) {
+    const qsizetype roundsAt = args.indexOf(u"--rounds"_s);
+    const int rounds = roundsAt > 0 ? std::max(1, args.value(roundsAt + 1).toInt()) : 5;
+    if (args.size() < 2 || roundsAt == 1) {
         std::fputs("usage: rv-bench-comparison DATABASE [--rounds N]\n", stderr);
         return 2;
     }
-    const int rounds = args.contains(u"--rounds"_s)
-                           ? std::max(1, args.value(args.indexOf(u"--rounds"_s) + 1).toInt())
-                           : 5;
     try {
         db::Connection connection;
         connection.setConnectionString(u"Driver=SQLite3;Database="_s + args.at(1));
