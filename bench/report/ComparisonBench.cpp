@@ -13,6 +13,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <cstdio>
 #include <vector>
@@ -25,6 +27,15 @@ double median(std::vector<double> values)
 {
     std::sort(values.begin(), values.end());
     return values.empty() ? 0 : values[values.size() / 2];
+}
+
+// Processor seconds of the whole process so far, every thread counted.
+double processorSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
 QByteArray loadAverage()
@@ -65,14 +76,18 @@ int main(int argc, char **argv)
                     counted->rowCount(), total(u"CampValoare"_s), total(u"CampValoareComp"_s));
         counted.reset();
 
-        std::vector<double> plainSeconds, comparedSeconds;
+        std::vector<double> plainSeconds, comparedSeconds, plainProcessor, comparedProcessor;
         const auto time = [&](const query::Request &req) {
+            const double processor = processorSeconds();
             QElapsedTimer t;
             t.start();
             auto r = bench::fit(req, connection, 4);
             r->run();
             r->layout().pageItems(0);
-            return double(t.nsecsElapsed()) / 1e9;
+            const double wall = double(t.nsecsElapsed()) / 1e9;
+            (req.comparison.isEmpty() ? plainProcessor : comparedProcessor)
+                .push_back(processorSeconds() - processor);
+            return wall;
         };
         std::printf("load average before: %s\n", loadAverage().constData());
         for (int round = 0; round < rounds; ++round) {
@@ -90,6 +105,11 @@ int main(int argc, char **argv)
                     "(budget 1.3; medians of %d paired rounds)\n",
                     median(comparedSeconds), median(plainSeconds),
                     median(comparedSeconds) / median(plainSeconds), rounds);
+        // Both windows on one processor's worth of time would take twice the plain summary's.
+        std::printf("processor time: comparison %.3f s, plain summary %.3f s; the comparison's "
+                    "wall time is %.2f of its processor time\n",
+                    median(comparedProcessor), median(plainProcessor),
+                    median(comparedSeconds) / median(comparedProcessor));
     } catch (const db::Error &e) {
         std::fprintf(stderr, "rv-bench-comparison: %s\n", e.what());
         return 1;
