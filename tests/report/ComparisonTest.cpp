@@ -75,36 +75,21 @@ INSERT INTO Linii_IESIRI VALUES
 // Total columns of the comparison report, in order.
 enum Total { Qty, QtyComp, QtyDif, QtyPct, Val, ValComp, ValDif, ValPct };
 
-class Comparison : public ::testing::Test
+class Comparison : public HostSuite<kComparisonFixture>
 {
 protected:
     static void SetUpTestSuite()
     {
         // The module runs in Romanian, whose dates are written with dots.
         QLocale::setDefault(QLocale(QLocale::Romanian, QLocale::Romania));
-        s_db = new HostDatabase(kComparisonFixture);
-        s_connection = new db::Connection;
-        s_connection->setConnectionString(s_db->connectionString());
-        s_connection->open();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_connection;
-        delete s_db;
+        HostSuite::SetUpTestSuite();
     }
 
     static query::Request request(const QString &comparison, QDate from = QDate(2004, 5, 1),
                                   QDate to = QDate(2004, 5, 31),
                                   QStringList levels = {u"Cod Produs"_s})
     {
-        query::Request r;
-        r.reportKind = u"Sumar"_s;
-        r.fromDate = from;
-        r.toDate = to;
-        r.currency = u"Lei"_s;
-        r.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s};
-        r.documentSelection = u"Avize"_s;
-        r.levels = std::move(levels);
+        query::Request r = hostRequest(u"Sumar"_s, from, to, u"Avize"_s, u"Lei"_s, levels);
         r.comparison = comparison;
         return r;
     }
@@ -125,13 +110,7 @@ protected:
             out[r.groupLabel(level, g).left(2)] = g.totals;
         return out;
     }
-
-    static HostDatabase *s_db;
-    static db::Connection *s_connection;
 };
-
-HostDatabase *Comparison::s_db = nullptr;
-db::Connection *Comparison::s_connection = nullptr;
 
 void expectPercent(double actual, double expected, const char *what)
 {
