@@ -606,6 +606,7 @@ public:
             m_bounds = {0, width};
             return;
         }
+        const std::vector<int> figures = widestFigures(report);
         // A column's characters hold its text and one blank before the next column.
         std::vector<double> chars(n);
         std::vector<bool> fixed(n, false);
@@ -622,6 +623,7 @@ public:
                      report.expandText(columns[i].title)
                          .split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts))
                     least = std::max(least, double(word.size() + 1));
+                least = std::max(least, double(figures[i] + 1));
                 chars[i] = (m_x[i + 1] - m_x[i]) / share * free;
                 if (chars[i] < least) {
                     chars[i] = least;
@@ -654,6 +656,35 @@ public:
     }
 
 private:
+    // The characters of the widest figure each column of a summary shows, over its lines and
+    // totals, so that a figure never wraps; 0 for a column without totals and for detailed
+    // reports, whose lines are too many to measure.
+    static std::vector<int> widestFigures(Report &report)
+    {
+        const std::vector<ColumnDef> &columns = report.definition().columns;
+        std::vector<int> widest(columns.size(), 0);
+        if (!report.definition().summary)
+            return widest;
+        const auto measure = [&](const std::vector<double> &totals) {
+            std::size_t t = 0;
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                if (!columns[i].total)
+                    continue;
+                if (t < totals.size() && !std::isnan(totals[t]))
+                    widest[i] = std::max(
+                        widest[i],
+                        int(formatNumber(totals[t], std::max(0, columns[i].decimals)).size()) +
+                            (columns[i].isPercent() ? 2 : 0));
+                ++t;
+            }
+        };
+        measure(report.grandTotals());
+        for (int l = 0; l < report.groupLevelCount(); ++l)
+            for (const Group &g : report.groups(l))
+                measure(g.totals);
+        return widest;
+    }
+
     int m_width;
     std::vector<double> m_x;
     std::vector<int> m_bounds;

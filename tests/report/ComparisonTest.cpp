@@ -380,6 +380,24 @@ TEST_F(Comparison, TextExportShowsTheWindowsOfItsColumnTitlesWhole)
     EXPECT_TRUE(lineWith(u"(cutii)"_s, u"(cutii)"_s));
     for (const QString &l : lines)
         EXPECT_LE(l.size(), 132) << qPrintable(l);
+
+    // A figure wider than its column's share of the line widens the column rather than wrapping:
+    // P2 sells 12.345.678,90 more on 4 May 2004, 12.345.708,90 in all, 12.345.718,90 over -10.
+    const HostDatabase large(std::string(kComparisonFixture) + R"sql(
+INSERT INTO Cap_Iesiri VALUES (16, '2004-05-04', '2004-05-14', 5, 'C1', 7, 3);
+INSERT INTO Linii_IESIRI VALUES (16, 'P2', 1, 12345678.9, 0, 19);
+)sql");
+    db::Connection connection;
+    connection.setConnectionString(large.connectionString());
+    connection.open();
+    db::Command command{&connection, QString()};
+    auto wide =
+        binding::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s, command);
+    wide->run();
+    report::exportReport(*wide, report::kFormatText, dir.filePath(u"w.txt"_s));
+    const QString text = readFile(dir.filePath(u"w.txt"_s));
+    EXPECT_TRUE(text.contains(u"12.345.708,90"_s)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"12.345.718,90"_s)) << qPrintable(text);
 }
 
 // Saved and opened again without the database, the comparison keeps its figures and its gaps.
