@@ -179,8 +179,7 @@ void Layout::refill(Cursor &c)
             band(Band::Type::GroupChart, -1, 0);
             c.pending.back().section = u"EvolutieTotala"_s;
         }
-        for (const QString &section :
-             {u"GraficeGrupe"_s, u"GraficeLuni"_s, u"GraficeEvolutie"_s}) {
+        for (const QString &section : {u"GraficeGrupe"_s, u"GraficeLuni"_s, u"GraficeEvolutie"_s}) {
             if (!sections.contains(section))
                 continue;
             const bool keep = sections.keepTogether(section);
@@ -544,8 +543,8 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
         bucket->add(v.kind == Value::Kind::Number ? v.number : 0.0);
         if (compared) {
             const Value w = source->value(compareSource, row);
-            compareBuckets[periodStartDay(day, period)].add(
-                w.kind == Value::Kind::Number ? w.number : 0.0);
+            compareBuckets[periodStartDay(day, period)].add(w.kind == Value::Kind::Number ? w.number
+                                                                                          : 0.0);
         }
     }
     for (const auto &[day, sum] : buckets) {
