@@ -34,6 +34,20 @@ double numberOf(const report::Cell &cell)
     return parsed;
 }
 
+// The first days of the periods a window spans, and of more after it until there are atLeast.
+std::vector<qint64> periodStarts(const DateWindow &window, report::Period period,
+                                 std::size_t atLeast)
+{
+    std::vector<qint64> out;
+    for (qint64 day = window.from.toJulianDay();
+         day <= window.to.toJulianDay() || out.size() < atLeast;) {
+        const qint64 start = report::periodStartDay(day, period);
+        out.push_back(start);
+        day = report::periodEnd(QDate::fromJulianDay(start), period).toJulianDay() + 1;
+    }
+    return out;
+}
+
 // Where a comparison window's day stands among the report window's periods: a year later, or,
 // for "perioada precedenta" with a date level, in the report period of the same position.
 class DatePairing
@@ -47,10 +61,10 @@ public:
             return;
         m_period = period;
         m_byPosition = true;
-        m_comparisonStarts = starts(comparison, 0);
+        m_comparisonStarts = periodStarts(comparison, period, 0);
         // A comparison window of the same length can hold one period more than the report's;
         // that period stands beside the one after the report's last.
-        m_reportStarts = starts(report, m_comparisonStarts.size());
+        m_reportStarts = periodStarts(report, period, m_comparisonStarts.size());
         m_reportFrom = report.from.toJulianDay();
     }
 
@@ -72,18 +86,6 @@ public:
     }
 
 private:
-    std::vector<qint64> starts(const DateWindow &window, std::size_t atLeast) const
-    {
-        std::vector<qint64> out;
-        for (qint64 day = window.from.toJulianDay();
-             day <= window.to.toJulianDay() || out.size() < atLeast;) {
-            const qint64 start = report::periodStartDay(day, m_period);
-            out.push_back(start);
-            day = report::periodEnd(QDate::fromJulianDay(start), m_period).toJulianDay() + 1;
-        }
-        return out;
-    }
-
     Comparison m_kind;
     qint64 m_shift;
     bool m_byPosition = false;
@@ -95,20 +97,21 @@ private:
 
 // The report window's rows, then the comparison window's, as one source: each row keeps its
 // levels and puts its figures in its own window's columns (0 in the other's), with the
-// difference and the window it came from.
+// difference and the window it came from. The comparison window's statement runs meanwhile on a
+// connection of its own, and a stop of the report window's stops it too.
 class JoinedRows : public report::RowSource
 {
 public:
     JoinedRows(std::unique_ptr<report::RowSource> current,
-               std::function<std::unique_ptr<report::RowSource>()> comparison, DatePairing pairing)
-        : m_current(std::move(current)), m_openComparison(std::move(comparison)),
+               std::unique_ptr<report::ConcurrentRows> comparison, DatePairing pairing)
+        : m_first(std::move(current)), m_second(std::move(comparison)), m_current(m_first.get()),
           m_pairing(std::move(pairing))
     {}
 
     QStringList columnNames() const override
     {
         if (m_names.isEmpty()) {
-            m_names = m_current->columnNames();
+            m_names = m_first->columnNames();
             m_width = int(m_names.size());
             m_quantity = int(m_names.indexOf(u"Cantitatea"_s));
             m_value = int(m_names.indexOf(u"Valoarea"_s));
@@ -122,10 +125,9 @@ public:
     {
         columnNames();
         if (m_window == 1) {
-            if (m_current->next())
+            if (m_first->next())
                 return true;
-            m_current = m_openComparison();
-            m_current->setPoll(m_poll);
+            m_current = m_second.get();
             // Both windows run the same statement, so their columns match.
             m_current->columnNames();
             m_window = 2;
@@ -169,8 +171,14 @@ public:
 
     void setPoll(std::function<bool()> poll) override
     {
-        m_poll = poll;
-        m_current->setPoll(std::move(poll));
+        report::ConcurrentRows *second = m_second.get();
+        m_first->setPoll([poll, second] {
+            const bool stop = poll && poll();
+            if (stop)
+                second->cancel();
+            return stop;
+        });
+        m_second->setPoll(std::move(poll));
     }
 
 private:
@@ -182,10 +190,10 @@ private:
         return c;
     }
 
-    std::unique_ptr<report::RowSource> m_current;
-    std::function<std::unique_ptr<report::RowSource>()> m_openComparison;
+    std::unique_ptr<report::RowSource> m_first;
+    std::unique_ptr<report::ConcurrentRows> m_second;
+    report::RowSource *m_current;
     DatePairing m_pairing;
-    std::function<bool()> m_poll;
     int m_window = 1;
     mutable QStringList m_names;
     mutable int m_width = 0;
@@ -205,6 +213,36 @@ report::Period periodOf(const QString &groupingPeriod)
 }
 
 } // namespace
+
+DateWindow comparedPeriod(const DateWindow &report, Comparison comparison, report::Period period,
+                          const QDate &periodStart)
+{
+    const DateWindow other = comparisonWindow(report, comparison);
+    DateWindow w;
+    if (comparison == Comparison::PreviousPeriod) {
+        const std::vector<qint64> comparisonStarts = periodStarts(other, period, 0);
+        const std::vector<qint64> reportStarts =
+            periodStarts(report, period, comparisonStarts.size());
+        const auto at = std::find(reportStarts.begin(), reportStarts.end(),
+                                  report::periodStartDay(periodStart.toJulianDay(), period));
+        const std::size_t k = std::size_t(at - reportStarts.begin());
+        if (k >= comparisonStarts.size())
+            return {other.to.addDays(1), other.to};
+        w.from = QDate::fromJulianDay(comparisonStarts[k]);
+        w.to = report::periodEnd(w.from, period);
+    } else {
+        // The days a year earlier that stand in this period a year later: 29 February stands
+        // on 28 February.
+        const QDate end = report::periodEnd(periodStart, period);
+        w.from = periodStart.addYears(-1);
+        while (w.from.addDays(-1).addYears(1) >= periodStart)
+            w.from = w.from.addDays(-1);
+        w.to = end.addYears(-1);
+        while (w.to.addDays(1).addYears(1) <= end)
+            w.to = w.to.addDays(1);
+    }
+    return {std::max(w.from, other.from), std::min(w.to, other.to)};
+}
 
 std::unique_ptr<report::Report> buildComparisonReport(const Request &request, Comparison comparison,
                                                       const QString &groupingPeriod,
@@ -240,12 +278,11 @@ std::unique_ptr<report::Report> buildComparisonReport(const Request &request, Co
     const QString statement = ComandaRaport.commandText;
     const DatePairing pairing(current, other, comparison, dateLevel, periodOf(groupingPeriod));
     RaportComparativ->setRowSource([connection, statement, otherStatement, pairing]() {
-        return std::make_unique<JoinedRows>(
-            report::makeCommandRowSource(*connection, statement),
-            [connection, otherStatement]() {
-                return report::makeCommandRowSource(*connection, otherStatement);
-            },
-            pairing);
+        std::unique_ptr<report::RowSource> rows =
+            report::makeCommandRowSource(*connection, statement);
+        return std::unique_ptr<report::RowSource>(std::make_unique<JoinedRows>(
+            std::move(rows), std::make_unique<report::ConcurrentRows>(*connection, otherStatement),
+            pairing));
     });
     return RaportComparativ;
 }

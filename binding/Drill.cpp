@@ -1,10 +1,14 @@
 #include "binding/Drill.h"
 
+#include "binding/ComparisonBinding.h"
 #include "binding/ReportBuild.h"
 #include "binding/SummaryBinding.h"
 #include "db/Error.h"
 #include "query/Clauses.h"
+#include "query/Comparison.h"
 #include "report/DataStore.h"
+#include "report/Definition.h"
+#include "report/Layout.h"
 #include "report/Periods.h"
 #include "report/Report.h"
 
@@ -162,23 +166,53 @@ query::Request documentLinesRequest(const query::Request &base)
     return r;
 }
 
-QString drillFigure(report::Report &summary, int level, std::uint32_t group)
+DrillWindow drillWindowAt(report::Report &summary, double pageX)
+{
+    if (summary.definition().windowField.isEmpty())
+        return DrillWindow::Report;
+    const std::vector<report::ColumnDef> &columns = summary.definition().columns;
+    const std::vector<double> x = summary.layout().columnX();
+    for (std::size_t i = 0; i < columns.size() && i + 1 < x.size(); ++i)
+        if (pageX >= x[i] && pageX < x[i + 1])
+            return columns[i].source == u"CampCantitateComp"_s ||
+                           columns[i].source == u"CampValoareComp"_s
+                       ? DrillWindow::Comparison
+                       : DrillWindow::Report;
+    return DrillWindow::Report;
+}
+
+QString drillFigure(report::Report &summary, int level, std::uint32_t group, DrillWindow window)
 {
     const std::vector<double> &totals =
         level < 0 ? summary.grandTotals() : summary.groups(level).at(group).totals;
-    const int index = summary.totalIndex(u"CampValoare"_s);
+    const int index = summary.totalIndex(window == DrillWindow::Comparison ? u"CampValoareComp"_s
+                                                                           : u"CampValoare"_s);
     if (index < 0 || std::size_t(index) >= totals.size())
         return {};
     return QLocale(QLocale::Romanian).toString(totals[std::size_t(index)], 'f', 2);
 }
 
 DrillRequest drillRequest(const query::Request &summary, const QString &groupingPeriod,
-                          const DrillPath &path)
+                          const DrillPath &path, DrillWindow window)
 {
     DrillRequest d;
     d.request = summary;
     d.request.reportKind = u"Detaliat"_s;
+    // The detailed lines are one window's, and a detailed report compares nothing.
+    d.request.comparison = QString::fromUtf16(query::kComparatieFara);
     d.trail = u"Sumar"_s;
+    const query::DateWindow reportWindow{summary.fromDate, summary.toDate};
+    query::Comparison comparison = query::Comparison::None;
+    if (window == DrillWindow::Comparison) {
+        if (!query::comparisonFromText(summary.comparison, comparison) ||
+            comparison == query::Comparison::None)
+            throw db::Error(db::kErrInvalidArgument,
+                            u"Raportul sumar nu are o perioada de comparatie."_s);
+        const query::DateWindow other = query::comparisonWindow(reportWindow, comparison);
+        d.request.fromDate = other.from;
+        d.request.toDate = other.to;
+        d.trail += u" › comparatie "_s + query::windowText(other);
+    }
     std::vector<int> seen;
     for (const DrillValue &v : path) {
         const int index = levelIndex(v.level);
@@ -197,6 +231,19 @@ DrillRequest drillRequest(const query::Request &summary, const QString &grouping
                 throw db::Error(db::kErrInvalidArgument,
                                 u"Nivelul \"%1\" cere o data."_s.arg(v.level));
             const auto period = report::Period(groupConditionCode(groupingPeriod));
+            if (window == DrillWindow::Comparison) {
+                const query::DateWindow days =
+                    comparedPeriod(reportWindow, comparison, period, v.periodStart);
+                if (days.from > days.to)
+                    throw db::Error(db::kErrInvalidArgument,
+                                    u"Perioada de comparatie nu are zile alaturi de %1."_s.arg(
+                                        report::periodLabel(v.periodStart, period)));
+                r.fromDate = days.from;
+                r.toDate = days.to;
+                d.trail += u" › "_s + report::periodLabel(v.periodStart, period) + u" ("_s +
+                           query::windowText(days) + u')';
+                continue;
+            }
             // The period is clipped to the summary's interval, which is all the summary summed.
             r.fromDate = std::max(r.fromDate, v.periodStart);
             r.toDate = std::min(r.toDate, report::periodEnd(v.periodStart, period));
@@ -251,11 +298,13 @@ DrillRequest drillRequest(const query::Request &summary, const QString &grouping
     return d;
 }
 
-std::unique_ptr<report::Report>
-buildDrilledReport(const query::Request &summary, const QString &groupingPeriod,
-                   const DrillPath &path, db::Command &ComandaRaport, const QString &figure)
+std::unique_ptr<report::Report> buildDrilledReport(const query::Request &summary,
+                                                   const QString &groupingPeriod,
+                                                   const DrillPath &path,
+                                                   db::Command &ComandaRaport,
+                                                   const QString &figure, DrillWindow window)
 {
-    DrillRequest d = drillRequest(summary, groupingPeriod, path);
+    DrillRequest d = drillRequest(summary, groupingPeriod, path, window);
     std::unique_ptr<report::Report> r = buildReport(d.request, groupingPeriod, ComandaRaport);
     if (!d.rowFilters.empty()) {
         report::RowSourceFactory inner = r->rowSource();

@@ -286,6 +286,8 @@ void Connection::open()
     // The module's own connection for reading report rows logs in first, under a watchdog: a
     // server that never answers stops the start-up here, within the login timeout.
     m_link = OdbcLink::connect(odbcString, timeout, secrets);
+    m_odbcString = odbcString;
+    m_loginTimeout = timeout;
 
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
     database.setDatabaseName(odbcDatabaseName(odbcString));
@@ -323,6 +325,43 @@ QString Connection::nativeText(const QString &tsql) const
 QSqlDatabase Connection::database() const
 {
     return QSqlDatabase::database(m_name, false);
+}
+
+SideConnection::SideConnection(sqlite3 *sqlite, std::shared_ptr<OdbcLink> odbc)
+    : m_sqlite(sqlite), m_odbc(std::move(odbc))
+{}
+
+SideConnection::~SideConnection()
+{
+    if (m_sqlite)
+        sqlite3_close(m_sqlite);
+}
+
+std::function<std::unique_ptr<SideConnection>()> Connection::sideOpener() const
+{
+    if (!isOpen())
+        throw Error(kErrClosed, QStringLiteral("Conexiunea la baza de date nu este deschisa."));
+    if (m_path == Path::EmbeddedSqlite) {
+        return [file = embeddedSqliteFile(m_connectionString)]() {
+            sqlite3 *handle = nullptr;
+            const int rc =
+                sqlite3_open_v2(file.toUtf8().constData(), &handle, SQLITE_OPEN_READONLY, nullptr);
+            if (rc != SQLITE_OK) {
+                const QString reason = handle ? QString::fromUtf8(sqlite3_errmsg(handle))
+                                              : QString::fromUtf8(sqlite3_errstr(rc));
+                sqlite3_close(handle);
+                throw Error(
+                    kErrConnection,
+                    QStringLiteral("Baza de date %1 nu poate fi deschisa: %2").arg(file, reason));
+            }
+            registerTsqlFunctions(handle);
+            return std::make_unique<SideConnection>(handle, nullptr);
+        };
+    }
+    return [text = m_odbcString, timeout = m_loginTimeout,
+            secrets = Secrets(m_connectionString)]() {
+        return std::make_unique<SideConnection>(nullptr, OdbcLink::connect(text, timeout, secrets));
+    };
 }
 
 std::unique_ptr<QSqlQuery> Connection::run(const QString &tsql) const

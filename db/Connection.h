@@ -5,10 +5,12 @@
 #include <QSqlDatabase>
 #include <QString>
 
+#include <functional>
 #include <memory>
 
 class QSqlError;
 class QSqlQuery;
+struct sqlite3;
 
 namespace db {
 
@@ -21,6 +23,27 @@ enum class Dialect { SqlServer, Sqlite };
 // How the connection string is served: the embedded SQLite engine, or ODBC with the string
 // unchanged.
 enum class Path { EmbeddedSqlite, Odbc };
+
+// Another connection to the same database, opened and used by one other thread for a statement
+// that runs beside the window's: the embedded file read-only with the T-SQL functions, or an ODBC
+// link of its own.
+class SideConnection
+{
+public:
+    SideConnection(sqlite3 *sqlite, std::shared_ptr<OdbcLink> odbc);
+    ~SideConnection();
+    SideConnection(const SideConnection &) = delete;
+    SideConnection &operator=(const SideConnection &) = delete;
+
+    // The embedded engine's handle, or null on ODBC.
+    sqlite3 *sqlite() const { return m_sqlite; }
+    // The ODBC link, or null on the embedded engine.
+    OdbcLink *odbcLink() const { return m_odbc.get(); }
+
+private:
+    sqlite3 *m_sqlite = nullptr;
+    std::shared_ptr<OdbcLink> m_odbc;
+};
 
 // The module's one connection (Priza). Opened once, never written through, closed with the process.
 class Connection
@@ -49,6 +72,10 @@ public:
     // Runs a statement and returns all its rows (Execute).
     Recordset execute(const QString &tsql);
 
+    // Opens a SideConnection to this connection's database, on the thread that calls it; holds
+    // nothing of this connection, so it may outlive it. Throws Error as open() does.
+    std::function<std::unique_ptr<SideConnection>()> sideOpener() const;
+
     QSqlDatabase database() const;
     // The module's own ODBC connection for reading report rows in blocks; null on SQLite.
     OdbcLink *odbcLink() const { return m_link.get(); }
@@ -59,6 +86,9 @@ private:
     Path m_path = Path::Odbc;
     Dialect m_dialect = Dialect::SqlServer;
     std::shared_ptr<OdbcLink> m_link;
+    // What the ODBC link was opened with, for a side connection.
+    QString m_odbcString;
+    int m_loginTimeout = 0;
 };
 
 // The error of a failed Qt SQL call, numbered as SQL Server numbers the errors the embedded engine

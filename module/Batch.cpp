@@ -214,6 +214,38 @@ QByteArray readRequestFile(const QString &path)
     return json;
 }
 
+// The statement a request runs, as --sql prints it; a comparison runs one statement for each
+// window, the plain summary of that window, each after a comment line naming it.
+void printStatements(const query::Request &request)
+{
+    query::Comparison comparison = query::Comparison::None;
+    query::comparisonFromText(request.comparison, comparison);
+    if (request.reportKind == u"Detaliat"_s || comparison == query::Comparison::None) {
+        const query::Clauses clauses = query::buildClauses(request);
+        const QString statement = request.reportKind == u"Detaliat"_s
+                                      ? query::SelectDetaliat(request, clauses)
+                                      : query::SelectSumar(request, clauses);
+        std::fputs(qPrintable(statement + u'\n'), stdout);
+        return;
+    }
+    const query::DateWindow current{request.fromDate, request.toDate};
+    const query::DateWindow other = query::comparisonWindow(current, comparison);
+    const struct
+    {
+        const char16_t *name;
+        query::DateWindow window;
+    } windows[] = {{u"perioada raportului", current}, {u"perioada de comparatie", other}};
+    for (const auto &w : windows) {
+        query::Request plain = request;
+        plain.fromDate = w.window.from;
+        plain.toDate = w.window.to;
+        const QString statement = query::SelectSumar(plain, query::buildClauses(plain));
+        std::fputs(qPrintable(u"-- "_s + QString::fromUtf16(w.name) + u": "_s +
+                              query::windowText(w.window) + u'\n' + statement + u'\n'),
+                   stdout);
+    }
+}
+
 } // namespace
 
 QString defaultDemoFile()
@@ -416,20 +448,19 @@ int runBatch(const BatchOptions &options)
         const DatabaseChoices choices = readDatabaseChoices(connection);
         const BatchRequest batch = parseRequestFile(json, choices);
         const bool drill = !options.drills.isEmpty();
+        binding::DrillWindow drillWindow = binding::DrillWindow::Report;
         const binding::DrillPath given =
-            drill ? drillArguments(batch.request, options.drills) : binding::DrillPath{};
+            drill ? drillArguments(batch.request, options.drills, &drillWindow)
+                  : binding::DrillPath{};
 
         if (options.sql) {
             // The drill's statement follows from the given values alone, so nothing runs here.
             const query::Request request =
-                drill ? binding::drillRequest(batch.request, batch.groupingPeriod, given).request
-                      : batch.request;
-            const query::Clauses clauses = query::buildClauses(request);
-            const QString statement = request.reportKind == u"Detaliat"_s
-                                          ? query::SelectDetaliat(request, clauses)
-                                          : query::SelectSumar(request, clauses);
-            std::fputs(qPrintable(statement), stdout);
-            std::fputs("\n", stdout);
+                drill
+                    ? binding::drillRequest(batch.request, batch.groupingPeriod, given, drillWindow)
+                          .request
+                    : batch.request;
+            printStatements(request);
             return 0;
         }
 
@@ -452,9 +483,10 @@ int runBatch(const BatchOptions &options)
             report->run();
             std::uint32_t group = 0;
             const binding::DrillPath path = summaryLine(*report, given, &group);
-            const QString figure = binding::drillFigure(*report, int(path.size()) - 1, group);
+            const QString figure =
+                binding::drillFigure(*report, int(path.size()) - 1, group, drillWindow);
             report = binding::buildDrilledReport(batch.request, batch.groupingPeriod, path, drilled,
-                                                 figure);
+                                                 figure, drillWindow);
         }
         bool divisionByZero = false;
         QObject::connect(report.get(), &report::Report::reportError,

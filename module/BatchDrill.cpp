@@ -12,6 +12,9 @@ namespace module {
 
 namespace {
 
+// The --drill key that chooses a comparison's window rather than a level.
+const QString kDrillWindowKey = u"Fereastra"_s;
+
 [[noreturn]] void refuse(const QString &text)
 {
     throw db::Error(kErrBadRequest, text);
@@ -31,18 +34,33 @@ QString shown(const binding::DrillValue &v)
 
 } // namespace
 
-binding::DrillPath drillArguments(const query::Request &request, const QStringList &arguments)
+binding::DrillPath drillArguments(const query::Request &request, const QStringList &arguments,
+                                  binding::DrillWindow *window)
 {
     if (request.reportKind != u"Sumar"_s)
         refuse(u"--drill cere o cerere de raport Sumar."_s);
     binding::DrillPath path(std::size_t(request.levels.size()));
     std::vector<bool> given(path.size(), false);
+    bool windowGiven = false;
     for (const QString &argument : arguments) {
         const qsizetype equals = argument.indexOf(u'=');
         if (equals < 0)
             refuse(u"--drill %1: se asteapta NIVEL=VALOARE."_s.arg(argument));
         const QString level = argument.left(equals).trimmed();
         const QString value = argument.mid(equals + 1).trimmed();
+        if (level == kDrillWindowKey) {
+            const bool comparison = value == u"comparatie"_s;
+            if (windowGiven || (!comparison && value != u"raport"_s))
+                refuse(u"--drill Fereastra: se asteapta o data \"raport\" sau \"comparatie\"."_s);
+            const bool compared = !request.comparison.isEmpty() && request.comparison != u"fara"_s;
+            if (comparison && !compared)
+                refuse(u"--drill Fereastra=comparatie cere o cerere cu cmbComparatie."_s);
+            windowGiven = true;
+            if (window)
+                *window =
+                    comparison ? binding::DrillWindow::Comparison : binding::DrillWindow::Report;
+            continue;
+        }
         const qsizetype position = request.levels.indexOf(level);
         if (position < 0)
             refuse(u"--drill: nivelul \"%1\" nu este in lstSel al cererii."_s.arg(level));

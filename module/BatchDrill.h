@@ -16,8 +16,10 @@ namespace module {
 // prints in the level's column; a date level's is its period's first day, yyyy-mm-dd or
 // dd.mm.yyyy. Throws db::Error (kErrBadRequest) naming it for an argument without "=", a level
 // not in lstSel or given twice, a level left out above a given one, a date that does not parse,
-// or a request that is not a summary.
-binding::DrillPath drillArguments(const query::Request &request, const QStringList &arguments);
+// or a request that is not a summary. "Fereastra=comparatie" (or "=raport", the default) chooses
+// whose lines a comparison summary's drill opens; window receives it.
+binding::DrillPath drillArguments(const query::Request &request, const QStringList &arguments,
+                                  binding::DrillWindow *window = nullptr);
 
 // The path of the read summary's line whose values are the given ones, and its group (at the
 // level of the last given value; untouched for an empty path, the report's total); throws

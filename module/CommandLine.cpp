@@ -281,8 +281,14 @@ const QList<CommandText> &commandTexts()
            u"Scrie raportul detaliat din spatele liniei raportului Sumar care are VALOARE la "
            u"nivelul NIVEL (numele din lstSel; VALOARE ca in coloana nivelului din exportul CSV "
            u"al raportului sumar, pentru data prima zi a perioadei, aaaa-ll-zz). Se da o data "
-           u"pentru fiecare nivel, de la primul pana la cel al liniei."_s},
-          {{u"sql"_s}, {}, u"Afiseaza instructiunea SQL Server a cererii, fara sa o ruleze."_s},
+           u"pentru fiecare nivel, de la primul pana la cel al liniei. La o cerere cu "
+           u"cmbComparatie, Fereastra=comparatie scrie liniile perioadei de comparatie din "
+           u"spatele liniei (implicit Fereastra=raport, liniile perioadei raportului)."_s},
+          {{u"sql"_s},
+           {},
+           u"Afiseaza instructiunea SQL Server a cererii, fara sa o ruleze; la o cerere cu "
+           u"cmbComparatie, instructiunea fiecarei perioade, dupa un comentariu care o "
+           u"numeste."_s},
           {{u"demo"_s},
            u"FISIER"_s,
            u"Foloseste baza de date demonstrativa FISIER (implicit "

@@ -15,7 +15,11 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <charconv>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace report {
 
@@ -187,6 +191,143 @@ private:
 };
 
 } // namespace
+
+struct ConcurrentRows::State
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::atomic<bool> cancelled{false};
+    bool named = false;
+    bool finished = false;
+    bool failed = false;
+    long errorNumber = 0;
+    QString errorText;
+    QStringList names;
+    // Rows one after the other, each as wide as the names; texts point into `texts` by offset.
+    std::vector<Cell> cells;
+    std::string texts;
+    std::thread thread;
+
+    void run(const std::function<std::unique_ptr<db::SideConnection>()> &open,
+             const QString &nativeSql)
+    {
+        try {
+            const std::unique_ptr<db::SideConnection> side = open();
+            std::unique_ptr<RowSource> source =
+                side->sqlite() ? makeSqliteRowSource(side->sqlite(), nativeSql)
+                               : makeOdbcRowSource(*side->odbcLink(), nativeSql);
+            source->setPoll([this] { return cancelled.load(); });
+            const QStringList columns = source->columnNames();
+            {
+                std::lock_guard lock(mutex);
+                names = columns;
+                named = true;
+            }
+            changed.notify_all();
+            const int width = int(columns.size());
+            std::vector<Cell> read;
+            std::string readTexts;
+            while (source->next()) {
+                if (cancelled.load())
+                    throw db::Error(db::kErrSql, QStringLiteral("Comanda a fost oprita."));
+                for (int c = 0; c < width; ++c) {
+                    Cell cell = source->cell(c);
+                    if (cell.type == Cell::Type::Text) {
+                        // An offset now, a pointer once the texts stop growing.
+                        cell.number = double(readTexts.size());
+                        readTexts.append(cell.utf8, std::size_t(cell.length));
+                        cell.utf8 = nullptr;
+                    }
+                    read.push_back(cell);
+                }
+            }
+            source.reset();
+            std::lock_guard lock(mutex);
+            cells = std::move(read);
+            texts = std::move(readTexts);
+            for (Cell &cell : cells)
+                if (cell.type == Cell::Type::Text)
+                    cell.utf8 = texts.data() + std::size_t(cell.number);
+        } catch (const db::Error &e) {
+            std::lock_guard lock(mutex);
+            failed = true;
+            errorNumber = e.number();
+            errorText = e.description();
+        } catch (const std::exception &e) {
+            std::lock_guard lock(mutex);
+            failed = true;
+            errorNumber = db::kErrSql;
+            errorText = QString::fromLocal8Bit(e.what());
+        }
+        {
+            std::lock_guard lock(mutex);
+            finished = true;
+        }
+        changed.notify_all();
+    }
+};
+
+ConcurrentRows::ConcurrentRows(const db::Connection &connection, const QString &tsql)
+    : m_state(std::make_shared<State>())
+{
+    auto open = connection.sideOpener();
+    m_state->thread = std::thread([state = m_state.get(), open = std::move(open),
+                                   sql = connection.nativeText(tsql)] { state->run(open, sql); });
+}
+
+ConcurrentRows::~ConcurrentRows()
+{
+    cancel();
+    m_state->thread.join();
+}
+
+void ConcurrentRows::cancel()
+{
+    m_state->cancelled.store(true);
+}
+
+void ConcurrentRows::waitFor(bool whole) const
+{
+    State &s = *m_state;
+    std::unique_lock lock(s.mutex);
+    const auto ready = [&] { return s.finished || (!whole && s.named); };
+    while (!s.changed.wait_for(lock, std::chrono::milliseconds(15), ready)) {
+        if (!m_poll)
+            continue;
+        lock.unlock();
+        const bool stop = m_poll();
+        lock.lock();
+        if (stop) {
+            s.cancelled.store(true);
+            throw db::Error(db::kErrSql, QStringLiteral("Comanda a fost oprita."));
+        }
+    }
+    if (s.failed)
+        throw db::Error(s.errorNumber, s.errorText);
+}
+
+QStringList ConcurrentRows::columnNames() const
+{
+    waitFor(false);
+    return m_state->names;
+}
+
+bool ConcurrentRows::next()
+{
+    if (!m_started) {
+        waitFor(true);
+        m_started = true;
+    } else {
+        ++m_row;
+    }
+    const std::size_t width = std::size_t(m_state->names.size());
+    return width > 0 && (m_row + 1) * width <= m_state->cells.size();
+}
+
+Cell ConcurrentRows::cell(int column)
+{
+    return m_state->cells[m_row * std::size_t(m_state->names.size()) + std::size_t(column)];
+}
 
 std::unique_ptr<RowSource> makeOdbcRowSource(db::OdbcLink &link, const QString &nativeSql)
 {

@@ -13,8 +13,9 @@
 class QSqlQuery;
 
 namespace db {
+class Connection;
 class OdbcLink;
-}
+} // namespace db
 
 namespace report {
 
@@ -53,6 +54,36 @@ std::unique_ptr<RowSource> makeOdbcRowSource(db::OdbcLink &link, const QString &
 // Rows straight from an embedded SQLite connection's handle, without a QVariant per cell; throws
 // db::Error with SQLite's text when the statement fails.
 std::unique_ptr<RowSource> makeSqliteRowSource(void *sqliteHandle, const QString &nativeSql);
+
+// The rows of a statement that starts at once on a side connection and a thread of its own, and is
+// read whole into memory there, so that it runs while the report reads the rows of another. A
+// reader that waits for it calls the poll; a poll that says stop, cancel() or the end of the
+// source stops the statement, and the end waits for its thread.
+class ConcurrentRows : public RowSource
+{
+public:
+    // Throws db::Error when the connection is not open; the statement's own errors come from
+    // columnNames() and next().
+    ConcurrentRows(const db::Connection &connection, const QString &tsql);
+    ~ConcurrentRows() override;
+    ConcurrentRows(const ConcurrentRows &) = delete;
+    ConcurrentRows &operator=(const ConcurrentRows &) = delete;
+
+    QStringList columnNames() const override;
+    bool next() override;
+    Cell cell(int column) override;
+    void setPoll(std::function<bool()> poll) override { m_poll = std::move(poll); }
+    // Stops the statement from the reader's thread; the rows then end with an error.
+    void cancel();
+
+private:
+    struct State;
+    void waitFor(bool whole) const;
+    std::shared_ptr<State> m_state;
+    std::function<bool()> m_poll;
+    std::size_t m_row = 0;
+    bool m_started = false;
+};
 
 // The report's rows kept column by column: numbers as doubles, dates as day numbers, texts once
 // each in a dictionary, so a million lines fit in a little over a hundred bytes each.

@@ -150,6 +150,9 @@ std::shared_ptr<ReportDef> parseReport(const QJsonObject &o, const QString &orig
         chart.category = c.value(u"category"_s).toString(u"period"_s);
         chart.value = requiredString(c, u"value"_s, origin, u"un grafic"_s);
         chart.section = c.value(u"section"_s).toString();
+        chart.compare = c.value(u"compare"_s).toString();
+        for (const QJsonValue &name : c.value(u"series"_s).toArray())
+            chart.series << name.toString();
         def->charts.push_back(chart);
     }
     for (const QJsonValue &v : boundedArray(o, u"sections"_s, kMostEntries, origin)) {

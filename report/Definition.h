@@ -57,6 +57,10 @@ struct ChartDef
     QString category; // "level1", "month" or "period"
     QString value;    // the source (field or formula) plotted
     QString section;  // the section that holds the chart
+    // A second source plotted beside the first by period (a comparison window's figures), and
+    // the legend's name of each series, with {Formula} fields expanded.
+    QString compare;
+    QStringList series;
 };
 
 struct SectionDef

@@ -17,6 +17,7 @@
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QRegularExpression>
 
 #include <charconv>
 #include <cmath>
@@ -605,6 +606,7 @@ public:
             m_bounds = {0, width};
             return;
         }
+        const std::vector<int> figures = widestFigures(report);
         // A column's characters hold its text and one blank before the next column.
         std::vector<double> chars(n);
         std::vector<bool> fixed(n, false);
@@ -614,7 +616,14 @@ public:
             for (std::size_t i = 0; i < n; ++i) {
                 if (fixed[i])
                     continue;
-                const double least = columns[i].decimals == -2 ? 11 : 7;
+                // A column is never narrower than the longest word of its title, so a window's
+                // dates wrap whole rather than being cut.
+                double least = columns[i].decimals == -2 ? 11 : 7;
+                for (const QString &word :
+                     report.expandText(columns[i].title)
+                         .split(QRegularExpression(u"\\s+"_s), Qt::SkipEmptyParts))
+                    least = std::max(least, double(word.size() + 1));
+                least = std::max(least, double(figures[i] + 1));
                 chars[i] = (m_x[i + 1] - m_x[i]) / share * free;
                 if (chars[i] < least) {
                     chars[i] = least;
@@ -647,6 +656,35 @@ public:
     }
 
 private:
+    // The characters of the widest figure each column of a summary shows, over its lines and
+    // totals, so that a figure never wraps; 0 for a column without totals and for detailed
+    // reports, whose lines are too many to measure.
+    static std::vector<int> widestFigures(Report &report)
+    {
+        const std::vector<ColumnDef> &columns = report.definition().columns;
+        std::vector<int> widest(columns.size(), 0);
+        if (!report.definition().summary)
+            return widest;
+        const auto measure = [&](const std::vector<double> &totals) {
+            std::size_t t = 0;
+            for (std::size_t i = 0; i < columns.size(); ++i) {
+                if (!columns[i].total)
+                    continue;
+                if (t < totals.size() && !std::isnan(totals[t]))
+                    widest[i] = std::max(
+                        widest[i],
+                        int(formatNumber(totals[t], std::max(0, columns[i].decimals)).size()) +
+                            (columns[i].isPercent() ? 2 : 0));
+                ++t;
+            }
+        };
+        measure(report.grandTotals());
+        for (int l = 0; l < report.groupLevelCount(); ++l)
+            for (const Group &g : report.groups(l))
+                measure(g.totals);
+        return widest;
+    }
+
     int m_width;
     std::vector<double> m_x;
     std::vector<int> m_bounds;
@@ -670,7 +708,8 @@ QStringList wrapText(const QString &text, int width)
     return lines;
 }
 
-// Plain text for a terminal or a printer of 132 columns (80 for a summary without a date level):
+// Plain text for a terminal or a printer of 132 columns (80 for a plain summary without a date
+// level):
 // each item falls on the characters its position maps to, and a text longer than its place wraps
 // onto the lines below it rather than being cut.
 void exportText(Report &report, OutputFile &file)
@@ -680,7 +719,10 @@ void exportText(Report &report, OutputFile &file)
     bool dated = false;
     for (int l = 0; l < report.groupLevelCount(); ++l)
         dated = dated || report.isDateLevel(l);
-    const TextColumns columns(report, report.definition().summary && !dated ? 80 : 132);
+    // Two windows' figures side by side need the wide line whatever the levels.
+    const bool compared = !report.definition().windowField.isEmpty();
+    const TextColumns columns(report,
+                              report.definition().summary && !dated && !compared ? 80 : 132);
     const int width = columns.width();
     struct Placed
     {

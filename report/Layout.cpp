@@ -179,7 +179,7 @@ void Layout::refill(Cursor &c)
             band(Band::Type::GroupChart, -1, 0);
             c.pending.back().section = u"EvolutieTotala"_s;
         }
-        for (const QString &section : {u"GraficeGrupe"_s, u"GraficeLuni"_s}) {
+        for (const QString &section : {u"GraficeGrupe"_s, u"GraficeLuni"_s, u"GraficeEvolutie"_s}) {
             if (!sections.contains(section))
                 continue;
             const bool keep = sections.keepTogether(section);
@@ -500,6 +500,19 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
         }
         return data;
     }
+    // Two windows side by side stand on the periods of the report's date level; without one
+    // their figures have no periods to be set beside.
+    const bool compared = !def->compare.isEmpty();
+    if (compared) {
+        bool dateLevel = false;
+        for (int l = 0; l < m_report.groupLevelCount(); ++l)
+            dateLevel = dateLevel || m_report.isDateLevel(l);
+        if (!dateLevel)
+            return data;
+        for (const QString &name : def->series)
+            data->seriesNames << m_report.expandText(name);
+    }
+    const int compareSource = compared ? source->sourceIndex(def->compare) : -1;
     // By period: the months of the report, or the evolution period of a subreport.
     const Period period = def->category == u"month" ? Period::Month : m_report.evolutionPeriod();
     int dateSource = -1;
@@ -509,6 +522,7 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
             break;
         }
     std::map<qint64, DecimalSum> buckets;
+    std::map<qint64, DecimalSum> compareBuckets;
     const auto &order = m_report.order();
     // Neighbouring rows mostly share a day: the period and its bucket are looked up on a change.
     qint64 lastDay = std::numeric_limits<qint64>::min();
@@ -527,12 +541,19 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
         }
         const Value v = source->value(valueSource, row);
         bucket->add(v.kind == Value::Kind::Number ? v.number : 0.0);
+        if (compared) {
+            const Value w = source->value(compareSource, row);
+            compareBuckets[periodStartDay(day, period)].add(w.kind == Value::Kind::Number ? w.number
+                                                                                          : 0.0);
+        }
     }
     for (const auto &[day, sum] : buckets) {
         const QDate start = QDate::fromJulianDay(day);
         data->categories << shortPeriodLabel(start, period);
         data->values.push_back(sum.value());
         data->days.push_back(day);
+        if (compared)
+            data->compareValues.push_back(compareBuckets[day].value());
     }
     return data;
 }

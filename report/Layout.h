@@ -26,6 +26,10 @@ struct ChartData
     // For charts over time: the Julian day each point's period starts on, so a line chart can
     // put its points on a time axis; empty for charts by category.
     std::vector<qint64> days;
+    // A second series beside the first, point for point, and the legend's names of both; empty
+    // for a chart of one series.
+    std::vector<double> compareValues;
+    QStringList seriesNames;
 };
 
 struct Band

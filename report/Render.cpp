@@ -117,9 +117,15 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         chart->addSeries(series);
         chart->legend()->setVisible(false);
     } else {
+        // A comparison window's figures stand beside the report's, on the same axis.
+        const bool twoSeries =
+            !data.compareValues.empty() && data.compareValues.size() == data.values.size();
+        std::vector<double> all = data.values;
+        if (twoSeries)
+            all.insert(all.end(), data.compareValues.begin(), data.compareValues.end());
         // Large sums read better in thousands or millions than in seven-digit axis labels.
         double largest = 0;
-        for (double v : data.values)
+        for (double v : all)
             largest = std::max(largest, std::fabs(v));
         const double unit = largest >= 1e6 ? 1e6 : largest >= 1e4 ? 1e3 : 1;
         if (unit > 1)
@@ -151,7 +157,7 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
         auto *axisY = new QValueAxis();
         axisY->setLabelsFont(labelFont);
         double lo = 0, hi = 0;
-        for (double v : data.values) {
+        for (double v : all) {
             lo = std::min(lo, v / unit);
             hi = std::max(hi, v / unit);
         }
@@ -172,36 +178,54 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
             // Bar labels show what the report's figures would: millions with two decimals,
             // thousands with one, plain values with two.
             const int places = unit == 1e3 ? 1 : 2;
-            auto *set = new QBarSet(chartText(data.title));
+            auto *set = new QBarSet(chartText(data.seriesNames.value(0, data.title)));
             for (double v : data.values)
                 set->append(roundDecimal(v / unit, places));
             set->setColor(QColor(47, 94, 150));
             auto *series = new QBarSeries();
             series->append(set);
+            if (twoSeries) {
+                auto *other = new QBarSet(chartText(data.seriesNames.value(1)));
+                for (double v : data.compareValues)
+                    other->append(roundDecimal(v / unit, places));
+                other->setColor(QColor(214, 140, 60));
+                series->append(other);
+            }
             // Labels are drawn after the chart: the series would hide a bar of zero's label.
             series->setLabelsVisible(false);
-            if (data.values.size() <= 12)
+            // Pairs of bars leave no room for figures above them; the legend names the pair.
+            if (data.values.size() <= 12 && !twoSeries)
                 barLabels = series;
             chart->addSeries(series);
             series->attachAxis(axisX);
             series->attachAxis(axisY);
         } else {
-            auto *series = new QLineSeries();
-            for (int i = 0; i < int(data.values.size()); ++i)
-                series->append(timeAxis ? double(QDate::fromJulianDay(data.days[std::size_t(i)])
-                                                     .startOfDay()
-                                                     .toMSecsSinceEpoch())
-                                        : double(i),
-                               data.values[i] / unit);
-            QPen pen(QColor(178, 60, 40));
-            pen.setWidthF(2.2);
-            series->setPen(pen);
-            series->setPointsVisible(data.values.size() <= 40);
-            chart->addSeries(series);
-            series->attachAxis(axisX);
-            series->attachAxis(axisY);
+            // The comparison window's line is dashed beside the report window's.
+            const auto addLine = [&](const std::vector<double> &values, int index, QPen pen) {
+                auto *series = new QLineSeries();
+                for (int i = 0; i < int(values.size()); ++i)
+                    series->append(timeAxis ? double(QDate::fromJulianDay(data.days[std::size_t(i)])
+                                                         .startOfDay()
+                                                         .toMSecsSinceEpoch())
+                                            : double(i),
+                                   values[std::size_t(i)] / unit);
+                pen.setWidthF(2.2);
+                series->setPen(pen);
+                series->setPointsVisible(values.size() <= 40);
+                series->setName(chartText(data.seriesNames.value(index)));
+                chart->addSeries(series);
+                series->attachAxis(axisX);
+                series->attachAxis(axisY);
+            };
+            addLine(data.values, 0, QPen(QColor(178, 60, 40)));
+            if (twoSeries)
+                addLine(data.compareValues, 1, QPen(QColor(214, 140, 60), 1, Qt::DashLine));
         }
-        chart->legend()->setVisible(false);
+        chart->legend()->setVisible(twoSeries);
+        if (twoSeries) {
+            chart->legend()->setAlignment(Qt::AlignBottom);
+            chart->legend()->setFont(labelFont);
+        }
     }
     const double height = kChartWidth * target.height() / std::max(1.0, target.width());
     chart->setGeometry(QRectF(0, 0, kChartWidth, height));

@@ -379,6 +379,15 @@ bool Report::fetch(std::size_t maxRows)
                 kinds.push_back(byName.value(n.toLower(), ColumnKind::Unknown));
             s.store.setColumns(names, kinds);
         } catch (const db::Error &e) {
+            if (!self)
+                return true;
+            if (s.stopRequested) {
+                // An ODBC statement runs before its first row; stopped there, it read nothing.
+                s.stopped = true;
+                finishLoading();
+                emit rowsRead(0);
+                return true;
+            }
             s.done = s.failed = true;
             s.source.reset();
             groupRows();

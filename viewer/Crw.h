@@ -133,6 +133,8 @@ public:
     void setDrillEnabled(bool enabled, const QString &whyNot = {});
     bool drillEnabled() const { return m_drillEnabled; }
     void drillAt(QPointF pagePoint);
+    // Where the last drill was asked for, in page points: its column tells whose figure it was.
+    QPointF drillPoint() const { return m_drillPoint; }
     void showDrilled(std::unique_ptr<Report> report, const QString &trail);
     void back();
     void forward();
@@ -217,6 +219,7 @@ private:
     QString m_trail;
     bool m_restoring = false;
     bool m_drillEnabled = false;
+    QPointF m_drillPoint;
     QString m_drillWhyNot;
     QLabel *m_trailLabel = nullptr;
 

@@ -113,6 +113,7 @@ void Crw::drillAt(QPointF pagePoint)
 {
     if (!m_drillEnabled)
         return;
+    m_drillPoint = pagePoint;
     const DrillTarget target = drillTargetAt(m_page, pagePoint);
     switch (target.kind) {
     case DrillTarget::Kind::Group:

@@ -19,12 +19,14 @@ namespace {
 constexpr long kErrUnexpected = 440;
 
 void showDrilled(report::Crw &viewer, db::Connection &connection, const query::Request &request,
-                 const QString &period, const binding::DrillPath &path, const QString &figure = {})
+                 const QString &period, const binding::DrillPath &path, const QString &figure = {},
+                 binding::DrillWindow window = binding::DrillWindow::Report)
 {
     db::Command command{&connection, QString()};
     std::unique_ptr<report::Report> drilled =
-        binding::buildDrilledReport(request, period, path, command, figure);
-    viewer.showDrilled(std::move(drilled), binding::drillRequest(request, period, path).trail);
+        binding::buildDrilledReport(request, period, path, command, figure, window);
+    viewer.showDrilled(std::move(drilled),
+                       binding::drillRequest(request, period, path, window).trail);
 }
 
 } // namespace
@@ -38,8 +40,10 @@ void RaportFlow::onDrillRequested(int level, quint32 group)
     try {
         const binding::DrillPath path =
             level < 0 ? binding::DrillPath{} : binding::drillPath(*shown, level, group);
+        // A comparison's figure of the other window opens that window's lines.
+        const binding::DrillWindow window = binding::drillWindowAt(*shown, m_crw->drillPoint().x());
         showDrilled(*m_crw, w.connection(), m_builtRequest, m_builtPeriod, path,
-                    binding::drillFigure(*shown, level, group));
+                    binding::drillFigure(*shown, level, group, window), window);
     } catch (const db::Error &e) {
         errorPath(e.number(), e.description());
     } catch (const std::exception &e) {

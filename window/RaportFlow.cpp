@@ -134,7 +134,9 @@ query::Request RaportFlow::readRequest() const
     request.productText = w.txtCodProdus->text();
     request.clientText = w.txtCodClient->text();
     request.agentText = w.txtCodAgent->text();
-    if (w.cmbComparatie->isEnabled())
+    // Read while the waiting window has the whole frame disabled: the kind, not the control's
+    // state, says whether the report compares.
+    if (request.reportKind != u"Detaliat"_s)
         request.comparison = w.cmbComparatie->currentText();
     return request;
 }

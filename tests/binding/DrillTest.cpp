@@ -61,34 +61,14 @@ query::Request summaryRequest(const QStringList &levels, const QString &selectio
                               const QString &currency = u"Lei"_s, bool lohn = false,
                               QDate from = QDate(2026, 1, 1), QDate to = QDate(2026, 3, 31))
 {
-    query::Request r;
-    r.reportKind = u"Sumar"_s;
-    r.fromDate = from;
-    r.toDate = to;
-    r.currency = currency;
-    r.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s};
-    r.documentSelection = selection;
+    query::Request r = hostRequest(u"Sumar"_s, from, to, selection, currency, levels);
     r.temporaryExports = lohn;
-    r.levels = levels;
     return r;
 }
 
-class Drill : public ::testing::Test
+class Drill : public HostSuite<kDrillFixture>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = new HostDatabase(kDrillFixture);
-        s_connection = new db::Connection;
-        s_connection->setConnectionString(s_db->connectionString());
-        s_connection->open();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_connection;
-        delete s_db;
-    }
-
     static std::unique_ptr<report::Report> run(const query::Request &r, const QString &period)
     {
         db::Command command{s_connection, QString()};
@@ -112,13 +92,7 @@ protected:
         }
         return -1;
     }
-
-    static HostDatabase *s_db;
-    static db::Connection *s_connection;
 };
-
-HostDatabase *Drill::s_db = nullptr;
-db::Connection *Drill::s_connection = nullptr;
 
 struct Case
 {

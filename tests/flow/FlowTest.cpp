@@ -148,6 +148,45 @@ TEST_F(Flow, SummaryGroupsInTheOrderOfTheChosenList)
     EXPECT_DOUBLE_EQ(number(rows[2][4]), 110); // 100 - 20 + 30
 }
 
+// June 2026 beside 2 - 31 May: LACT has 40 in June and 110 in May. A double click on the May
+// value opens May's lines, one on the June value June's.
+TEST_F(Flow, DrillingAComparisonFigureOpensTheLinesOfItsWindow)
+{
+    chooseLevels({u"Grupa Produs"_s});
+    w().cmbTipRaport->setCurrentIndex(1);
+    w().Deladata->setDate(QDate(2026, 6, 1));
+    w().Ladata->setDate(QDate(2026, 6, 30));
+    w().cmbComparatie->setCurrentText(u"perioada precedenta"_s);
+    request();
+    report::Report *summary = flow().RaportSimplu();
+    ASSERT_NE(summary, nullptr);
+    ASSERT_TRUE(mesaje.calls.isEmpty()) << mesaje.calls[0].text.toStdString();
+    double lactY = -1;
+    for (const report::Item &it : summary->layout().pageItems(0))
+        if (it.text == u"LACT"_s)
+            lactY = it.rect.center().y();
+    ASSERT_GE(lactY, 0);
+    const std::vector<double> x = summary->layout().columnX();
+    // Columns: group, three of boxes and a percent, then value, its comparison, difference.
+    const struct
+    {
+        int column;
+        double total;
+    } cases[] = {{6, 110}, {5, 40}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.column);
+        crw().drillAt(QPointF((x[c.column] + x[c.column + 1]) / 2, lactY));
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return crw().report() != summary && !crw().busy(); }, 30000));
+        report::Report *drilled = crw().report();
+        ASSERT_TRUE(drilled->isReady());
+        EXPECT_NEAR(drilled->grandTotals()[std::size_t(drilled->totalIndex(u"Valoare"_s))], c.total,
+                    1e-9);
+        crw().back();
+        ASSERT_EQ(crw().report(), summary);
+    }
+}
+
 TEST_F(Flow, SummaryInEuroAndForDeliveryNotesAlone)
 {
     chooseLevels({u"Grupa Produs"_s});

@@ -471,6 +471,73 @@ TEST_F(Batch, DrillWritesTheLinesBehindOneSummaryLine)
     EXPECT_TRUE(sql.out.contains(u"as ValoareCurs"_s, Qt::CaseInsensitive));
 }
 
+// June 2026 beside the 30 days before it, 2 - 31 May: LACT has 40 in June (document 4) and 110 in
+// May (100, -20 and 30, as above); the drill opens the lines of the window whose figure it names.
+TEST_F(Batch, DrillOfAComparisonOpensTheLinesOfTheWindowItNames)
+{
+    const QString request = writeRequest(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-06-01",
+        "Ladata": "2026-06-30", "lstSel": ["Grupa Produs"], "cmbComparatie": "perioada precedenta"})");
+    const struct
+    {
+        const char *window;
+        QStringList values;
+    } cases[] = {
+        {"Fereastra=comparatie", {u"-20"_s, u"100"_s, u"30"_s}},
+        {"Fereastra=raport", {u"40"_s}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.window);
+        const QString out = fixture.dir() + u"/lact.csv"_s;
+        const Result r =
+            runExport({u"--request"_s, request, u"--drill"_s, u"Grupa Produs=LACT"_s, u"--drill"_s,
+                       QString::fromLatin1(c.window), u"--out"_s, out, u"--format"_s, u"csv"_s},
+                      connectionLine());
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList lines = readFile(out).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 2);
+        const qsizetype value = lines[0].trimmed().split(u',').indexOf(u"Valoare"_s);
+        ASSERT_GE(value, 0) << lines[0].toStdString();
+        QStringList values;
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            values << lines[i].trimmed().split(u',').value(value);
+        values.sort();
+        EXPECT_EQ(values, c.values);
+    }
+    // The drill's statement reads the comparison window; a summary without one refuses it.
+    const Result sql =
+        runExport({u"--request"_s, request, u"--drill"_s, u"Fereastra=comparatie"_s, u"--sql"_s},
+                  connectionLine());
+    ASSERT_EQ(sql.exitCode, 0) << sql.err.toStdString();
+    EXPECT_TRUE(sql.out.contains(u"Between '2026-05-02' AND '2026-05-31'"_s))
+        << sql.out.toStdString();
+    const Result plain = runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--drill"_s,
+                                    u"Fereastra=comparatie"_s, u"--sql"_s},
+                                   connectionLine());
+    EXPECT_EQ(plain.exitCode, 2);
+    EXPECT_TRUE(plain.err.contains(u"cmbComparatie"_s)) << plain.err.toStdString();
+}
+
+// Each window's statement is printed as the plain summary of that window prints it.
+TEST_F(Batch, SqlOfAComparisonPrintsTheStatementOfEachWindow)
+{
+    const auto sqlOf = [&](const QByteArray &json) {
+        const Result r =
+            runExport({u"--request"_s, writeRequest(json), u"--sql"_s}, connectionLine());
+        EXPECT_EQ(r.exitCode, 0) << r.err.toStdString();
+        return r.out;
+    };
+    const QString both =
+        sqlOf(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-06-01", "Ladata": "2026-06-30",
+        "lstSel": ["Grupa Produs"], "cmbComparatie": "perioada precedenta"})");
+    const QString june = sqlOf(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-06-01",
+        "Ladata": "2026-06-30", "lstSel": ["Grupa Produs"]})");
+    const QString may = sqlOf(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-02",
+        "Ladata": "2026-05-31", "lstSel": ["Grupa Produs"]})");
+    EXPECT_EQ(both.toStdString(), (u"-- perioada raportului: 01.06.2026 - 30.06.2026\n"_s + june +
+                                   u"-- perioada de comparatie: 02.05.2026 - 31.05.2026\n"_s + may)
+                                      .toStdString());
+}
+
 TEST_F(Batch, DrillRefusesWhatNoSummaryLineHasNamingIt)
 {
     const QString request = writeRequest(kSummaryByGroup);

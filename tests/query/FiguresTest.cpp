@@ -22,33 +22,15 @@ namespace {
 Request request(const QString &currency, const QString &selection, bool temporaryExports,
                 const QStringList &levels = {})
 {
-    Request r;
-    r.fromDate = QDate(2003, 5, 1);
-    r.toDate = QDate(2003, 5, 31);
-    r.currency = currency;
-    r.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s};
-    r.documentSelection = selection;
+    Request r =
+        hostRequest(QString(), QDate(2003, 5, 1), QDate(2003, 5, 31), selection, currency, levels);
     r.temporaryExports = temporaryExports;
-    r.levels = levels;
     return r;
 }
 
-class Figures : public ::testing::Test
+class Figures : public HostSuite<kSalesFixture>
 {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_db = new HostDatabase(kSalesFixture);
-        s_connection = new db::Connection;
-        s_connection->setConnectionString(s_db->connectionString());
-        s_connection->open();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_connection;
-        delete s_db;
-    }
-
     static QList<QVariantMap> rows(const QString &sql)
     {
         db::Recordset rs = s_connection->execute(sql);
@@ -69,13 +51,7 @@ protected:
     {
         return rows(query::SelectDetaliat(r, query::buildClauses(r)));
     }
-
-    static HostDatabase *s_db;
-    static db::Connection *s_connection;
 };
-
-HostDatabase *Figures::s_db = nullptr;
-db::Connection *Figures::s_connection = nullptr;
 
 // A figure that is either a number or NULL.
 using Figure = std::optional<double>;

@@ -1,6 +1,11 @@
 #pragma once
 
+#include "db/Connection.h"
+#include "query/Request.h"
+
+#include <QDate>
 #include <QString>
+#include <QStringList>
 #include <QTemporaryDir>
 
 #include <sqlite3.h>
@@ -63,3 +68,44 @@ private:
     QTemporaryDir m_dir;
     QString m_file;
 };
+
+// A suite whose tests share one host database, built from Script and opened once; each Script
+// makes a suite type of its own, so two suites of one program never share their database.
+template <const char *const &Script> class HostSuite : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        s_db = new HostDatabase(Script);
+        s_connection = new db::Connection;
+        s_connection->setConnectionString(s_db->connectionString());
+        s_connection->open();
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_connection;
+        s_connection = nullptr;
+        delete s_db;
+        s_db = nullptr;
+    }
+
+    static inline HostDatabase *s_db = nullptr;
+    static inline db::Connection *s_connection = nullptr;
+};
+
+// A request over the fixtures' three currencies: its window, document choice, currency and
+// levels; everything else as the window starts.
+inline query::Request hostRequest(const QString &kind, QDate from, QDate to,
+                                  const QString &selection, const QString &currency,
+                                  const QStringList &levels = {})
+{
+    query::Request r;
+    r.reportKind = kind;
+    r.fromDate = from;
+    r.toDate = to;
+    r.currency = currency;
+    r.currencies = {QStringLiteral("Lei"), QStringLiteral("EUR"), QStringLiteral("USD")};
+    r.documentSelection = selection;
+    r.levels = levels;
+    return r;
+}

@@ -6,6 +6,7 @@
 #include "ReadBack.h"
 #include "Xlsx.h"
 
+#include "binding/Drill.h"
 #include "binding/ReportBuild.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
@@ -18,12 +19,18 @@
 
 #include <QLocale>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <map>
+#include <mutex>
+#include <set>
+#include <thread>
 
 using namespace Qt::StringLiterals;
 
@@ -68,36 +75,21 @@ INSERT INTO Linii_IESIRI VALUES
 // Total columns of the comparison report, in order.
 enum Total { Qty, QtyComp, QtyDif, QtyPct, Val, ValComp, ValDif, ValPct };
 
-class Comparison : public ::testing::Test
+class Comparison : public HostSuite<kComparisonFixture>
 {
 protected:
     static void SetUpTestSuite()
     {
         // The module runs in Romanian, whose dates are written with dots.
         QLocale::setDefault(QLocale(QLocale::Romanian, QLocale::Romania));
-        s_db = new HostDatabase(kComparisonFixture);
-        s_connection = new db::Connection;
-        s_connection->setConnectionString(s_db->connectionString());
-        s_connection->open();
-    }
-    static void TearDownTestSuite()
-    {
-        delete s_connection;
-        delete s_db;
+        HostSuite::SetUpTestSuite();
     }
 
     static query::Request request(const QString &comparison, QDate from = QDate(2004, 5, 1),
                                   QDate to = QDate(2004, 5, 31),
                                   QStringList levels = {u"Cod Produs"_s})
     {
-        query::Request r;
-        r.reportKind = u"Sumar"_s;
-        r.fromDate = from;
-        r.toDate = to;
-        r.currency = u"Lei"_s;
-        r.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s};
-        r.documentSelection = u"Avize"_s;
-        r.levels = std::move(levels);
+        query::Request r = hostRequest(u"Sumar"_s, from, to, u"Avize"_s, u"Lei"_s, levels);
         r.comparison = comparison;
         return r;
     }
@@ -118,13 +110,7 @@ protected:
             out[r.groupLabel(level, g).left(2)] = g.totals;
         return out;
     }
-
-    static HostDatabase *s_db;
-    static db::Connection *s_connection;
 };
-
-HostDatabase *Comparison::s_db = nullptr;
-db::Connection *Comparison::s_connection = nullptr;
 
 void expectPercent(double actual, double expected, const char *what)
 {
@@ -222,6 +208,99 @@ TEST_F(Comparison, PeriodsOfADateLevelArePairedByShiftOrByPosition)
     EXPECT_TRUE(p->constantText(u"FormulaPerechi"_s).contains(u"ordinea"_s));
 }
 
+TEST_F(Comparison, TheEvolutionChartsPlotBothWindowsNamedInFullDates)
+{
+    // April and May 2004 beside April and May 2003: April holds doc 15 alone (100 pieces of P1,
+    // 50 boxes, 100) against nothing; May 8 boxes 130 against 4 boxes 60.
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s, QDate(2004, 4, 1),
+                         QDate(2004, 5, 31), {u"Data Documentului"_s}));
+    std::vector<std::shared_ptr<report::ChartData>> charts;
+    for (int p = 0; p < r->layout().pageCount(); ++p)
+        for (const report::Item &it : r->layout().pageItems(p))
+            if (it.kind == report::Item::Kind::Chart)
+                charts.push_back(it.chart);
+    ASSERT_EQ(charts.size(), 2u);
+    const QStringList legend{u"01.04.2004 - 31.05.2004"_s, u"01.04.2003 - 31.05.2003"_s};
+    EXPECT_EQ(charts[0]->values, (std::vector<double>{100, 130}));
+    EXPECT_EQ(charts[0]->compareValues, (std::vector<double>{0, 60}));
+    EXPECT_EQ(charts[0]->seriesNames, legend);
+    EXPECT_EQ(charts[1]->values, (std::vector<double>{50, 8}));
+    EXPECT_EQ(charts[1]->compareValues, (std::vector<double>{0, 4}));
+    EXPECT_EQ(charts[1]->seriesNames, legend);
+    // Without a date level there are no periods to set beside each other.
+    auto byProduct =
+        run(request(u"aceeasi perioada, anul precedent"_s, QDate(2004, 4, 1), QDate(2004, 5, 31)));
+    for (int p = 0; p < byProduct->layout().pageCount(); ++p)
+        for (const report::Item &it : byProduct->layout().pageItems(p))
+            EXPECT_NE(it.kind, report::Item::Kind::Chart);
+}
+
+// A figure of either window drilled opens that window's lines, whose total is the figure.
+TEST_F(Comparison, DrillingAFigureOpensTheLinesOfItsWindow)
+{
+    using binding::DrillWindow;
+    const struct
+    {
+        const char *name;
+        query::Request request;
+        // Each line's figures, hand-computed: the report window's, then the comparison's.
+        std::vector<std::pair<double, double>> lines;
+    } cases[] = {
+        {"by product, last year",
+         request(u"aceeasi perioada, anul precedent"_s),
+         {{80, 40}, {30, -10}, {0, 30}, {20, 0}}},
+        // April 2003 has no line beside April 2004's doc 15.
+        {"by month, last year",
+         request(u"aceeasi perioada, anul precedent"_s, QDate(2004, 4, 1), QDate(2004, 5, 31),
+                 {u"Data Documentului"_s}),
+         {{100, 0}, {130, 60}}},
+        // 27 April - 13 May 2004 beside 14 - 30 May: its April (doc 15) beside May, its May
+        // (doc 1) beside June.
+        {"by month, the period before",
+         request(u"perioada precedenta"_s, QDate(2004, 5, 14), QDate(2004, 5, 30),
+                 {u"Data Documentului"_s}),
+         {{50, 100}, {0, 80}}},
+    };
+    const auto drilledValue = [](const query::Request &summary, const binding::DrillPath &path,
+                                 DrillWindow window) {
+        db::Command command{s_connection, QString()};
+        auto d = binding::buildDrilledReport(summary, u"Lunar"_s, path, command, {}, window);
+        d->run();
+        return d->grandTotals()[std::size_t(d->totalIndex(u"Valoare"_s))];
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto r = run(c.request);
+        const auto &groups = r->groups(0);
+        ASSERT_EQ(groups.size(), c.lines.size());
+        double reportTotal = 0, comparisonTotal = 0;
+        for (std::uint32_t g = 0; g < groups.size(); ++g) {
+            const binding::DrillPath path = binding::drillPath(*r, 0, g);
+            EXPECT_DOUBLE_EQ(groups[g].totals[Val], c.lines[g].first);
+            EXPECT_DOUBLE_EQ(groups[g].totals[ValComp], c.lines[g].second);
+            EXPECT_NEAR(drilledValue(c.request, path, DrillWindow::Report), c.lines[g].first, 1e-9)
+                << "line " << g;
+            EXPECT_NEAR(drilledValue(c.request, path, DrillWindow::Comparison), c.lines[g].second,
+                        1e-9)
+                << "line " << g;
+            reportTotal += c.lines[g].first;
+            comparisonTotal += c.lines[g].second;
+        }
+        EXPECT_NEAR(drilledValue(c.request, {}, DrillWindow::Comparison), comparisonTotal, 1e-9);
+        EXPECT_NEAR(drilledValue(c.request, {}, DrillWindow::Report), reportTotal, 1e-9);
+    }
+    // The column under a click says whose figure it is: name, quantity, comparison value, value.
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
+    const std::vector<double> x = r->layout().columnX();
+    const auto middle = [&](int column) { return (x[column] + x[column + 1]) / 2; };
+    EXPECT_EQ(binding::drillWindowAt(*r, middle(0)), DrillWindow::Report);
+    EXPECT_EQ(binding::drillWindowAt(*r, middle(1)), DrillWindow::Report);
+    EXPECT_EQ(binding::drillWindowAt(*r, middle(2)), DrillWindow::Comparison);
+    EXPECT_EQ(binding::drillWindowAt(*r, middle(5)), DrillWindow::Report);
+    EXPECT_EQ(binding::drillWindowAt(*r, middle(6)), DrillWindow::Comparison);
+    EXPECT_EQ(binding::drillFigure(*r, 0, 0, DrillWindow::Comparison), u"40,00"_s);
+}
+
 TEST_F(Comparison, AMissingRateInTheComparisonWindowAloneIsNamed)
 {
     const QDate from(2004, 5, 1), to(2004, 5, 31);
@@ -284,6 +363,43 @@ TEST_F(Comparison, ExportsReadBack)
         << qPrintable(xml);
 }
 
+TEST_F(Comparison, TextExportShowsTheWindowsOfItsColumnTitlesWhole)
+{
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
+    QTemporaryDir dir;
+    report::exportReport(*r, report::kFormatText, dir.filePath(u"c.txt"_s));
+    const QStringList lines = readFile(dir.filePath(u"c.txt"_s)).split(u'\n');
+    const auto lineWith = [&](const QString &a, const QString &b) {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const QString &l) { return l.contains(a) && l.contains(b); });
+    };
+    // Column titles side by side, each window's dates whole; the header names one window a line.
+    EXPECT_TRUE(lineWith(u"01.05.2004 -"_s, u"01.05.2003 -"_s)) << qPrintable(lines.join(u'\n'));
+    EXPECT_TRUE(lineWith(u"31.05.2004"_s, u"31.05.2003"_s));
+    // The quantity columns say what they count, as the page's titles do.
+    EXPECT_TRUE(lineWith(u"(cutii)"_s, u"(cutii)"_s));
+    for (const QString &l : lines)
+        EXPECT_LE(l.size(), 132) << qPrintable(l);
+
+    // A figure wider than its column's share of the line widens the column rather than wrapping:
+    // P2 sells 12.345.678,90 more on 4 May 2004, 12.345.708,90 in all, 12.345.718,90 over -10.
+    const HostDatabase large(std::string(kComparisonFixture) + R"sql(
+INSERT INTO Cap_Iesiri VALUES (16, '2004-05-04', '2004-05-14', 5, 'C1', 7, 3);
+INSERT INTO Linii_IESIRI VALUES (16, 'P2', 1, 12345678.9, 0, 19);
+)sql");
+    db::Connection connection;
+    connection.setConnectionString(large.connectionString());
+    connection.open();
+    db::Command command{&connection, QString()};
+    auto wide =
+        binding::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s, command);
+    wide->run();
+    report::exportReport(*wide, report::kFormatText, dir.filePath(u"w.txt"_s));
+    const QString text = readFile(dir.filePath(u"w.txt"_s));
+    EXPECT_TRUE(text.contains(u"12.345.708,90"_s)) << qPrintable(text);
+    EXPECT_TRUE(text.contains(u"12.345.718,90"_s)) << qPrintable(text);
+}
+
 // Saved and opened again without the database, the comparison keeps its figures and its gaps.
 TEST_F(Comparison, ASavedComparisonOpensAsItWasMade)
 {
@@ -298,6 +414,102 @@ TEST_F(Comparison, ASavedComparisonOpensAsItWasMade)
     EXPECT_TRUE(std::isnan(lines(*opened).at(u"P3"_s)[ValPct]));
     EXPECT_NEAR(opened->grandTotals()[ValPct], 70.0 / 60.0 * 100, 1e-9);
 }
+
+// meet(x) is 1 on every connection opened while the test registers it; the first thread to call
+// it waits until another thread calls it too, so both statements are seen running at once.
+struct Meeting
+{
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::set<std::thread::id> threads;
+    bool gaveUp = false;
+
+    static Meeting &instance()
+    {
+        static Meeting m;
+        return m;
+    }
+    static void meet(sqlite3_context *context, int, sqlite3_value **)
+    {
+        Meeting &m = instance();
+        std::unique_lock lock(m.mutex);
+        const bool first = m.threads.empty();
+        m.threads.insert(std::this_thread::get_id());
+        m.changed.notify_all();
+        // Bounded only so that a report running its windows one after the other fails.
+        if (first && !m.changed.wait_for(lock, std::chrono::seconds(30),
+                                         [&] { return m.threads.size() > 1; }))
+            m.gaveUp = true;
+        sqlite3_result_int(context, 1);
+    }
+    static int registerOn(sqlite3 *db, char **, const sqlite3_api_routines *)
+    {
+        return sqlite3_create_function(db, "meet", 1, SQLITE_UTF8, nullptr, &Meeting::meet, nullptr,
+                                       nullptr);
+    }
+};
+
+// The embedded engine and the SQLite ODBC driver, each with the module's T-SQL functions.
+QString connectionString(const HostDatabase &db, bool odbc)
+{
+    return odbc ? u"Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database=%1;"
+                  u"LoadExt=%2"_s.arg(db.file(), QString::fromUtf8(RV_TSQL_EXTENSION))
+                : db.connectionString();
+}
+
+class BothWindows : public Comparison, public ::testing::WithParamInterface<bool>
+{};
+
+TEST_P(BothWindows, RunAtOnceWithTheirFiguresAndTheStopEndsBoth)
+{
+    Meeting &m = Meeting::instance();
+    m.threads.clear();
+    m.gaveUp = false;
+    sqlite3_auto_extension(reinterpret_cast<void (*)()>(&Meeting::registerOn));
+    const auto unregister = qScopeGuard(
+        [] { sqlite3_cancel_auto_extension(reinterpret_cast<void (*)()>(&Meeting::registerOn)); });
+    const auto build = [](db::Connection &connection) {
+        db::Command command{&connection, QString()};
+        return binding::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s,
+                                    command);
+    };
+    {
+        db::Connection connection;
+        connection.setConnectionString(connectionString(*s_db, GetParam()));
+        connection.open();
+        auto r = build(connection);
+        r->run();
+        EXPECT_DOUBLE_EQ(r->grandTotals()[Val], 130);
+        EXPECT_DOUBLE_EQ(r->grandTotals()[ValComp], 60);
+        EXPECT_DOUBLE_EQ(r->grandTotals()[QtyComp], 4);
+    }
+    // The document lines become a count that never ends, in either window.
+    const HostDatabase endless(std::string(kComparisonFixture) + R"sql(
+ALTER TABLE Linii_IESIRI RENAME TO LiniiReale;
+CREATE VIEW Linii_IESIRI AS
+  WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n WHERE meet(x))
+  SELECT l.* FROM LiniiReale l WHERE (SELECT COUNT(*) FROM n) < 0;
+)sql");
+    db::Connection connection;
+    connection.setConnectionString(connectionString(endless, GetParam()));
+    connection.open();
+    auto r = build(connection);
+    r->setProgressHook([&] {
+        std::lock_guard lock(m.mutex);
+        if (m.threads.size() > 1 || m.gaveUp)
+            r->stop();
+    });
+    // Returns only when both statements were interrupted: the report waits for the other one.
+    EXPECT_TRUE(r->fetch(100));
+    EXPECT_EQ(m.threads.size(), 2u);
+    EXPECT_TRUE(r->wasStopped());
+    EXPECT_EQ(r->rowCount(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Paths, BothWindows, ::testing::Values(false, true),
+                         [](const ::testing::TestParamInfo<bool> &path) {
+                             return path.param ? "Odbc" : "Embedded";
+                         });
 
 TEST_F(Comparison, DetailedReportsRefuseAComparison)
 {
