@@ -178,17 +178,22 @@ DrillRequest drillRequest(const query::Request &summary, const QString &grouping
     DrillRequest d;
     d.request = summary;
     d.request.reportKind = u"Detaliat"_s;
-    d.trail = u"Sumar"_s;
+    // A chart of a detailed report drills too: the trail starts where the user started.
+    d.trail = summary.reportKind == u"Detaliat"_s ? u"Detaliat"_s : u"Sumar"_s;
     std::vector<int> seen;
     for (const DrillValue &v : path) {
         const int index = levelIndex(v.level);
-        if (index < 0 || !summary.levels.contains(v.level))
+        // A chart's period narrows the dates further, inside any date line above it.
+        const bool chartPeriod = index == query::kDataDocumentului && v.period >= 0;
+        if (index < 0 || (!chartPeriod && !summary.levels.contains(v.level)))
             throw db::Error(db::kErrInvalidArgument,
                             u"Nivelul \"%1\" nu este in raportul sumar."_s.arg(v.level));
-        if (std::find(seen.begin(), seen.end(), index) != seen.end())
-            throw db::Error(db::kErrInvalidArgument,
-                            u"Nivelul \"%1\" este dat de doua ori."_s.arg(v.level));
-        seen.push_back(index);
+        if (!chartPeriod) {
+            if (std::find(seen.begin(), seen.end(), index) != seen.end())
+                throw db::Error(db::kErrInvalidArgument,
+                                u"Nivelul \"%1\" este dat de doua ori."_s.arg(v.level));
+            seen.push_back(index);
+        }
         const QString alias = QString::fromUtf16(query::kLevelAliases[std::size_t(index)]);
         const QString trailName = QString::fromUtf16(kTrailNames[std::size_t(index)]);
         query::Request &r = d.request;
@@ -196,7 +201,8 @@ DrillRequest drillRequest(const query::Request &summary, const QString &grouping
             if (!v.periodStart.isValid())
                 throw db::Error(db::kErrInvalidArgument,
                                 u"Nivelul \"%1\" cere o data."_s.arg(v.level));
-            const auto period = report::Period(groupConditionCode(groupingPeriod));
+            const auto period =
+                report::Period(chartPeriod ? v.period : groupConditionCode(groupingPeriod));
             // The period is clipped to the summary's interval, which is all the summary summed.
             r.fromDate = std::max(r.fromDate, v.periodStart);
             r.toDate = std::min(r.toDate, report::periodEnd(v.periodStart, period));

@@ -26,6 +26,10 @@ struct ChartData
     // For charts over time: the Julian day each point's period starts on, so a line chart can
     // put its points on a time axis; empty for charts by category.
     std::vector<qint64> days;
+    // The condition code of the periods that days start (-1 for charts by category).
+    int period = -1;
+    // For charts by the first level's groups: each category's group, -1 where it stands for many.
+    std::vector<qint64> groups;
 };
 
 struct Band

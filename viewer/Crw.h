@@ -3,6 +3,7 @@
 #include "report/Report.h"
 #include "viewer/EventInfo.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
@@ -30,6 +31,8 @@ namespace report {
 
 class Report;
 class ReportOutput;
+struct Band;
+struct Item;
 class PageView;
 class GroupTreeModel;
 class ToolStrip;
@@ -157,6 +160,11 @@ signals:
     // Not events of the module: the end of a search, and a page shown.
     void searchFinished(bool found);
     void drillRequested(int level, quint32 group);
+    // A bar, slice or point of a chart: the group the chart stands for (level -1: the whole
+    // report) narrowed to the category's first level group (firstLevelGroup >= 0) or to the
+    // period of condition code period starting on periodStart (period >= 0).
+    void chartDrillRequested(int level, quint32 group, qint64 firstLevelGroup, QDate periodStart,
+                             int period);
     void documentRequested(const QString &document);
     void pageShown(int pageIndex);
 
@@ -189,11 +197,15 @@ private:
     // Drill-through and history (CrwDrill.cpp).
     struct DrillTarget
     {
-        enum class Kind { None, Group, Total, Row };
+        enum class Kind { None, Group, Total, Row, Chart };
         Kind kind = Kind::None;
         int level = -1;
         std::uint32_t index = 0; // group index, or row position of a detailed line
-        QRectF band;             // the line across the page, in page points
+        QRectF band;             // the line across the page (a chart: the chart), in page points
+        // A chart's category, found only when asked for: its first level group or its period.
+        qint64 firstLevelGroup = -1;
+        QDate periodStart;
+        int period = -1;
     };
     struct Visit
     {
@@ -209,8 +221,10 @@ private:
     void forgetHistory();
     Visit currentVisit() const;
     void restore(Visit visit);
-    DrillTarget drillTargetAt(int page, QPointF point);
+    // Finding a chart's category draws the chart again, so hovering asks for the chart alone.
+    DrillTarget drillTargetAt(int page, QPointF point, bool chartCategory = true);
     void hoverAt(QPointF pagePoint);
+    DrillTarget chartTarget(const Band &band, const Item &chart, QPointF point, bool category);
     std::vector<Visit> m_back;
     std::vector<Visit> m_forward;
     std::shared_ptr<Report> m_owned;

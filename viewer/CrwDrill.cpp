@@ -4,6 +4,7 @@
 #include "viewer/Crw.h"
 
 #include "report/Layout.h"
+#include "report/Render.h"
 #include "viewer/GroupTreeModel.h"
 #include "viewer/PageView.h"
 
@@ -72,7 +73,7 @@ void Crw::setDrillEnabled(bool enabled, const QString &whyNot)
     m_pageView->setDrillFrame({});
 }
 
-Crw::DrillTarget Crw::drillTargetAt(int page, QPointF point)
+Crw::DrillTarget Crw::drillTargetAt(int page, QPointF point, bool chartCategory)
 {
     DrillTarget target;
     if (!m_report || !m_report->isReady() || m_loading)
@@ -80,31 +81,75 @@ Crw::DrillTarget Crw::drillTargetAt(int page, QPointF point)
     Layout &layout = m_report->layout();
     const bool summary = m_report->definition().summary;
     const int levels = m_report->groupLevelCount();
-    for (const Band &b : layout.pageBands(page)) {
+    std::vector<Band> bands;
+    const std::vector<Item> items = layout.pageItems(page, bands);
+    auto aim = [&target](DrillTarget::Kind kind, int level, std::uint32_t index) {
+        target.kind = kind;
+        target.level = level;
+        target.index = index;
+    };
+    for (std::size_t at = 0; at < bands.size(); ++at) {
+        const Band &b = bands[at];
         if (point.y() < b.y || point.y() >= b.y + b.height)
             continue;
         target.band = QRectF(0, b.y, layout.pageSize().width(), b.height);
+        if (b.type == Band::Type::GroupChart || b.type == Band::Type::Charts) {
+            // A chart drills by the bar, slice or point under the mouse, not as its group's line.
+            for (const Item &it : items)
+                if (it.kind == Item::Kind::Chart && it.bandIndex == int(at) && it.chart &&
+                    it.rect.contains(point))
+                    target = chartTarget(b, it, point, chartCategory);
+            if (target.kind != DrillTarget::Kind::Chart)
+                target = {};
+            break;
+        }
         switch (b.type) {
         case Band::Type::Detail:
             if (summary && levels > 0)
-                target = {DrillTarget::Kind::Group, levels - 1, b.index, target.band};
+                aim(DrillTarget::Kind::Group, levels - 1, b.index);
             else if (!summary)
-                target = {DrillTarget::Kind::Row, -1, b.index, target.band};
+                aim(DrillTarget::Kind::Row, -1, b.index);
             break;
         case Band::Type::GroupHeader:
         case Band::Type::GroupFooter:
-        case Band::Type::GroupChart:
             if (summary && b.level >= 0)
-                target = {DrillTarget::Kind::Group, b.level, b.index, target.band};
+                aim(DrillTarget::Kind::Group, b.level, b.index);
             break;
         case Band::Type::ReportTotal:
             if (summary)
-                target = {DrillTarget::Kind::Total, -1, 0, target.band};
+                aim(DrillTarget::Kind::Total, -1, 0);
             break;
         default:
             break;
         }
         break;
+    }
+    return target;
+}
+
+Crw::DrillTarget Crw::chartTarget(const Band &band, const Item &chart, QPointF point, bool category)
+{
+    DrillTarget target;
+    target.kind = DrillTarget::Kind::Chart;
+    target.level = band.type == Band::Type::GroupChart ? band.level : -1;
+    target.index = band.type == Band::Type::GroupChart ? band.index : 0;
+    target.band = chart.rect;
+    if (!category)
+        return target;
+    const ChartData &plotted = *chart.chart;
+    const int i = chartCategoryAt(chart.rect, plotted, point);
+    if (i < 0)
+        return {};
+    if (std::size_t(i) < plotted.groups.size()) {
+        // "Altele" sums many groups: it has no single line to drill to.
+        if (plotted.groups[std::size_t(i)] < 0)
+            return {};
+        target.firstLevelGroup = plotted.groups[std::size_t(i)];
+    } else if (std::size_t(i) < plotted.days.size() && plotted.period >= 0) {
+        target.periodStart = QDate::fromJulianDay(plotted.days[std::size_t(i)]);
+        target.period = plotted.period;
+    } else {
+        return {};
     }
     return target;
 }
@@ -121,6 +166,10 @@ void Crw::drillAt(QPointF pagePoint)
     case DrillTarget::Kind::Total:
         emit drillRequested(-1, 0);
         break;
+    case DrillTarget::Kind::Chart:
+        emit chartDrillRequested(target.level, target.index, target.firstLevelGroup,
+                                 target.periodStart, target.period);
+        break;
     case DrillTarget::Kind::Row: {
         const std::size_t row = m_report->order().at(target.index);
         const QString document = m_report->value(u"CampDocument"_s, row).toText().trimmed();
@@ -135,7 +184,8 @@ void Crw::drillAt(QPointF pagePoint)
 
 void Crw::hoverAt(QPointF pagePoint)
 {
-    const DrillTarget target = m_drillEnabled ? drillTargetAt(m_page, pagePoint) : DrillTarget{};
+    const DrillTarget target =
+        m_drillEnabled ? drillTargetAt(m_page, pagePoint, false) : DrillTarget{};
     if (target.kind == DrillTarget::Kind::None) {
         // The status line goes back to the page's once the mouse leaves a line that drills.
         if (!m_pageView->drillFrame().isEmpty()) {
@@ -147,11 +197,13 @@ void Crw::hoverAt(QPointF pagePoint)
     }
     m_pageView->setCursor(Qt::PointingHandCursor);
     m_pageView->setDrillFrame(target.band);
-    m_status->setText(target.kind == DrillTarget::Kind::Row
-                          ? u"Dublu clic: toate liniile documentului"_s
-                      : target.kind == DrillTarget::Kind::Total
-                          ? u"Dublu clic: liniile de document ale totalului raportului"_s
-                          : u"Dublu clic: liniile de document din spatele acestei linii"_s);
+    m_status->setText(
+        target.kind == DrillTarget::Kind::Row ? u"Dublu clic: toate liniile documentului"_s
+        : target.kind == DrillTarget::Kind::Chart
+            ? u"Dublu clic pe o bara sau o felie: liniile de document din spatele ei"_s
+        : target.kind == DrillTarget::Kind::Total
+            ? u"Dublu clic: liniile de document ale totalului raportului"_s
+            : u"Dublu clic: liniile de document din spatele acestei linii"_s);
 }
 
 Crw::Visit Crw::currentVisit() const

@@ -93,6 +93,7 @@ RaportFlow::RaportFlow(RptStoc &window, report::OutputDialogs *dialogs)
             Qt::DirectConnection);
     connect(m_crw, &report::Crw::drillRequested, this, &RaportFlow::onDrillRequested);
     connect(m_crw, &report::Crw::documentRequested, this, &RaportFlow::onDocumentRequested);
+    connect(m_crw, &report::Crw::chartDrillRequested, this, &RaportFlow::onChartDrillRequested);
     m_crw->setDrillEnabled(true);
 }
 
@@ -170,6 +171,7 @@ void RaportFlow::Raport()
         // The previous instances are released; the viewer keeps the one it shows.
         m_raportComplet = {};
         m_raportSimplu = {};
+        m_drilled.clear();
 
         struct Stale
         {
