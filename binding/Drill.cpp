@@ -178,6 +178,8 @@ DrillRequest drillRequest(const query::Request &summary, const QString &grouping
     DrillRequest d;
     d.request = summary;
     d.request.reportKind = u"Detaliat"_s;
+    // A figure of the report's own window comes from that window's lines alone.
+    d.request.comparison.clear();
     // A chart of a detailed report drills too: the trail starts where the user started.
     d.trail = summary.reportKind == u"Detaliat"_s ? u"Detaliat"_s : u"Sumar"_s;
     std::vector<int> seen;
