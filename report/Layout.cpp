@@ -354,17 +354,22 @@ int Layout::pageOfPosition(std::uint32_t position)
     return page;
 }
 
-void Layout::prepareCharts()
+void Layout::prepareCharts(const std::function<bool()> &carryOn)
 {
+    m_carryOn = carryOn;
+    m_abandoned = false;
     const SectionCollection &sections = m_report.sections();
     SubreportObject *whole = levelSubreport(m_report, -1);
     if (whole && !whole->suppressed() && sections.contains(u"EvolutieTotala"_s))
-        for (int i = 0; i < int(whole->openReport().definition().charts.size()) && i < 2; ++i)
+        for (int i = 0;
+             i < int(whole->openReport().definition().charts.size()) && i < 2 && !m_abandoned; ++i)
             chartData(1000 + i, -1, 0);
     const auto &charts = m_report.definition().charts;
-    for (int i = 0; i < int(charts.size()); ++i)
+    for (int i = 0; i < int(charts.size()) && !m_abandoned; ++i)
         if (sections.contains(charts[i].section))
             chartData(i, -1, 0);
+    m_carryOn = {};
+    m_abandoned = false;
 }
 
 std::shared_ptr<ChartData> Layout::chartData(int chart, int level, std::uint32_t group)
@@ -374,6 +379,8 @@ std::shared_ptr<ChartData> Layout::chartData(int chart, int level, std::uint32_t
         return it->second;
     // Stored once complete: the progress hook may ask for the same chart while it is summed.
     auto data = computeChartData(chart, level, group);
+    if (m_abandoned)
+        return data;
     // Names from the database reach titles and axes as the page shows them.
     data->title = visibleText(data->title);
     for (QString &category : data->categories)
@@ -524,8 +531,15 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
     qint64 lastDay = std::numeric_limits<qint64>::min();
     DecimalSum *bucket = nullptr;
     for (std::uint32_t p = begin; p < end; ++p) {
-        if (((p - begin) & 0x3FFF) == 0x3FFF)
-            m_report.callProgressHook();
+        // A row's value is a formula: charts not wanted are known within a millisecond or so.
+        if (((p - begin) & 0x3FF) == 0x3FF) {
+            if (((p - begin) & 0x3FFF) == 0x3FFF)
+                m_report.callProgressHook();
+            if (m_carryOn && !m_carryOn()) {
+                m_abandoned = true;
+                return data;
+            }
+        }
         const std::uint32_t row = order[p];
         const Value d = source->value(dateSource, row);
         if (d.isNull())

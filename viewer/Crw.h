@@ -185,6 +185,8 @@ private:
     void engineError(const QString &text, long code);
     void deliverErrors();
     void renderCurrent();
+    // Pixels per page point that the zoom chosen gives a page of this size in the view as it is.
+    double fittedScale(QSizeF page) const;
     void searchSlice();
     void treeActivated(const QModelIndex &index);
     void showMessage(const QString &text);
@@ -215,11 +217,17 @@ private:
         int scroll = 0;
         Hit hit;
         QString trail;
+        // The page as it was drawn, so that going back shows it without drawing it again.
+        QImage image;
+        double scale = 0;
     };
     void buildHistory();
     void updateHistory();
     void forgetHistory();
     Visit currentVisit() const;
+    // The report shown now joins a history, its page image kept for the nearest few.
+    void keepVisit(std::vector<Visit> &history);
+    static constexpr std::size_t kPagesKept = 4;
     void restore(Visit visit);
     // Finding a chart's category draws the chart again, so hovering asks for the chart alone.
     DrillTarget drillTargetAt(int page, QPointF point, bool chartCategory = true);

@@ -208,14 +208,24 @@ void Crw::hoverAt(QPointF pagePoint)
 
 Crw::Visit Crw::currentVisit() const
 {
-    return {m_report, m_owned, m_page, m_scroll->verticalScrollBar()->value(), m_hit, m_trail};
+    return {m_report, m_owned, m_page, m_scroll->verticalScrollBar()->value(), m_hit, m_trail,
+            // A page turned and not yet drawn is drawn again when it comes back.
+            m_renderTimer.isActive() ? QImage() : m_pageView->page(), m_pageView->pixelsPerPoint()};
+}
+
+void Crw::keepVisit(std::vector<Visit> &history)
+{
+    history.push_back(currentVisit());
+    // Pages kept as drawn cost memory: only the nearest reports keep theirs.
+    if (history.size() > kPagesKept)
+        history[history.size() - kPagesKept - 1].image = QImage();
 }
 
 void Crw::showDrilled(std::unique_ptr<Report> report, const QString &trail)
 {
     if (!report)
         return;
-    m_back.push_back(currentVisit());
+    keepVisit(m_back);
     m_forward.clear();
     std::shared_ptr<Report> owned(std::move(report));
     m_restoring = true;
@@ -231,7 +241,7 @@ void Crw::back()
 {
     if (m_back.empty() || m_printing)
         return;
-    m_forward.push_back(currentVisit());
+    keepVisit(m_forward);
     Visit visit = std::move(m_back.back());
     m_back.pop_back();
     restore(std::move(visit));
@@ -241,7 +251,7 @@ void Crw::forward()
 {
     if (m_forward.empty() || m_printing)
         return;
-    m_back.push_back(currentVisit());
+    keepVisit(m_back);
     Visit visit = std::move(m_forward.back());
     m_forward.pop_back();
     restore(std::move(visit));
@@ -266,7 +276,15 @@ void Crw::restore(Visit visit)
     m_treeModel->setReport(m_report);
     m_tree->setVisible(displayOption(kTreeShownOption) && m_report->groupLevelCount() > 0);
     m_page = visit.page;
-    renderCurrent();
+    // Its page as it was drawn, unless the view's size or zoom has changed since.
+    const double scale = fittedScale(m_report->layout().pageSize());
+    if (!visit.image.isNull() && visit.scale == scale &&
+        visit.image.devicePixelRatio() == devicePixelRatioF()) {
+        m_scale = scale;
+        m_pageView->setPage(visit.image, scale);
+    } else {
+        renderCurrent();
+    }
     m_scroll->verticalScrollBar()->setValue(visit.scroll);
     m_hit = visit.hit;
     if (m_hit.page == m_page)

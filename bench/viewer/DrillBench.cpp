@@ -4,20 +4,25 @@
 // time paired with the same detailed request made as the window makes it (agent filter, "Detaliat",
 // the summary's levels), run in a viewer of its own; both are timed to their first page painted,
 // and the medians are compared. Then Back to the summary is timed from the agent's report and
-// from a large drilled report (the report's total: every line of the year), and Forward to it.
+// from a large drilled report (the report's total: every line of the year), Forward to it, and
+// Back to it, deep in its pages, from a document's lines drilled there.
 
 #include "BenchReport.h"
 #include "binding/Drill.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "report/Layout.h"
 #include "report/Report.h"
 #include "viewer/Crw.h"
 #include "viewer/PageView.h"
 
 #include <QApplication>
+#include <QCommandLineParser>
 #include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
+#include <ctime>
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -61,6 +66,45 @@ double timedToPage(report::Crw &crw, const std::function<void()> &step)
     waitIdle(crw);
     crw.pageView()->repaint();
     return double(t.nsecsElapsed()) / 1e9;
+}
+
+// Seconds from an action posted to the event loop, as a key press is, to the page view painted
+// after it: whatever the viewer still does in the event loop (summing charts) counts too.
+double postedToPainted(report::Crw &crw, const std::function<void()> &action)
+{
+    struct PaintWatch : QObject
+    {
+        bool armed = false, painted = false;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (armed && event->type() == QEvent::Paint)
+                painted = true;
+            return false;
+        }
+    } watch;
+    crw.pageView()->installEventFilter(&watch);
+    QElapsedTimer t;
+    t.start();
+    qint64 started = 0, acted = 0;
+    double cpu = 0;
+    QTimer::singleShot(0, &crw, [&] {
+        started = t.nsecsElapsed();
+        const std::clock_t c0 = std::clock();
+        action();
+        cpu = double(std::clock() - c0) / CLOCKS_PER_SEC * 1e3;
+        acted = t.nsecsElapsed();
+        watch.armed = true;
+    });
+    while (!watch.painted)
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 5);
+    const double seconds = double(t.nsecsElapsed()) / 1e9;
+    if (qEnvironmentVariableIsSet("RV_BENCH_STEPS"))
+        std::printf("  posted to acted on %.1f ms, action %.1f ms (processor %.1f ms), then "
+                    "painted %.1f ms\n",
+                    double(started) / 1e6, double(acted - started) / 1e6, cpu,
+                    seconds * 1e3 - double(acted) / 1e6);
+    crw.pageView()->removeEventFilter(&watch);
+    return seconds;
 }
 
 void prepare(report::Crw &crw)
@@ -128,7 +172,8 @@ int measure(const QString &file, int runs)
                 drillViewer.showDrilled(std::move(r), narrowed.trail);
             }));
             drilledRows = drillViewer.report()->rowCount();
-            backSmall.push_back(timedToPage(drillViewer, [&] { drillViewer.back(); }));
+            // Back at once, while the viewer still sums the drilled report's charts.
+            backSmall.push_back(postedToPainted(drillViewer, [&] { drillViewer.back(); }));
         };
         std::unique_ptr<report::Report> windowReport;
         auto asWindow = [&] {
@@ -156,35 +201,78 @@ int measure(const QString &file, int runs)
                 "statements %s\n",
                 drilledRows, d, runs, windowRows, w, d / w,
                 drilledSql == windowSql ? "identical" : "DIFFER");
-    std::printf("back from the agent's report to the summary: median %.1f ms, worst %.1f ms\n",
+    std::printf("back from the agent's report to the summary at once: median %.1f ms, worst %.1f "
+                "ms (goal <= 100 ms)\n",
                 median(backSmall) * 1e3,
                 *std::max_element(backSmall.begin(), backSmall.end()) * 1e3);
 
-    // A large drilled report: the report's total, every line of the year.
-    const double large = timedToPage(drillViewer, [&] {
-        db::Command command{&connection, QString()};
-        auto r = binding::buildDrilledReport(summaryRequest, period, {}, command,
-                                             binding::drillFigure(*summary, -1, 0));
-        drillViewer.showDrilled(std::move(r),
-                                binding::drillRequest(summaryRequest, period, {}).trail);
-    });
-    const std::size_t largeRows = drillViewer.report()->rowCount();
-    // Whatever the viewer sums ahead after the first page is done before Back is timed.
+    // A large drilled report: the report's total, every line of the year; Back at once after its
+    // first page, then again once the viewer rests, and Forward.
+    auto drillTotal = [&] {
+        return timedToPage(drillViewer, [&] {
+            db::Command command{&connection, QString()};
+            auto r = binding::buildDrilledReport(summaryRequest, period, {}, command,
+                                                 binding::drillFigure(*summary, -1, 0));
+            drillViewer.showDrilled(std::move(r),
+                                    binding::drillRequest(summaryRequest, period, {}).trail);
+        });
+    };
+    std::vector<double> largeShown, backLargeAtOnce;
+    std::size_t largeRows = 0;
+    for (int run = 0; run < std::min(runs, 3); ++run) {
+        largeShown.push_back(drillTotal());
+        largeRows = drillViewer.report()->rowCount();
+        backLargeAtOnce.push_back(postedToPainted(drillViewer, [&] { drillViewer.back(); }));
+        settle();
+    }
+    drillViewer.forward();
     settle();
     drillViewer.nextPage();
     settle();
     std::vector<double> backLarge, forwardLarge;
     for (int run = 0; run < runs; ++run) {
-        backLarge.push_back(timedToPage(drillViewer, [&] { drillViewer.back(); }));
-        forwardLarge.push_back(timedToPage(drillViewer, [&] { drillViewer.forward(); }));
+        backLarge.push_back(postedToPainted(drillViewer, [&] { drillViewer.back(); }));
+        forwardLarge.push_back(postedToPainted(drillViewer, [&] { drillViewer.forward(); }));
     }
     std::printf("large drilled report (the total): %zu rows, first page %.2f s; back to the "
-                "summary: median %.1f ms, worst %.1f ms (goal <= 100 ms); forward to it again: "
-                "median %.1f ms, worst %.1f ms\n",
-                largeRows, large, median(backLarge) * 1e3,
+                "summary at once: median %.1f ms, worst %.1f ms; once the viewer rests: median "
+                "%.1f ms, worst %.1f ms (goal <= 100 ms); forward to it again: median %.1f ms, "
+                "worst %.1f ms\n",
+                largeRows, median(largeShown), median(backLargeAtOnce) * 1e3,
+                *std::max_element(backLargeAtOnce.begin(), backLargeAtOnce.end()) * 1e3,
+                median(backLarge) * 1e3,
                 *std::max_element(backLarge.begin(), backLarge.end()) * 1e3,
                 median(forwardLarge) * 1e3,
                 *std::max_element(forwardLarge.begin(), forwardLarge.end()) * 1e3);
+
+    // Back to the large report, deep in it: a document's lines drilled from its page 100.
+    drillViewer.showPage(100);
+    settle();
+    const int page = drillViewer.currentPage();
+    report::Report *largeReport = drillViewer.report();
+    const std::size_t row =
+        largeReport->order().at(largeReport->layout().pageStartPosition(page) + 1);
+    const QString document = largeReport->value(u"CampDocument"_s, row).toText().trimmed();
+    const query::Request documentBase = binding::documentLinesRequest(summaryRequest);
+    const binding::DrillPath documentPath = {{u"Document Client"_s, document, {}, -1}};
+    std::vector<double> documentShown, backDeep;
+    std::size_t documentRows = 0;
+    for (int run = 0; run < runs; ++run) {
+        documentShown.push_back(timedToPage(drillViewer, [&] {
+            db::Command command{&connection, QString()};
+            auto r = binding::buildDrilledReport(documentBase, period, documentPath, command);
+            drillViewer.showDrilled(std::move(r), document);
+        }));
+        documentRows = drillViewer.report()->rowCount();
+        settle();
+        backDeep.push_back(postedToPainted(drillViewer, [&] { drillViewer.back(); }));
+    }
+    std::printf("document %s from page %d of the large report: %zu lines, first page %.2f s "
+                "(median); back to page %d of the large report: median %.1f ms, worst %.1f ms "
+                "(goal <= 100 ms)\n",
+                document.toUtf8().constData(), page + 1, documentRows, median(documentShown),
+                drillViewer.currentPage() + 1, median(backDeep) * 1e3,
+                *std::max_element(backDeep.begin(), backDeep.end()) * 1e3);
     drillViewer.setReport(nullptr);
     return 0;
 }
@@ -194,17 +282,19 @@ int measure(const QString &file, int runs)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
-    const QStringList args = app.arguments();
-    if (args.size() < 2) {
-        std::fputs("usage: rv-bench-drill DATABASE [--runs N]\n", stderr);
-        return 2;
-    }
-    const int at = int(args.indexOf(u"--runs"_s));
-    const int runs = at > 0 ? std::max(1, args.value(at + 1).toInt()) : 5;
+    QCommandLineParser options;
+    options.addPositionalArgument(u"DATABASE"_s, u"the demo database"_s);
+    const QCommandLineOption runsOption(u"runs"_s, u"paired runs (5)"_s, u"N"_s, u"5"_s);
+    options.addOption(runsOption);
+    options.process(app);
+    if (options.positionalArguments().size() != 1)
+        options.showHelp(2);
     try {
-        return measure(args.at(1), runs);
+        return measure(options.positionalArguments().constFirst(),
+                       std::max(1, options.value(runsOption).toInt()));
     } catch (const db::Error &e) {
-        std::fprintf(stderr, "error %ld: %s\n", e.number(), e.description().toUtf8().constData());
+        std::fprintf(stderr, "rv-bench-drill: error %ld, %s\n", e.number(),
+                     e.description().toUtf8().constData());
         return 1;
     }
 }
