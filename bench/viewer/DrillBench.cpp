@@ -196,10 +196,16 @@ int measure(const QString &file, int runs)
         windowViewer.setReport(nullptr);
     }
     const double d = median(drilled), w = median(window);
+    // Each pair ran back to back: its own ratio cancels the load of the moment.
+    std::vector<double> pairRatios;
+    for (std::size_t i = 0; i < drilled.size(); ++i)
+        pairRatios.push_back(drilled[i] / window[i]);
     std::printf("drill to the agent's year: %zu rows, first page %.3f s (median of %d); the same "
-                "request from the window: %zu rows, %.3f s; ratio %.2f (goal <= 1.00); "
-                "statements %s\n",
-                drilledRows, d, runs, windowRows, w, d / w,
+                "request from the window: %zu rows, %.3f s; ratio of the medians %.2f, median of "
+                "the pairs' ratios %.2f, of the fastest runs %.2f (goal <= 1.00); statements %s\n",
+                drilledRows, d, runs, windowRows, w, d / w, median(pairRatios),
+                *std::min_element(drilled.begin(), drilled.end()) /
+                    *std::min_element(window.begin(), window.end()),
                 drilledSql == windowSql ? "identical" : "DIFFER");
     std::printf("back from the agent's report to the summary at once: median %.1f ms, worst %.1f "
                 "ms (goal <= 100 ms)\n",
