@@ -86,6 +86,9 @@ private:
     // The instance that cmbTipRaport's text names; throws db::Error 91 when it holds none.
     ReportInstance &instanceByText();
     ReportInstance &instanceByIndex();
+    // What printing and export act on: the drilled report the viewer shows, with the printer and
+    // export choice of the instance it was drilled from, or else the instance's own report.
+    report::Report &shownReport(const ReportInstance &instance) const;
 
     RptStoc &w;
     report::OutputDialogs *m_dialogs;

@@ -717,6 +717,40 @@ TEST_F(Flow, AClickShowsTheLastValueUnderIt)
     EXPECT_EQ(mesaje.calls[0].title, u"Rapoart Vanzari"_s);
 }
 
+// Export and print act on the report the viewer shows: after a drill, the drilled lines.
+TEST_F(Flow, ADrilledReportIsTheOneExportedAndPrinted)
+{
+    chooseLevels({u"Cod Client"_s});
+    w().cmbTipRaport->setCurrentIndex(1); // Sumar
+    request();
+    report::Report *summary = flow().RaportSimplu();
+    ASSERT_NE(summary, nullptr);
+    QPointF line(-1, -1);
+    for (const report::Item &it : summary->layout().pageItems(0))
+        if (it.kind == report::Item::Kind::Text && it.text.startsWith(u"C2"_s))
+            line = it.rect.center();
+    ASSERT_GE(line.x(), 0);
+    crw().drillAt(line);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !crw().busy(); }, 30000));
+    ASSERT_NE(crw().report(), summary);
+
+    // C2 has one line in May: document 2, 20 x 4 = 80 lei, half of it off.
+    const QList<QStringList> rows = exportCsv();
+    ASSERT_EQ(rows.size(), 2);
+    const int valueColumn = int(rows[0].indexOf(u"Valoare"_s));
+    ASSERT_GE(valueColumn, 0);
+    EXPECT_DOUBLE_EQ(number(rows[1][valueColumn]), 40);
+
+    const QString pdf = fixture.dir() + u"/drilled.pdf"_s;
+    dialogs.choosePrinter = [pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    crw().pressPrint();
+    const QString printed = run(u"pdftotext"_s, {pdf, u"-"_s});
+    EXPECT_TRUE(printed.contains(u"Detaliere din Sumar"_s)) << printed.toStdString();
+}
+
 // Where a chart drawn on a page shows one of its categories, found on the drawn page itself: the
 // n-th bar from the left, a point inside a slice at an angle (clockwise from twelve o'clock), or
 // the rightmost point of a line.
