@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -272,7 +273,13 @@ Crw::~Crw()
         m_report->setProgressHook({});
         if (m_inEngine)
             m_report->stop();
+        // The reports the viewer owns go before its members: none may call back into it.
+        disconnect(m_report, nullptr, this, nullptr);
     }
+    m_back.clear();
+    m_forward.clear();
+    m_dropped.clear();
+    m_owned.reset();
 }
 
 void Crw::buildToolbar()
@@ -609,6 +616,7 @@ void Crw::finishLoad()
     deliverErrors();
     emit loadingFinished(kLoadingReport);
     QTimer::singleShot(0, this, &Crw::prepareCharts);
+    QTimer::singleShot(0, this, &Crw::releaseDropped);
 }
 
 void Crw::prepareCharts()
@@ -620,12 +628,20 @@ void Crw::prepareCharts()
     report->setProgressHook([this] { breathe(); });
     m_breath.start();
     m_inEngine = true;
+    ++m_chartFrames;
+    auto frame = qScopeGuard([this, self] {
+        if (self)
+            --m_chartFrames;
+    });
     // A report left meanwhile (Back, a drill) stops its summing, so the next one draws at once;
     // its charts are summed when its pages draw them.
     report->layout().prepareCharts([this, report] { return report == m_report; });
     if (!self)
         return;
+    frame.dismiss();
+    --m_chartFrames;
     m_inEngine = false;
+    releaseDropped();
     if (report)
         report->setProgressHook({});
 }

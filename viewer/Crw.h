@@ -224,6 +224,11 @@ private:
     void buildHistory();
     void updateHistory();
     void forgetHistory();
+    // Reports that leave the history: kept until nothing may still read them.
+    void dropVisits(std::vector<Visit> &visits);
+    void releaseDropped();
+    std::vector<Visit> m_dropped;
+    int m_chartFrames = 0; // charts being summed ahead, on the stack below
     Visit currentVisit() const;
     // The report shown now joins a history, its page image kept for the nearest few.
     void keepVisit(std::vector<Visit> &history);

@@ -226,7 +226,7 @@ void Crw::showDrilled(std::unique_ptr<Report> report, const QString &trail)
     if (!report)
         return;
     keepVisit(m_back);
-    m_forward.clear();
+    dropVisits(m_forward);
     std::shared_ptr<Report> owned(std::move(report));
     m_restoring = true;
     setReport(owned.get());
@@ -313,11 +313,30 @@ void Crw::updateHistory()
 
 void Crw::forgetHistory()
 {
-    m_back.clear();
-    m_forward.clear();
-    m_owned.reset();
+    dropVisits(m_back);
+    dropVisits(m_forward);
+    if (m_owned) {
+        m_dropped.push_back({});
+        m_dropped.back().owned = std::move(m_owned);
+    }
     m_trail.clear();
     updateHistory();
+}
+
+void Crw::dropVisits(std::vector<Visit> &visits)
+{
+    // Released once the report shown next has its first page, and never under a summing of
+    // charts that may still be reading one of them.
+    for (Visit &visit : visits)
+        m_dropped.push_back(std::move(visit));
+    visits.clear();
+    QTimer::singleShot(0, this, &Crw::releaseDropped);
+}
+
+void Crw::releaseDropped()
+{
+    if (!m_loading && m_chartFrames == 0)
+        m_dropped.clear();
 }
 
 } // namespace report

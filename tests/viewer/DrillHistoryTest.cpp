@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -163,6 +164,23 @@ TEST_F(DrillHistory, BackShowsThePageKeptAsDrawnUnlessTheViewChanged)
     crw.back();
     EXPECT_NE(crw.pageView()->page().cacheKey(), drawn);
     EXPECT_GT(crw.pageView()->page().width(), width);
+}
+
+// A drilled report that leaves the history (a new drill after Back) is released once the next
+// one has its first page, not while the next one is asked for.
+TEST_F(DrillHistory, AReportLeavingTheHistoryIsReleasedAfterTheNextFirstPage)
+{
+    auto first = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    QPointer<report::Report> left = first.get();
+    crw.showDrilled(std::move(first), u"Sumar › client C1"_s);
+    waitIdle();
+    crw.back();
+    crw.showDrilled(viewerfixture::detailed(sales.connection(), {u"GrupaProdusG"_s}),
+                    u"Sumar › client C2"_s);
+    EXPECT_FALSE(left.isNull());
+    EXPECT_FALSE(crw.canGoForward());
+    waitIdle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left.isNull(); }, 5000));
 }
 
 // Charts summed ahead stop as soon as they are not wanted (the report was left), keeping nothing
