@@ -81,8 +81,7 @@ Crw::DrillTarget Crw::drillTargetAt(int page, QPointF point, bool chartCategory)
     Layout &layout = m_report->layout();
     const bool summary = m_report->definition().summary;
     const int levels = m_report->groupLevelCount();
-    std::vector<Band> bands;
-    const std::vector<Item> items = layout.pageItems(page, bands);
+    const std::vector<Band> bands = layout.pageBands(page);
     auto aim = [&target](DrillTarget::Kind kind, int level, std::uint32_t index) {
         target.kind = kind;
         target.level = level;
@@ -94,8 +93,10 @@ Crw::DrillTarget Crw::drillTargetAt(int page, QPointF point, bool chartCategory)
             continue;
         target.band = QRectF(0, b.y, layout.pageSize().width(), b.height);
         if (b.type == Band::Type::GroupChart || b.type == Band::Type::Charts) {
-            // A chart drills by the bar, slice or point under the mouse, not as its group's line.
-            for (const Item &it : items)
+            // A chart drills by the bar, slice or point under the mouse, not as its group's line;
+            // the page's items are made only then, for its charts.
+            std::vector<Band> itemBands;
+            for (const Item &it : layout.pageItems(page, itemBands))
                 if (it.kind == Item::Kind::Chart && it.bandIndex == int(at) && it.chart &&
                     it.rect.contains(point))
                     target = chartTarget(b, it, point, chartCategory);

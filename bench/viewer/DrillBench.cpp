@@ -11,14 +11,24 @@
 #include "binding/Drill.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "lookup/FilterPanel.h"
+#include "module/RaportKorvane.h"
 #include "report/Layout.h"
 #include "report/Report.h"
 #include "viewer/Crw.h"
 #include "viewer/PageView.h"
+#include "window/RaportFlow.h"
+#include "window/RptStoc.h"
 
 #include <QApplication>
+#include <QComboBox>
 #include <QCommandLineParser>
+#include <QDateEdit>
 #include <QElapsedTimer>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <algorithm>
@@ -283,6 +293,81 @@ int measure(const QString &file, int runs)
     return 0;
 }
 
+// The same pair through the real window: the summary's first agent line drilled in the viewer
+// (the window builds the drilled report), against "  Raporteaza" pressed for that agent chosen in
+// txtCodAgent with "Detaliat"; each pair starts from the summary shown again.
+int measureWindow(const QString &file, int runs)
+{
+    module::RaportKorvane raport;
+    raport.Incarca(u"Driver=SQLite3;Database="_s + file,
+                   QDateTime(QDate(2026, 12, 12), QTime(10, 0)), QString());
+    window::RptStoc &w = *raport.RptStoc();
+    w.setUnloadAction([] {});
+    report::Crw &crw = raport.flow()->CRW();
+    bool shown = false;
+    QObject::connect(&crw, &report::Crw::pageShown, &crw,
+                     [&](int page) { shown = shown || page == 0; });
+    auto untilShown = [&](const std::function<void()> &step) {
+        shown = false;
+        QElapsedTimer t;
+        t.start();
+        step();
+        while (!shown || crw.busy())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        return double(t.nsecsElapsed()) / 1e9;
+    };
+    auto ask = [&](int kind, const QString &agent, const QString &code) {
+        QTest::mouseClick(w.cmdViz, Qt::LeftButton);
+        w.cmbTipRaport->setCurrentIndex(kind);
+        w.Deladata->setDate(QDate(2026, 1, 1));
+        w.Ladata->setDate(QDate(2026, 12, 31));
+        w.cmbGrDAta->setCurrentText(u"Lunar"_s);
+        w.lstSel->clear();
+        w.lstSel->addItems({u"Cod Agent"_s, u"Data Documentului"_s});
+        w.txtCodAgent->setText(agent);
+        w.filtre().setCodAgentSel(code);
+        w.filtre().setDataChanged(lookup::Field::CodAgent, false);
+        return untilShown([&] { QTest::mouseClick(w.Raport, Qt::LeftButton); });
+    };
+
+    std::vector<double> drilled, window;
+    QString trail, agent, code;
+    // The summary, then the drill of its first agent's header line on the first page.
+    auto drill = [&] {
+        ask(1, {}, {});
+        report::Report &summary = *raport.flow()->RaportSimplu();
+        QPointF line(-1, -1);
+        for (const report::Band &b : summary.layout().pageBands(0))
+            if (b.type == report::Band::Type::GroupHeader && b.level == 0 && b.index == 0)
+                line = QPointF(summary.layout().pageSize().width() / 2, b.y + b.height / 2);
+        const binding::DrillPath path = binding::drillPath(summary, 0, 0);
+        code = path.at(0).value.section(u';', 0, 0).trimmed();
+        agent = path.at(0).value.section(u';', 1).trimmed();
+        drilled.push_back(untilShown([&] { crw.drillAt(line); }));
+        trail = crw.trail();
+    };
+    auto asWindow = [&] { window.push_back(ask(0, agent, code)); };
+    for (int run = 0; run < runs; ++run) {
+        // Alternate which goes first, so the file cache favours neither.
+        if (run % 2 && !agent.isEmpty()) {
+            asWindow();
+            drill();
+        } else {
+            drill();
+            asWindow();
+        }
+    }
+    std::vector<double> pairRatios;
+    for (std::size_t i = 0; i < drilled.size(); ++i)
+        pairRatios.push_back(drilled[i] / window[i]);
+    std::printf("through the window, %s: drill to the first page %.3f s, \"  Raporteaza\" for the "
+                "agent %.3f s (medians of %d); ratio of the medians %.2f, median of the pairs' "
+                "ratios %.2f (goal <= 1.00)\n",
+                trail.toUtf8().constData(), median(drilled), median(window), runs,
+                median(drilled) / median(window), median(pairRatios));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -296,8 +381,9 @@ int main(int argc, char **argv)
     if (options.positionalArguments().size() != 1)
         options.showHelp(2);
     try {
-        return measure(options.positionalArguments().constFirst(),
-                       std::max(1, options.value(runsOption).toInt()));
+        const QString file = options.positionalArguments().constFirst();
+        const int runs = std::max(1, options.value(runsOption).toInt());
+        return measure(file, runs) + measureWindow(file, runs);
     } catch (const db::Error &e) {
         std::fprintf(stderr, "rv-bench-drill: error %ld, %s\n", e.number(),
                      e.description().toUtf8().constData());
