@@ -67,6 +67,15 @@ double median(std::vector<double> v)
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The median of each pair's own ratio: the two of a pair ran back to back, under the same load.
+double medianOfPairs(const std::vector<double> &drilled, const std::vector<double> &window)
+{
+    std::vector<double> ratios;
+    for (std::size_t i = 0; i < drilled.size() && i < window.size(); ++i)
+        ratios.push_back(drilled[i] / window[i]);
+    return median(ratios);
+}
+
 // Seconds from the start of a step to the viewer's page painted once the step's load has ended.
 double timedToPage(report::Crw &crw, const std::function<void()> &step)
 {
@@ -206,14 +215,10 @@ int measure(const QString &file, int runs)
         windowViewer.setReport(nullptr);
     }
     const double d = median(drilled), w = median(window);
-    // Each pair ran back to back: its own ratio cancels the load of the moment.
-    std::vector<double> pairRatios;
-    for (std::size_t i = 0; i < drilled.size(); ++i)
-        pairRatios.push_back(drilled[i] / window[i]);
     std::printf("drill to the agent's year: %zu rows, first page %.3f s (median of %d); the same "
                 "request from the window: %zu rows, %.3f s; ratio of the medians %.2f, median of "
                 "the pairs' ratios %.2f, of the fastest runs %.2f (goal <= 1.00); statements %s\n",
-                drilledRows, d, runs, windowRows, w, d / w, median(pairRatios),
+                drilledRows, d, runs, windowRows, w, d / w, medianOfPairs(drilled, window),
                 *std::min_element(drilled.begin(), drilled.end()) /
                     *std::min_element(window.begin(), window.end()),
                 drilledSql == windowSql ? "identical" : "DIFFER");
@@ -298,11 +303,12 @@ int measure(const QString &file, int runs)
 // txtCodAgent with "Detaliat"; each pair starts from the summary shown again.
 int measureWindow(const QString &file, int runs)
 {
+    // The host's call, as on the host's working day at the end of the demo year.
+    const QDateTime workingDay(QDate(2026, 12, 12), QTime(10, 0));
     module::RaportKorvane raport;
-    raport.Incarca(u"Driver=SQLite3;Database="_s + file,
-                   QDateTime(QDate(2026, 12, 12), QTime(10, 0)), QString());
+    raport.Incarca(u"Driver=SQLite3;Database="_s + file, workingDay, QString());
+    raport.RptStoc()->setUnloadAction([] {});
     window::RptStoc &w = *raport.RptStoc();
-    w.setUnloadAction([] {});
     report::Crw &crw = raport.flow()->CRW();
     bool shown = false;
     QObject::connect(&crw, &report::Crw::pageShown, &crw,
@@ -357,14 +363,11 @@ int measureWindow(const QString &file, int runs)
             asWindow();
         }
     }
-    std::vector<double> pairRatios;
-    for (std::size_t i = 0; i < drilled.size(); ++i)
-        pairRatios.push_back(drilled[i] / window[i]);
     std::printf("through the window, %s: drill to the first page %.3f s, \"  Raporteaza\" for the "
                 "agent %.3f s (medians of %d); ratio of the medians %.2f, median of the pairs' "
                 "ratios %.2f (goal <= 1.00)\n",
                 trail.toUtf8().constData(), median(drilled), median(window), runs,
-                median(drilled) / median(window), median(pairRatios));
+                median(drilled) / median(window), medianOfPairs(drilled, window));
     return 0;
 }
 
