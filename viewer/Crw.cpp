@@ -641,7 +641,8 @@ void Crw::prepareCharts()
     frame.dismiss();
     --m_chartFrames;
     m_inEngine = false;
-    releaseDropped();
+    // After the page asked for meanwhile is painted: releasing a large report takes a while.
+    QTimer::singleShot(0, this, &Crw::releaseDropped);
     if (report)
         report->setProgressHook({});
 }
