@@ -200,7 +200,8 @@ DrillRequest drillRequest(const query::Request &summary, const QString &grouping
     d.request.reportKind = u"Detaliat"_s;
     // The detailed lines are one window's, and a detailed report compares nothing.
     d.request.comparison = QString::fromUtf16(query::kComparatieFara);
-    d.trail = u"Sumar"_s;
+    // A chart of a detailed report drills too: the trail starts where the user started.
+    d.trail = summary.reportKind == u"Detaliat"_s ? u"Detaliat"_s : u"Sumar"_s;
     const query::DateWindow reportWindow{summary.fromDate, summary.toDate};
     query::Comparison comparison = query::Comparison::None;
     if (window == DrillWindow::Comparison) {
@@ -216,13 +217,17 @@ DrillRequest drillRequest(const query::Request &summary, const QString &grouping
     std::vector<int> seen;
     for (const DrillValue &v : path) {
         const int index = levelIndex(v.level);
-        if (index < 0 || !summary.levels.contains(v.level))
+        // A chart's period narrows the dates further, inside any date line above it.
+        const bool chartPeriod = index == query::kDataDocumentului && v.period >= 0;
+        if (index < 0 || (!chartPeriod && !summary.levels.contains(v.level)))
             throw db::Error(db::kErrInvalidArgument,
                             u"Nivelul \"%1\" nu este in raportul sumar."_s.arg(v.level));
-        if (std::find(seen.begin(), seen.end(), index) != seen.end())
-            throw db::Error(db::kErrInvalidArgument,
-                            u"Nivelul \"%1\" este dat de doua ori."_s.arg(v.level));
-        seen.push_back(index);
+        if (!chartPeriod) {
+            if (std::find(seen.begin(), seen.end(), index) != seen.end())
+                throw db::Error(db::kErrInvalidArgument,
+                                u"Nivelul \"%1\" este dat de doua ori."_s.arg(v.level));
+            seen.push_back(index);
+        }
         const QString alias = QString::fromUtf16(query::kLevelAliases[std::size_t(index)]);
         const QString trailName = QString::fromUtf16(kTrailNames[std::size_t(index)]);
         query::Request &r = d.request;
@@ -230,8 +235,10 @@ DrillRequest drillRequest(const query::Request &summary, const QString &grouping
             if (!v.periodStart.isValid())
                 throw db::Error(db::kErrInvalidArgument,
                                 u"Nivelul \"%1\" cere o data."_s.arg(v.level));
-            const auto period = report::Period(groupConditionCode(groupingPeriod));
-            if (window == DrillWindow::Comparison) {
+            const auto period =
+                report::Period(chartPeriod ? v.period : groupConditionCode(groupingPeriod));
+            // A chart's period is a day of the drilled report itself, already in its window.
+            if (window == DrillWindow::Comparison && !chartPeriod) {
                 const query::DateWindow days =
                     comparedPeriod(reportWindow, comparison, period, v.periodStart);
                 if (days.from > days.to)

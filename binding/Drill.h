@@ -26,6 +26,9 @@ struct DrillValue
     QString level;
     QString value;
     QDate periodStart;
+    // A date narrowed by a period of its own (a chart's bar), whether or not the summary groups
+    // by date: that period's condition code; -1 for the summary's grouping period.
+    int period = -1;
 };
 
 // The summary line a drill starts from, outermost level first; empty for the report's total.

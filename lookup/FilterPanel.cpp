@@ -69,46 +69,30 @@ bool isBackTab(const QKeyEvent *key)
            (key->key() == Qt::Key_Tab && key->modifiers().testFlag(Qt::ShiftModifier));
 }
 
-// What each field looks up, and how its text is matched: a prefix, or the whole text where the
-// slash stands for any run of characters.
+// What each field looks up, in the order of Field, and whether its text is matched as a prefix
+// (otherwise whole, where the slash stands for any run of characters).
+struct FieldHelp
+{
+    const char16_t *what;
+    bool prefix;
+};
+constexpr FieldHelp kFieldHelp[kFieldCount] = {
+    {u"Producatorul, dupa nume", true},
+    {u"Tipul de produs, dupa cod (in categoria aleasa)", true},
+    {u"Grupa de produse, dupa cod", true},
+    {u"Subgrupa de produse, dupa cod (in grupa aleasa)", false},
+    {u"Produsul, dupa denumire (in grupa si subgrupa alese)", false},
+    {u"Tipul de client, dupa cod", true},
+    {u"Categoria de client, dupa cod", true},
+    {u"Clientul, dupa denumire (de tipul si categoria alese)", false},
+    {u"Agentul, dupa nume", false},
+};
+
 QString fieldHelp(Field field)
 {
-    QString what;
-    bool prefix = false;
-    switch (field) {
-    case Field::Producator:
-        what = u"Producatorul, dupa nume"_s;
-        prefix = true;
-        break;
-    case Field::TipProdus:
-        what = u"Tipul de produs, dupa cod (in categoria aleasa)"_s;
-        prefix = true;
-        break;
-    case Field::GrupaProdus:
-        what = u"Grupa de produse, dupa cod"_s;
-        prefix = true;
-        break;
-    case Field::SubGrupaProdus:
-        what = u"Subgrupa de produse, dupa cod (in grupa aleasa)"_s;
-        break;
-    case Field::CodProdus:
-        what = u"Produsul, dupa denumire (in grupa si subgrupa alese)"_s;
-        break;
-    case Field::TipClient:
-        what = u"Tipul de client, dupa cod"_s;
-        prefix = true;
-        break;
-    case Field::CatClient:
-        what = u"Categoria de client, dupa cod"_s;
-        prefix = true;
-        break;
-    case Field::CodClient:
-        what = u"Clientul, dupa denumire (de tipul si categoria alese)"_s;
-        break;
-    case Field::CodAgent:
-        what = u"Agentul, dupa nume"_s;
-        break;
-    }
+    const FieldHelp &help = kFieldHelp[int(field)];
+    const QString what = QString::fromUtf16(help.what);
+    const bool prefix = help.prefix;
     const QString match =
         prefix ? u"Se gasesc valorile care incep cu textul scris; / tine locul oricaror "
                  u"caractere (\"/lapte\" gaseste valorile care se termina cu \"lapte\")."_s

@@ -354,17 +354,22 @@ int Layout::pageOfPosition(std::uint32_t position)
     return page;
 }
 
-void Layout::prepareCharts()
+void Layout::prepareCharts(const std::function<bool()> &carryOn)
 {
+    m_carryOn = carryOn;
+    m_abandoned = false;
     const SectionCollection &sections = m_report.sections();
     SubreportObject *whole = levelSubreport(m_report, -1);
     if (whole && !whole->suppressed() && sections.contains(u"EvolutieTotala"_s))
-        for (int i = 0; i < int(whole->openReport().definition().charts.size()) && i < 2; ++i)
+        for (int i = 0;
+             i < int(whole->openReport().definition().charts.size()) && i < 2 && !m_abandoned; ++i)
             chartData(1000 + i, -1, 0);
     const auto &charts = m_report.definition().charts;
-    for (int i = 0; i < int(charts.size()); ++i)
+    for (int i = 0; i < int(charts.size()) && !m_abandoned; ++i)
         if (sections.contains(charts[i].section))
             chartData(i, -1, 0);
+    m_carryOn = {};
+    m_abandoned = false;
 }
 
 std::shared_ptr<ChartData> Layout::chartData(int chart, int level, std::uint32_t group)
@@ -374,6 +379,8 @@ std::shared_ptr<ChartData> Layout::chartData(int chart, int level, std::uint32_t
         return it->second;
     // Stored once complete: the progress hook may ask for the same chart while it is summed.
     auto data = computeChartData(chart, level, group);
+    if (m_abandoned)
+        return data;
     // Names from the database reach titles and axes as the page shows them.
     data->title = visibleText(data->title);
     for (QString &category : data->categories)
@@ -462,35 +469,44 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
     const int valueSource = source->sourceIndex(def->value);
     if (def->category == u"level1") {
         const int t = m_report.totalIndex(def->value);
-        std::vector<std::pair<QString, double>> points;
+        struct Point
+        {
+            QString label;
+            double value;
+            qint64 group; // the level 1 group it stands for, -1 for the total and "Altele"
+        };
+        std::vector<Point> points;
         if (m_report.groupLevelCount() == 0 || t < 0) {
-            points.push_back({u"Total"_s, t >= 0 ? m_report.grandTotals()[t] : 0.0});
+            points.push_back({u"Total"_s, t >= 0 ? m_report.grandTotals()[t] : 0.0, -1});
         } else {
-            for (const Group &g : m_report.groups(0))
-                points.push_back({m_report.groupLabel(0, g), g.totals[t]});
+            const std::vector<Group> &groups = m_report.groups(0);
+            for (std::size_t g = 0; g < groups.size(); ++g)
+                points.push_back(
+                    {m_report.groupLabel(0, groups[g]), groups[g].totals[t], qint64(g)});
         }
         if (int(points.size()) > kMaxCategories) {
-            std::stable_sort(points.begin(), points.end(), [](const auto &a, const auto &b) {
-                return std::abs(a.second) > std::abs(b.second);
+            std::stable_sort(points.begin(), points.end(), [](const Point &a, const Point &b) {
+                return std::abs(a.value) > std::abs(b.value);
             });
             double rest = 0;
             for (std::size_t i = kMaxCategories - 1; i < points.size(); ++i)
-                rest += points[i].second;
+                rest += points[i].value;
             points.resize(kMaxCategories - 1);
-            points.push_back({u"Altele"_s, rest});
+            points.push_back({u"Altele"_s, rest, -1});
         }
         // Labels "code; name" that would be cut under their bars show their codes alone, all
         // of them alike.
         const qsizetype room = points.size() <= 4 ? 24 : points.size() <= 8 ? 12 : 8;
         const bool codes = std::any_of(points.begin(), points.end(),
-                                       [&](const auto &p) { return p.first.size() > room; });
-        for (const auto &p : points) {
-            QString label = p.first;
+                                       [&](const Point &p) { return p.label.size() > room; });
+        for (const Point &p : points) {
+            QString label = p.label;
             const qsizetype semicolon = label.indexOf(u';');
             if (codes && semicolon > 0)
                 label = label.left(semicolon);
             data->categories << label;
-            data->values.push_back(p.second);
+            data->values.push_back(p.value);
+            data->groups.push_back(p.group);
         }
         if (data->type == u"pie" &&
             std::any_of(data->values.begin(), data->values.end(), [](double v) { return v < 0; })) {
@@ -515,6 +531,7 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
     const int compareSource = compared ? source->sourceIndex(def->compare) : -1;
     // By period: the months of the report, or the evolution period of a subreport.
     const Period period = def->category == u"month" ? Period::Month : m_report.evolutionPeriod();
+    data->period = int(period);
     int dateSource = -1;
     for (const FieldDef &f : source->definition().fields)
         if (f.kind == ColumnKind::Date) {
@@ -528,8 +545,15 @@ std::shared_ptr<ChartData> Layout::computeChartData(int chart, int level, std::u
     qint64 lastDay = std::numeric_limits<qint64>::min();
     DecimalSum *bucket = nullptr;
     for (std::uint32_t p = begin; p < end; ++p) {
-        if (((p - begin) & 0x3FFF) == 0x3FFF)
-            m_report.callProgressHook();
+        // A row's value is a formula: charts not wanted are known within a millisecond or so.
+        if (((p - begin) & 0x3FF) == 0x3FF) {
+            if (((p - begin) & 0x3FFF) == 0x3FFF)
+                m_report.callProgressHook();
+            if (m_carryOn && !m_carryOn()) {
+                m_abandoned = true;
+                return data;
+            }
+        }
         const std::uint32_t row = order[p];
         const Value d = source->value(dateSource, row);
         if (d.isNull())

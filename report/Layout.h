@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -30,6 +31,10 @@ struct ChartData
     // for a chart of one series.
     std::vector<double> compareValues;
     QStringList seriesNames;
+    // The condition code of the periods that days start (-1 for charts by category).
+    int period = -1;
+    // For charts by the first level's groups: each category's group, -1 where it stands for many.
+    std::vector<qint64> groups;
 };
 
 struct Band
@@ -118,8 +123,9 @@ public:
     // The page that shows a row position (for jumping to a group).
     int pageOfPosition(std::uint32_t position);
     // Computes ahead the charts that run over every row (by month, the whole report's
-    // evolution), so the pages that show them draw at once.
-    void prepareCharts();
+    // evolution), so the pages that show them draw at once. It ends early, keeping none of a
+    // chart half summed, as soon as carryOn (asked now and then) says the charts are not wanted.
+    void prepareCharts(const std::function<bool()> &carryOn = {});
 
     struct Cursor
     {
@@ -153,6 +159,9 @@ private:
     // Chart data by chart, level and group: a chart over many rows is summed once.
     std::map<std::tuple<int, int, std::uint32_t>, std::shared_ptr<ChartData>> m_charts;
     std::map<std::pair<int, std::uint32_t>, bool> m_evolutions;
+    // While charts are summed ahead: whether to go on, and whether a chart was left half summed.
+    std::function<bool()> m_carryOn;
+    bool m_abandoned = false;
 };
 
 } // namespace report

@@ -13,6 +13,7 @@
 #include <QFont>
 #include <QFontMetricsF>
 #include <QGlyphRun>
+#include <QGraphicsLayout>
 #include <QGraphicsScene>
 #include <QLineSeries>
 #include <QPageLayout>
@@ -28,6 +29,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <numbers>
 
 using namespace Qt::StringLiterals;
 
@@ -79,11 +81,15 @@ QStringList chartTexts(const QStringList &texts)
 
 } // namespace
 
-void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
+namespace {
+
+// The chart of the data in a scene of its own, at the scene size its texts read well at; the bar
+// series whose figures are drawn over its bars goes to barLabels.
+QChart *buildChart(QGraphicsScene &scene, const QRectF &target, const ChartData &data,
+                   QBarSeries *&barLabels)
 {
-    QGraphicsScene scene;
     auto *chart = new QChart();
-    QBarSeries *barLabels = nullptr;
+    barLabels = nullptr;
     chart->setAnimationOptions(QChart::NoAnimation);
     chart->setTheme(QChart::ChartThemeLight);
     chart->setBackgroundRoundness(0);
@@ -231,6 +237,17 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
     chart->setGeometry(QRectF(0, 0, kChartWidth, height));
     scene.addItem(chart);
     scene.setSceneRect(0, 0, kChartWidth, height);
+    return chart;
+}
+
+} // namespace
+
+void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
+{
+    QGraphicsScene scene;
+    QBarSeries *barLabels = nullptr;
+    QChart *chart = buildChart(scene, target, data, barLabels);
+    const double height = kChartWidth * target.height() / std::max(1.0, target.width());
     painter.save();
     scene.render(&painter, target, QRectF(0, 0, kChartWidth, height), Qt::KeepAspectRatio);
     if (barLabels && !barLabels->barSets().isEmpty()) {
@@ -255,6 +272,59 @@ void paintChart(QPainter &painter, const QRectF &target, const ChartData &data)
     painter.setPen(QPen(QColor(160, 160, 160), 0.4));
     painter.setBrush(Qt::NoBrush);
     painter.drawRect(target);
+}
+
+int chartCategoryAt(const QRectF &target, const ChartData &data, QPointF point)
+{
+    if (!target.contains(point) || data.values.empty())
+        return -1;
+    QGraphicsScene scene;
+    QBarSeries *barLabels = nullptr;
+    QChart *chart = buildChart(scene, target, data, barLabels);
+    if (chart->layout())
+        chart->layout()->activate();
+    if (chart->series().isEmpty())
+        return -1;
+    // The chart stands in its place scaled alike both ways, as paintChart draws it.
+    const QPointF at = (point - target.topLeft()) / (target.width() / kChartWidth);
+    const QRectF plot = chart->plotArea();
+    QAbstractSeries *series = chart->series().first();
+    if (auto *pie = qobject_cast<QPieSeries *>(series)) {
+        const QPointF centre(plot.left() + plot.width() * pie->horizontalPosition(),
+                             plot.top() + plot.height() * pie->verticalPosition());
+        const double radius = pie->pieSize() * std::min(plot.width(), plot.height()) / 2;
+        const QPointF d = at - centre;
+        if (std::hypot(d.x(), d.y()) > radius)
+            return -1;
+        // Slices go clockwise from twelve o'clock.
+        double angle = std::atan2(d.x(), -d.y()) * 180 / std::numbers::pi;
+        if (angle < 0)
+            angle += 360;
+        const QList<QPieSlice *> slices = pie->slices();
+        for (int i = 0; i < slices.size(); ++i)
+            if (angle >= slices[i]->startAngle() &&
+                angle < slices[i]->startAngle() + slices[i]->angleSpan())
+                return i;
+        return -1;
+    }
+    if (!plot.contains(at))
+        return -1;
+    // A bar's or a point's category is the one whose place on the axis is nearest.
+    const bool timeAxis = qobject_cast<QDateTimeAxis *>(chart->axes(Qt::Horizontal).value(0));
+    int nearest = -1;
+    double best = 0;
+    for (int i = 0; i < int(data.values.size()); ++i) {
+        const double x = timeAxis ? double(QDate::fromJulianDay(data.days[std::size_t(i)])
+                                               .startOfDay()
+                                               .toMSecsSinceEpoch())
+                                  : double(i);
+        const double distance = std::fabs(chart->mapToPosition(QPointF(x, 0), series).x() - at.x());
+        if (nearest < 0 || distance < best) {
+            nearest = i;
+            best = distance;
+        }
+    }
+    return nearest;
 }
 
 namespace {

@@ -15,6 +15,9 @@ struct ChartData;
 void paintPage(QPainter &painter, Report &report, int pageIndex);
 // Draws a chart as vectors with Qt Charts, fitted into the target rectangle.
 void paintChart(QPainter &painter, const QRectF &target, const ChartData &chart);
+// The category of the bar, slice or point under a point of the target a chart was drawn into,
+// or -1 where the point falls on none.
+int chartCategoryAt(const QRectF &target, const ChartData &chart, QPointF point);
 // A page as an image, for the page view and for looking at a report.
 QImage renderPage(Report &report, int pageIndex, double dotsPerInch);
 // Prints pages from..to (1-based, 0 for all) on a printer or PDF writer; throws db::Error 5 when

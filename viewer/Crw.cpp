@@ -22,6 +22,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
@@ -272,7 +273,13 @@ Crw::~Crw()
         m_report->setProgressHook({});
         if (m_inEngine)
             m_report->stop();
+        // The reports the viewer owns go before its members: none may call back into it.
+        disconnect(m_report, nullptr, this, nullptr);
     }
+    m_back.clear();
+    m_forward.clear();
+    m_dropped.clear();
+    m_owned.reset();
 }
 
 void Crw::buildToolbar()
@@ -476,7 +483,7 @@ void Crw::setReport(Report *report)
     m_searchTimer.stop();
     m_searching = false;
     if (m_report) {
-        // Charts still being summed on the old report go on without the viewer's hook.
+        // Charts still being summed on the old report stop at their next turn.
         m_report->setProgressHook({});
         disconnect(m_report, nullptr, this, nullptr);
     }
@@ -609,6 +616,7 @@ void Crw::finishLoad()
     deliverErrors();
     emit loadingFinished(kLoadingReport);
     QTimer::singleShot(0, this, &Crw::prepareCharts);
+    QTimer::singleShot(0, this, &Crw::releaseDropped);
 }
 
 void Crw::prepareCharts()
@@ -620,10 +628,21 @@ void Crw::prepareCharts()
     report->setProgressHook([this] { breathe(); });
     m_breath.start();
     m_inEngine = true;
-    report->layout().prepareCharts();
+    ++m_chartFrames;
+    auto frame = qScopeGuard([this, self] {
+        if (self)
+            --m_chartFrames;
+    });
+    // A report left meanwhile (Back, a drill) stops its summing, so the next one draws at once;
+    // its charts are summed when its pages draw them.
+    report->layout().prepareCharts([this, report] { return report == m_report; });
     if (!self)
         return;
+    frame.dismiss();
+    --m_chartFrames;
     m_inEngine = false;
+    // After the page asked for meanwhile is painted: releasing a large report takes a while.
+    QTimer::singleShot(0, this, &Crw::releaseDropped);
     if (report)
         report->setProgressHook({});
 }
@@ -757,16 +776,9 @@ void Crw::setZoom(Zoom mode, int percent)
     renderCurrent();
 }
 
-void Crw::renderCurrent()
+double Crw::fittedScale(QSizeF page) const
 {
-    if (!m_report || !m_report->isReady()) {
-        m_pageView->clearPage();
-        return;
-    }
-    Layout &layout = m_report->layout();
-    if (!layout.layoutUntil(m_page))
-        m_page = std::max(0, layout.pagesLaidOut() - 1);
-    const QSizeF page = layout.pageSize();
+    double scale = m_scale;
     // Two pixels spare, so rounding the image up never brings a horizontal scroll bar.
     const QSize room =
         m_scroll->viewport()->size() - QSize(2 * kPageMargin + 2, 2 * kPageMargin + 2);
@@ -777,17 +789,29 @@ void Crw::renderCurrent()
         if (!m_scroll->verticalScrollBar()->isVisible() &&
             page.height() * width / page.width() > room.height())
             width -= m_scroll->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, m_scroll);
-        m_scale = std::max(0.2, width / page.width());
+        scale = std::max(0.2, width / page.width());
         break;
     }
     case Zoom::FitPage:
-        m_scale =
-            std::max(0.2, std::min(room.width() / page.width(), room.height() / page.height()));
+        scale = std::max(0.2, std::min(room.width() / page.width(), room.height() / page.height()));
         break;
     case Zoom::Percent:
-        m_scale = kScreenPixelsPerPoint * m_percent / 100.0;
+        scale = kScreenPixelsPerPoint * m_percent / 100.0;
         break;
     }
+    return scale;
+}
+
+void Crw::renderCurrent()
+{
+    if (!m_report || !m_report->isReady()) {
+        m_pageView->clearPage();
+        return;
+    }
+    Layout &layout = m_report->layout();
+    if (!layout.layoutUntil(m_page))
+        m_page = std::max(0, layout.pagesLaidOut() - 1);
+    m_scale = fittedScale(layout.pageSize());
     const double ratio = devicePixelRatioF();
     QImage image = renderPage(*m_report, m_page, m_scale * 72.0 * ratio);
     image.setDevicePixelRatio(ratio);

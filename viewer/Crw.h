@@ -3,6 +3,7 @@
 #include "report/Report.h"
 #include "viewer/EventInfo.h"
 
+#include <QDate>
 #include <QElapsedTimer>
 #include <QMap>
 #include <QPointer>
@@ -30,6 +31,8 @@ namespace report {
 
 class Report;
 class ReportOutput;
+struct Band;
+struct Item;
 class PageView;
 class GroupTreeModel;
 class ToolStrip;
@@ -159,6 +162,11 @@ signals:
     // Not events of the module: the end of a search, and a page shown.
     void searchFinished(bool found);
     void drillRequested(int level, quint32 group);
+    // A bar, slice or point of a chart: the group the chart stands for (level -1: the whole
+    // report) narrowed to the category's first level group (firstLevelGroup >= 0) or to the
+    // period of condition code period starting on periodStart (period >= 0).
+    void chartDrillRequested(int level, quint32 group, qint64 firstLevelGroup, QDate periodStart,
+                             int period);
     void documentRequested(const QString &document);
     void pageShown(int pageIndex);
 
@@ -179,6 +187,8 @@ private:
     void engineError(const QString &text, long code);
     void deliverErrors();
     void renderCurrent();
+    // Pixels per page point that the zoom chosen gives a page of this size in the view as it is.
+    double fittedScale(QSizeF page) const;
     void searchSlice();
     void treeActivated(const QModelIndex &index);
     void showMessage(const QString &text);
@@ -191,11 +201,15 @@ private:
     // Drill-through and history (CrwDrill.cpp).
     struct DrillTarget
     {
-        enum class Kind { None, Group, Total, Row };
+        enum class Kind { None, Group, Total, Row, Chart };
         Kind kind = Kind::None;
         int level = -1;
         std::uint32_t index = 0; // group index, or row position of a detailed line
-        QRectF band;             // the line across the page, in page points
+        QRectF band;             // the line across the page (a chart: the chart), in page points
+        // A chart's category, found only when asked for: its first level group or its period.
+        qint64 firstLevelGroup = -1;
+        QDate periodStart;
+        int period = -1;
     };
     struct Visit
     {
@@ -205,14 +219,27 @@ private:
         int scroll = 0;
         Hit hit;
         QString trail;
+        // The page as it was drawn, so that going back shows it without drawing it again.
+        QImage image;
+        double scale = 0;
     };
     void buildHistory();
     void updateHistory();
     void forgetHistory();
+    // Reports that leave the history: kept until nothing may still read them.
+    void dropVisits(std::vector<Visit> &visits);
+    void releaseDropped();
+    std::vector<Visit> m_dropped;
+    int m_chartFrames = 0; // charts being summed ahead, on the stack below
     Visit currentVisit() const;
+    // The report shown now joins a history, its page image kept for the nearest few.
+    void keepVisit(std::vector<Visit> &history);
+    static constexpr std::size_t kPagesKept = 4;
     void restore(Visit visit);
-    DrillTarget drillTargetAt(int page, QPointF point);
+    // Finding a chart's category draws the chart again, so hovering asks for the chart alone.
+    DrillTarget drillTargetAt(int page, QPointF point, bool chartCategory = true);
     void hoverAt(QPointF pagePoint);
+    DrillTarget chartTarget(const Band &band, const Item &chart, QPointF point, bool category);
     std::vector<Visit> m_back;
     std::vector<Visit> m_forward;
     std::shared_ptr<Report> m_owned;

@@ -4,6 +4,7 @@
 #include "viewer/Crw.h"
 
 #include "report/Layout.h"
+#include "report/Render.h"
 #include "viewer/GroupTreeModel.h"
 #include "viewer/PageView.h"
 
@@ -72,7 +73,7 @@ void Crw::setDrillEnabled(bool enabled, const QString &whyNot)
     m_pageView->setDrillFrame({});
 }
 
-Crw::DrillTarget Crw::drillTargetAt(int page, QPointF point)
+Crw::DrillTarget Crw::drillTargetAt(int page, QPointF point, bool chartCategory)
 {
     DrillTarget target;
     if (!m_report || !m_report->isReady() || m_loading)
@@ -80,31 +81,76 @@ Crw::DrillTarget Crw::drillTargetAt(int page, QPointF point)
     Layout &layout = m_report->layout();
     const bool summary = m_report->definition().summary;
     const int levels = m_report->groupLevelCount();
-    for (const Band &b : layout.pageBands(page)) {
+    const std::vector<Band> bands = layout.pageBands(page);
+    auto aim = [&target](DrillTarget::Kind kind, int level, std::uint32_t index) {
+        target.kind = kind;
+        target.level = level;
+        target.index = index;
+    };
+    for (std::size_t at = 0; at < bands.size(); ++at) {
+        const Band &b = bands[at];
         if (point.y() < b.y || point.y() >= b.y + b.height)
             continue;
         target.band = QRectF(0, b.y, layout.pageSize().width(), b.height);
+        if (b.type == Band::Type::GroupChart || b.type == Band::Type::Charts) {
+            // A chart drills by the bar, slice or point under the mouse, not as its group's line;
+            // the page's items are made only then, for its charts.
+            std::vector<Band> itemBands;
+            for (const Item &it : layout.pageItems(page, itemBands))
+                if (it.kind == Item::Kind::Chart && it.bandIndex == int(at) && it.chart &&
+                    it.rect.contains(point))
+                    target = chartTarget(b, it, point, chartCategory);
+            if (target.kind != DrillTarget::Kind::Chart)
+                target = {};
+            break;
+        }
         switch (b.type) {
         case Band::Type::Detail:
             if (summary && levels > 0)
-                target = {DrillTarget::Kind::Group, levels - 1, b.index, target.band};
+                aim(DrillTarget::Kind::Group, levels - 1, b.index);
             else if (!summary)
-                target = {DrillTarget::Kind::Row, -1, b.index, target.band};
+                aim(DrillTarget::Kind::Row, -1, b.index);
             break;
         case Band::Type::GroupHeader:
         case Band::Type::GroupFooter:
-        case Band::Type::GroupChart:
             if (summary && b.level >= 0)
-                target = {DrillTarget::Kind::Group, b.level, b.index, target.band};
+                aim(DrillTarget::Kind::Group, b.level, b.index);
             break;
         case Band::Type::ReportTotal:
             if (summary)
-                target = {DrillTarget::Kind::Total, -1, 0, target.band};
+                aim(DrillTarget::Kind::Total, -1, 0);
             break;
         default:
             break;
         }
         break;
+    }
+    return target;
+}
+
+Crw::DrillTarget Crw::chartTarget(const Band &band, const Item &chart, QPointF point, bool category)
+{
+    DrillTarget target;
+    target.kind = DrillTarget::Kind::Chart;
+    target.level = band.type == Band::Type::GroupChart ? band.level : -1;
+    target.index = band.type == Band::Type::GroupChart ? band.index : 0;
+    target.band = chart.rect;
+    if (!category)
+        return target;
+    const ChartData &plotted = *chart.chart;
+    const int i = chartCategoryAt(chart.rect, plotted, point);
+    if (i < 0)
+        return {};
+    if (std::size_t(i) < plotted.groups.size()) {
+        // "Altele" sums many groups: it has no single line to drill to.
+        if (plotted.groups[std::size_t(i)] < 0)
+            return {};
+        target.firstLevelGroup = plotted.groups[std::size_t(i)];
+    } else if (std::size_t(i) < plotted.days.size() && plotted.period >= 0) {
+        target.periodStart = QDate::fromJulianDay(plotted.days[std::size_t(i)]);
+        target.period = plotted.period;
+    } else {
+        return {};
     }
     return target;
 }
@@ -122,6 +168,10 @@ void Crw::drillAt(QPointF pagePoint)
     case DrillTarget::Kind::Total:
         emit drillRequested(-1, 0);
         break;
+    case DrillTarget::Kind::Chart:
+        emit chartDrillRequested(target.level, target.index, target.firstLevelGroup,
+                                 target.periodStart, target.period);
+        break;
     case DrillTarget::Kind::Row: {
         const std::size_t row = m_report->order().at(target.index);
         const QString document = m_report->value(u"CampDocument"_s, row).toText().trimmed();
@@ -136,7 +186,8 @@ void Crw::drillAt(QPointF pagePoint)
 
 void Crw::hoverAt(QPointF pagePoint)
 {
-    const DrillTarget target = m_drillEnabled ? drillTargetAt(m_page, pagePoint) : DrillTarget{};
+    const DrillTarget target =
+        m_drillEnabled ? drillTargetAt(m_page, pagePoint, false) : DrillTarget{};
     if (target.kind == DrillTarget::Kind::None) {
         // The status line goes back to the page's once the mouse leaves a line that drills.
         if (!m_pageView->drillFrame().isEmpty()) {
@@ -148,24 +199,36 @@ void Crw::hoverAt(QPointF pagePoint)
     }
     m_pageView->setCursor(Qt::PointingHandCursor);
     m_pageView->setDrillFrame(target.band);
-    m_status->setText(target.kind == DrillTarget::Kind::Row
-                          ? u"Dublu clic: toate liniile documentului"_s
-                      : target.kind == DrillTarget::Kind::Total
-                          ? u"Dublu clic: liniile de document ale totalului raportului"_s
-                          : u"Dublu clic: liniile de document din spatele acestei linii"_s);
+    m_status->setText(
+        target.kind == DrillTarget::Kind::Row ? u"Dublu clic: toate liniile documentului"_s
+        : target.kind == DrillTarget::Kind::Chart
+            ? u"Dublu clic pe o bara sau o felie: liniile de document din spatele ei"_s
+        : target.kind == DrillTarget::Kind::Total
+            ? u"Dublu clic: liniile de document ale totalului raportului"_s
+            : u"Dublu clic: liniile de document din spatele acestei linii"_s);
 }
 
 Crw::Visit Crw::currentVisit() const
 {
-    return {m_report, m_owned, m_page, m_scroll->verticalScrollBar()->value(), m_hit, m_trail};
+    return {m_report, m_owned, m_page, m_scroll->verticalScrollBar()->value(), m_hit, m_trail,
+            // A page turned and not yet drawn is drawn again when it comes back.
+            m_renderTimer.isActive() ? QImage() : m_pageView->page(), m_pageView->pixelsPerPoint()};
+}
+
+void Crw::keepVisit(std::vector<Visit> &history)
+{
+    history.push_back(currentVisit());
+    // Pages kept as drawn cost memory: only the nearest reports keep theirs.
+    if (history.size() > kPagesKept)
+        history[history.size() - kPagesKept - 1].image = QImage();
 }
 
 void Crw::showDrilled(std::unique_ptr<Report> report, const QString &trail)
 {
     if (!report)
         return;
-    m_back.push_back(currentVisit());
-    m_forward.clear();
+    keepVisit(m_back);
+    dropVisits(m_forward);
     std::shared_ptr<Report> owned(std::move(report));
     m_restoring = true;
     setReport(owned.get());
@@ -180,7 +243,7 @@ void Crw::back()
 {
     if (m_back.empty() || m_printing)
         return;
-    m_forward.push_back(currentVisit());
+    keepVisit(m_forward);
     Visit visit = std::move(m_back.back());
     m_back.pop_back();
     restore(std::move(visit));
@@ -190,7 +253,7 @@ void Crw::forward()
 {
     if (m_forward.empty() || m_printing)
         return;
-    m_back.push_back(currentVisit());
+    keepVisit(m_back);
     Visit visit = std::move(m_forward.back());
     m_forward.pop_back();
     restore(std::move(visit));
@@ -215,7 +278,15 @@ void Crw::restore(Visit visit)
     m_treeModel->setReport(m_report);
     m_tree->setVisible(displayOption(kTreeShownOption) && m_report->groupLevelCount() > 0);
     m_page = visit.page;
-    renderCurrent();
+    // Its page as it was drawn, unless the view's size or zoom has changed since.
+    const double scale = fittedScale(m_report->layout().pageSize());
+    if (!visit.image.isNull() && visit.scale == scale &&
+        visit.image.devicePixelRatio() == devicePixelRatioF()) {
+        m_scale = scale;
+        m_pageView->setPage(visit.image, scale);
+    } else {
+        renderCurrent();
+    }
     m_scroll->verticalScrollBar()->setValue(visit.scroll);
     m_hit = visit.hit;
     if (m_hit.page == m_page)
@@ -244,11 +315,30 @@ void Crw::updateHistory()
 
 void Crw::forgetHistory()
 {
-    m_back.clear();
-    m_forward.clear();
-    m_owned.reset();
+    dropVisits(m_back);
+    dropVisits(m_forward);
+    if (m_owned) {
+        m_dropped.push_back({});
+        m_dropped.back().owned = std::move(m_owned);
+    }
     m_trail.clear();
     updateHistory();
+}
+
+void Crw::dropVisits(std::vector<Visit> &visits)
+{
+    // Released once the report shown next has its first page, and never under a summing of
+    // charts that may still be reading one of them.
+    for (Visit &visit : visits)
+        m_dropped.push_back(std::move(visit));
+    visits.clear();
+    QTimer::singleShot(0, this, &Crw::releaseDropped);
+}
+
+void Crw::releaseDropped()
+{
+    if (!m_loading && m_chartFrames == 0)
+        m_dropped.clear();
 }
 
 } // namespace report

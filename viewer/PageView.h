@@ -24,6 +24,8 @@ public:
     QRectF drillFrame() const { return m_drillFrame; }
     void setShadow(bool on);
     bool hasPage() const { return !m_image.isNull(); }
+    const QImage &page() const { return m_image; }
+    double pixelsPerPoint() const { return m_scale; }
     // Where a rectangle in page points lies in this widget.
     QRect toWidget(const QRectF &pointsRect) const;
     QSize sizeHint() const override;

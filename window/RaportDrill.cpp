@@ -6,8 +6,11 @@
 
 #include "binding/Drill.h"
 #include "db/Error.h"
+#include "query/Clauses.h"
 #include "report/Report.h"
 #include "window/RptStoc.h"
+
+#include <algorithm>
 
 using namespace Qt::StringLiterals;
 
@@ -18,18 +21,20 @@ namespace {
 // The window's number for an error that is not the database's.
 constexpr long kErrUnexpected = 440;
 
-void showDrilled(report::Crw &viewer, db::Connection &connection, const query::Request &request,
-                 const QString &period, const binding::DrillPath &path, const QString &figure = {},
-                 binding::DrillWindow window = binding::DrillWindow::Report)
-{
-    db::Command command{&connection, QString()};
-    std::unique_ptr<report::Report> drilled =
-        binding::buildDrilledReport(request, period, path, command, figure, window);
-    viewer.showDrilled(std::move(drilled),
-                       binding::drillRequest(request, period, path, window).trail);
-}
-
 } // namespace
+
+void RaportFlow::showDrilled(const query::Request &base, const binding::DrillPath &path,
+                             const QString &figure, binding::DrillWindow window)
+{
+    db::Command command{&w.connection(), QString()};
+    std::unique_ptr<report::Report> drilled =
+        binding::buildDrilledReport(base, m_builtPeriod, path, command, figure, window);
+    // Reports left behind by a new history are gone: their entries go too.
+    std::erase_if(m_drilled, [](const Drilled &d) { return d.report.isNull(); });
+    m_drilled.push_back({drilled.get(), base, path, window});
+    m_crw->showDrilled(std::move(drilled),
+                       binding::drillRequest(base, m_builtPeriod, path, window).trail);
+}
 
 void RaportFlow::onDrillRequested(int level, quint32 group)
 {
@@ -42,8 +47,8 @@ void RaportFlow::onDrillRequested(int level, quint32 group)
             level < 0 ? binding::DrillPath{} : binding::drillPath(*shown, level, group);
         // A comparison's figure of the other window opens that window's lines.
         const binding::DrillWindow window = binding::drillWindowAt(*shown, m_crw->drillPoint().x());
-        showDrilled(*m_crw, w.connection(), m_builtRequest, m_builtPeriod, path,
-                    binding::drillFigure(*shown, level, group, window), window);
+        showDrilled(m_builtRequest, path, binding::drillFigure(*shown, level, group, window),
+                    window);
     } catch (const db::Error &e) {
         errorPath(e.number(), e.description());
     } catch (const std::exception &e) {
@@ -56,9 +61,52 @@ void RaportFlow::onDocumentRequested(const QString &document)
     if (m_builtRequest.reportKind.isEmpty())
         return;
     try {
-        const query::Request request = binding::documentLinesRequest(m_builtRequest);
-        showDrilled(*m_crw, w.connection(), request, m_builtPeriod,
-                    {{u"Document Client"_s, document, {}}});
+        showDrilled(binding::documentLinesRequest(m_builtRequest),
+                    {{u"Document Client"_s, document, {}, -1}});
+    } catch (const db::Error &e) {
+        errorPath(e.number(), e.description());
+    } catch (const std::exception &e) {
+        errorPath(kErrUnexpected, QString::fromUtf8(e.what()));
+    }
+}
+
+void RaportFlow::onChartDrillRequested(int level, quint32 group, qint64 firstLevelGroup,
+                                       QDate periodStart, int period)
+{
+    report::Report *shown = m_crw->report();
+    if (!shown || m_builtRequest.reportKind.isEmpty())
+        return;
+    // The line a chart stands for is added to the one its report was drilled from.
+    query::Request base = m_builtRequest;
+    binding::DrillPath path;
+    binding::DrillWindow window = binding::DrillWindow::Report;
+    if (shown != m_raportComplet.report.get() && shown != m_raportSimplu.report.get()) {
+        const auto it = std::find_if(m_drilled.begin(), m_drilled.end(),
+                                     [shown](const Drilled &d) { return d.report == shown; });
+        if (it == m_drilled.end())
+            return;
+        base = it->base;
+        path = it->path;
+        window = it->window;
+    }
+    try {
+        auto add = [&path](const binding::DrillPath &more) {
+            for (const binding::DrillValue &v : more)
+                if (std::none_of(path.begin(), path.end(), [&v](const binding::DrillValue &p) {
+                        return p.level == v.level && p.period < 0;
+                    }))
+                    path.push_back(v);
+        };
+        if (level >= 0)
+            add(binding::drillPath(*shown, level, group));
+        if (firstLevelGroup >= 0)
+            add(binding::drillPath(*shown, 0, std::uint32_t(firstLevelGroup)));
+        if (period >= 0)
+            path.push_back({QString::fromUtf16(query::kLevelTexts[query::kDataDocumentului]),
+                            {},
+                            periodStart,
+                            period});
+        showDrilled(base, path, {}, window);
     } catch (const db::Error &e) {
         errorPath(e.number(), e.description());
     } catch (const std::exception &e) {

@@ -26,6 +26,8 @@
 #include <QTemporaryFile>
 #include <QToolBar>
 
+#include <algorithm>
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace window {
@@ -93,6 +95,7 @@ RaportFlow::RaportFlow(RptStoc &window, report::OutputDialogs *dialogs)
             Qt::DirectConnection);
     connect(m_crw, &report::Crw::drillRequested, this, &RaportFlow::onDrillRequested);
     connect(m_crw, &report::Crw::documentRequested, this, &RaportFlow::onDocumentRequested);
+    connect(m_crw, &report::Crw::chartDrillRequested, this, &RaportFlow::onChartDrillRequested);
     m_crw->setDrillEnabled(true);
 }
 
@@ -172,6 +175,7 @@ void RaportFlow::Raport()
         // The previous instances are released; the viewer keeps the one it shows.
         m_raportComplet = {};
         m_raportSimplu = {};
+        m_drilled.clear();
 
         struct Stale
         {
@@ -272,6 +276,15 @@ ReportInstance &RaportFlow::instanceByText()
     return instance;
 }
 
+report::Report &RaportFlow::shownReport(const ReportInstance &instance) const
+{
+    report::Report *shown = m_crw->report();
+    const bool drilled =
+        shown && std::any_of(m_drilled.begin(), m_drilled.end(),
+                             [shown](const Drilled &d) { return d.report == shown; });
+    return drilled ? *shown : *instance.report;
+}
+
 ReportInstance &RaportFlow::instanceByIndex()
 {
     ReportInstance &instance =
@@ -322,7 +335,7 @@ void RaportFlow::onPrint(bool &useDefault)
     const auto keysBack = qScopeGuard([this] { giveBackKeys(); });
     try {
         ReportInstance &instance = instanceByText();
-        instance.output->print(*instance.report, true, &w);
+        instance.output->print(shownReport(instance), true, &w);
     } catch (const db::Error &e) {
         if (e.number() == report::kErrPrint)
             Command1Click();
@@ -343,7 +356,7 @@ void RaportFlow::onExport(bool &useDefault)
             return;
         // The report with its rows (codes 1 and 33) is written like every other format, by the
         // same code as the batch's --format raport.
-        if (!instance.output->exportReport(*instance.report, false, &w))
+        if (!instance.output->exportReport(shownReport(instance), false, &w))
             throw db::Error(db::kErrInvalidArgument,
                             u"Nu a fost aleasa o destinatie pentru export."_s);
     } catch (const db::Error &e) {

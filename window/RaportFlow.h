@@ -1,5 +1,6 @@
 #pragma once
 
+#include "binding/Drill.h"
 #include "db/Recordset.h"
 #include "query/Request.h"
 #include "viewer/Crw.h"
@@ -10,6 +11,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace report {
 class Crw;
@@ -68,6 +70,13 @@ private:
     // of a detailed line's document, from the request the window's last report was built from.
     void onDrillRequested(int level, quint32 group);
     void onDocumentRequested(const QString &document);
+    // A bar, slice or point of a chart of a report the window built or drilled.
+    void onChartDrillRequested(int level, quint32 group, qint64 firstLevelGroup, QDate periodStart,
+                               int period);
+    // Builds a drilled report and hands it to the viewer, remembering what it was drilled from.
+    void showDrilled(const query::Request &base, const binding::DrillPath &path,
+                     const QString &figure = {},
+                     binding::DrillWindow window = binding::DrillWindow::Report);
 
     void errorPath(long number, const QString &description);
     // The window takes the keys again after a dialog of printing or export.
@@ -78,6 +87,9 @@ private:
     // The instance that cmbTipRaport's text names; throws db::Error 91 when it holds none.
     ReportInstance &instanceByText();
     ReportInstance &instanceByIndex();
+    // What printing and export act on: the drilled report the viewer shows, with the printer and
+    // export choice of the instance it was drilled from, or else the instance's own report.
+    report::Report &shownReport(const ReportInstance &instance) const;
 
     RptStoc &w;
     report::OutputDialogs *m_dialogs;
@@ -89,6 +101,17 @@ private:
     db::Command m_comandaRaport;
     query::Request m_builtRequest;
     QString m_builtPeriod;
+    // The request and the line behind each report drilled since the last request, so that a
+    // chart of it drills further.
+    struct Drilled
+    {
+        QPointer<report::Report> report;
+        query::Request base;
+        binding::DrillPath path;
+        // Which window of a comparison the lines came from.
+        binding::DrillWindow window = binding::DrillWindow::Report;
+    };
+    std::vector<Drilled> m_drilled;
 };
 
 // The message, icon 64, of a stale filter: the names of the fields changed after their choice.

@@ -220,6 +220,33 @@ TEST_F(Drill, DocumentChoiceTemporaryExportsGroupTotalsAndTheReportTotal)
         checkDrill(c, &Drill::run, &Drill::findGroup, s_connection);
 }
 
+// A summary compared with the period before: its own window's figure drills to its own window's
+// lines, those of the compared window (document 1, 100 lei on 30.12.2025, agent 7) left out.
+TEST_F(Drill, TheFigureOfTheReportsOwnWindowDrillsBesideAComparison)
+{
+    auto compared = [](const QStringList &levels, const QString &currency = u"Lei"_s) {
+        query::Request r = summaryRequest(levels, kBoth, currency);
+        r.comparison = u"perioada precedenta"_s;
+        return r;
+    };
+    const QStringList agentMonth = {u"Cod Agent"_s, u"Data Documentului"_s};
+    const Case cases[] = {
+        {"agent beside the period before",
+         compared({u"Cod Agent"_s}),
+         u"Lunar"_s,
+         {u"7; Ion"_s},
+         1040000},
+        {"agent and month",
+         compared(agentMonth),
+         u"Lunar"_s,
+         {u"7; Ion"_s, u"2026-01-01"_s},
+         1000000},
+        {"report total in EUR", compared(agentMonth, u"EUR"_s), u"Lunar"_s, {}, 1043021 / 5.0},
+    };
+    for (const Case &c : cases)
+        checkDrill(c, &Drill::run, &Drill::findGroup, s_connection);
+}
+
 // Every date period, and the periods that straddle the request's start or end: the drilled
 // interval is the period clipped to the request's, so the lines outside it stay out.
 // The drilled report's header names the line and the figure it came from.

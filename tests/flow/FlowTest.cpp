@@ -13,6 +13,7 @@
 #include "module/RaportKorvane.h"
 #include "report/Export.h"
 #include "report/Layout.h"
+#include "report/Render.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
 #include "viewer/Crw.h"
@@ -49,6 +50,7 @@
 
 #include <cmath>
 #include <map>
+#include <numbers>
 #include <set>
 #include <string>
 
@@ -752,6 +754,178 @@ TEST_F(Flow, AClickShowsTheLastValueUnderIt)
     EXPECT_EQ(mesaje.calls[0].text, u"P2"_s);
     EXPECT_EQ(mesaje.calls[0].icon, 64);
     EXPECT_EQ(mesaje.calls[0].title, u"Rapoart Vanzari"_s);
+}
+
+// Export and print act on the report the viewer shows: after a drill, the drilled lines.
+TEST_F(Flow, ADrilledReportIsTheOneExportedAndPrinted)
+{
+    chooseLevels({u"Cod Client"_s});
+    w().cmbTipRaport->setCurrentIndex(1); // Sumar
+    request();
+    report::Report *summary = flow().RaportSimplu();
+    ASSERT_NE(summary, nullptr);
+    QPointF line(-1, -1);
+    for (const report::Item &it : summary->layout().pageItems(0))
+        if (it.kind == report::Item::Kind::Text && it.text.startsWith(u"C2"_s))
+            line = it.rect.center();
+    ASSERT_GE(line.x(), 0);
+    crw().drillAt(line);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !crw().busy(); }, 30000));
+    ASSERT_NE(crw().report(), summary);
+
+    // C2 has one line in May: document 2, 20 x 4 = 80 lei, half of it off.
+    const QList<QStringList> rows = exportCsv();
+    ASSERT_EQ(rows.size(), 2);
+    const int valueColumn = int(rows[0].indexOf(u"Valoare"_s));
+    ASSERT_GE(valueColumn, 0);
+    EXPECT_DOUBLE_EQ(number(rows[1][valueColumn]), 40);
+
+    const QString pdf = fixture.dir() + u"/drilled.pdf"_s;
+    dialogs.choosePrinter = [pdf](QPrinter &printer) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(pdf);
+    };
+    crw().pressPrint();
+    const QString printed = run(u"pdftotext"_s, {pdf, u"-"_s});
+    EXPECT_TRUE(printed.contains(u"Detaliere din Sumar"_s)) << printed.toStdString();
+}
+
+// Where a chart drawn on a page shows one of its categories, found on the drawn page itself: the
+// n-th bar from the left, a point inside a slice at an angle (clockwise from twelve o'clock), or
+// the rightmost point of a line.
+struct ChartPick
+{
+    enum class How { Bar, Slice, LastPoint };
+    How how;
+    int bar = 0;
+    double degrees = 0;
+};
+
+QPointF pickOnChart(report::Report &r, int page, const report::Item &chart, ChartPick pick)
+{
+    constexpr double kDpi = 288;
+    const double scale = kDpi / 72;
+    const QImage image = report::renderPage(r, page, kDpi);
+    const QRect box = QRectF(chart.rect.topLeft() * scale, chart.rect.bottomRight() * scale)
+                          .toAlignedRect()
+                          .adjusted(3, 3, -3, -3);
+    auto isColour = [&](int x, int y, QColor wanted) {
+        const QColor c = image.pixelColor(x, y);
+        return std::abs(c.red() - wanted.red()) < 12 && std::abs(c.green() - wanted.green()) < 12 &&
+               std::abs(c.blue() - wanted.blue()) < 12;
+    };
+    // Any colour, dark or light, as opposed to the white ground and the grey texts and lines.
+    auto coloured = [&](int x, int y) {
+        const QColor c = image.pixelColor(x, y);
+        return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) >
+               30;
+    };
+    QPointF found(-1, -1);
+    if (pick.how == ChartPick::How::Bar) {
+        // Runs of columns holding the bars' blue, left to right.
+        const QColor blue(47, 94, 150);
+        int run = -1;
+        bool inside = false;
+        for (int x = box.left(); x <= box.right() && found.x() < 0; ++x) {
+            int hit = -1;
+            for (int y = box.top(); y <= box.bottom() && hit < 0; ++y)
+                if (isColour(x, y, blue))
+                    hit = y;
+            if (hit >= 0 && !inside)
+                ++run;
+            inside = hit >= 0;
+            if (inside && run == pick.bar)
+                found = QPointF(x + 2, hit + 2); // a little inside the bar's top left corner
+        }
+    } else if (pick.how == ChartPick::How::Slice) {
+        // The pie is nearly all of the coloured pixels (its labels' arms are thin): their
+        // centroid is its centre and their area gives its radius.
+        QPointF sum;
+        double count = 0;
+        for (int y = box.top(); y <= box.bottom(); ++y)
+            for (int x = box.left(); x <= box.right(); ++x)
+                if (coloured(x, y)) {
+                    sum += QPointF(x, y);
+                    ++count;
+                }
+        if (count == 0) {
+            ADD_FAILURE() << "no pie drawn";
+            return {};
+        }
+        const QPointF centre = sum / count;
+        const double radius = std::sqrt(count / std::numbers::pi);
+        const double a = pick.degrees * std::numbers::pi / 180;
+        found = centre + QPointF(std::sin(a), -std::cos(a)) * radius * 0.6;
+    } else {
+        const QColor red(178, 60, 40);
+        for (int x = box.right(); x >= box.left() && found.x() < 0; --x)
+            for (int y = box.top(); y <= box.bottom() && found.x() < 0; ++y)
+                if (isColour(x, y, red))
+                    found = QPointF(x - 2, y + 2);
+    }
+    EXPECT_GE(found.x(), 0) << chart.chart->title.toStdString();
+    return found / scale;
+}
+
+// A bar, a slice or a point of a chart drills to its own category's lines: a first level group,
+// a month, or a group's period; the drilled total is the category's figure, worked out by hand.
+TEST_F(Flow, ABarSliceOrPointOfAChartDrillsToItsOwnLines)
+{
+    // May and June: LACT 110 in May (100 - 20 + 30) and 40 in June, BAUT 40 in May; the groups'
+    // charts need a second level.
+    chooseLevels({u"Grupa Produs"_s, u"Cod Client"_s});
+    w().cmbTipRaport->setCurrentIndex(0);
+    w().Ladata->setDate(QDate(2026, 6, 30));
+    request();
+    report::Report *detailed = flow().RaportComplet();
+    ASSERT_NE(detailed, nullptr);
+    ASSERT_EQ(crw().report(), detailed);
+
+    struct Case
+    {
+        const char *chart; // the start of the chart's title
+        ChartPick pick;
+        double value;
+        QString trail;
+    };
+    const Case cases[] = {
+        {"Valoare pe grupa", {ChartPick::How::Bar, 1}, 150, u"Detaliat › grupa LACT"_s},
+        {"Valoare pe grupa", {ChartPick::How::Bar, 0}, 40, u"Detaliat › grupa BAUT"_s},
+        // BAUT's slice is 40 / 190 of the pie from twelve o'clock on, LACT's the rest.
+        {"Ponderea valorii", {ChartPick::How::Slice, 0, 225}, 150, u"Detaliat › grupa LACT"_s},
+        {"Ponderea valorii", {ChartPick::How::Slice, 0, 30}, 40, u"Detaliat › grupa BAUT"_s},
+        {"Valoare pe luni", {ChartPick::How::Bar, 0}, 150, {}},
+        {"Valoare pe luni", {ChartPick::How::Bar, 1}, 40, {}},
+        // LACT's evolution: its June point holds document 4 alone.
+        {"Valoare pe perioade - LACT", {ChartPick::How::LastPoint}, 40, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.chart);
+        int page = -1;
+        report::Item chart;
+        for (int p = 0; p < detailed->layout().pageCount() && page < 0; ++p)
+            for (const report::Item &it : detailed->layout().pageItems(p))
+                if (it.kind == report::Item::Kind::Chart && it.chart &&
+                    it.chart->title.startsWith(QString::fromUtf8(c.chart))) {
+                    page = p;
+                    chart = it;
+                    break;
+                }
+        ASSERT_GE(page, 0);
+        crw().showPage(page);
+        crw().drillAt(pickOnChart(*detailed, page, chart, c.pick));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !crw().busy(); }, 30000));
+        ASSERT_NE(crw().report(), detailed) << "nothing drilled";
+        const report::Report &drilled = *crw().report();
+        EXPECT_NEAR(drilled.grandTotals()[std::size_t(drilled.totalIndex(u"Valoare"_s))], c.value,
+                    0.005);
+        if (!c.trail.isEmpty()) {
+            EXPECT_EQ(crw().trail(), c.trail);
+        }
+        crw().back();
+        ASSERT_EQ(crw().report(), detailed);
+    }
+    EXPECT_TRUE(mesaje.calls.empty());
 }
 
 // In the empty viewer printing and export do nothing, so their tools are shown disabled, in a

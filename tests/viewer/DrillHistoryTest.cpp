@@ -10,6 +10,7 @@
 
 #include <QAction>
 #include <QLabel>
+#include <QPointer>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -140,6 +141,76 @@ TEST_F(DrillHistory, BackAndForwardKeepPageAndLineAndReadNothingAgain)
     EXPECT_FALSE(crw.canGoBack());
     EXPECT_FALSE(crw.canGoForward());
     EXPECT_FALSE(crumb->isVisible());
+}
+
+// Back shows the page as it was drawn when the view is as it was, and draws it again at the new
+// size when the view was resized meanwhile.
+TEST_F(DrillHistory, BackShowsThePageKeptAsDrawnUnlessTheViewChanged)
+{
+    const qint64 drawn = crw.pageView()->page().cacheKey();
+    auto drillOnce = [&] {
+        crw.showDrilled(viewerfixture::detailed(sales.connection(), {u"CodClientG"_s}),
+                        u"Sumar › client C1"_s);
+        waitIdle();
+    };
+    drillOnce();
+    crw.back();
+    EXPECT_EQ(crw.pageView()->page().cacheKey(), drawn);
+
+    const int width = crw.pageView()->page().width();
+    drillOnce();
+    crw.resize(1200, 700);
+    QCoreApplication::processEvents();
+    crw.back();
+    EXPECT_NE(crw.pageView()->page().cacheKey(), drawn);
+    EXPECT_GT(crw.pageView()->page().width(), width);
+}
+
+// A drilled report that leaves the history (a new drill after Back) is released once the next
+// one has its first page, not while the next one is asked for.
+TEST_F(DrillHistory, AReportLeavingTheHistoryIsReleasedAfterTheNextFirstPage)
+{
+    auto first = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    QPointer<report::Report> left = first.get();
+    crw.showDrilled(std::move(first), u"Sumar › client C1"_s);
+    waitIdle();
+    crw.back();
+    crw.showDrilled(viewerfixture::detailed(sales.connection(), {u"GrupaProdusG"_s}),
+                    u"Sumar › client C2"_s);
+    EXPECT_FALSE(left.isNull());
+    EXPECT_FALSE(crw.canGoForward());
+    waitIdle();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return left.isNull(); }, 5000));
+}
+
+// Charts summed ahead stop as soon as they are not wanted (the report was left), keeping nothing
+// half summed: the page that shows them later sums them whole.
+TEST_F(DrillHistory, ChartsSummedAheadStopWhenNotWantedAndKeepNothingHalfSummed)
+{
+    // 20,000 more lines of 1 x 2 lei on 30.05.2003: May 25 + 40 + 600 x 2 + 20,000 x 2, June
+    // 18 - 5, January 2004 8 x 1,25 / 2.
+    sales.addLines(20000, "M", "C3; Gama");
+    auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    r->run();
+    int asks = 0;
+    r->layout().prepareCharts([&] {
+        ++asks;
+        return false;
+    });
+    EXPECT_EQ(asks, 1);
+
+    std::shared_ptr<report::ChartData> months;
+    const int pages = r->layout().pageCount();
+    for (int p = 0; p < pages && !months; ++p)
+        for (const report::Item &it : r->layout().pageItems(p))
+            if (it.kind == report::Item::Kind::Chart && it.chart &&
+                it.chart->title.startsWith(u"Valoare pe luni"_s))
+                months = it.chart;
+    ASSERT_TRUE(months);
+    ASSERT_EQ(months->values.size(), 3u);
+    EXPECT_NEAR(months->values[0], 41265, 0.005);
+    EXPECT_NEAR(months->values[1], 13, 0.005);
+    EXPECT_NEAR(months->values[2], 5, 0.005);
 }
 
 TEST_F(DrillHistory, DisabledDrillingAsksForNothingAndItsTooltipSaysWhy)

@@ -1,16 +1,13 @@
 // The two date pickers read a date as it is typed, with or without the month's dot, and refuse on
 // the field itself what they cannot read, keeping the typed text and the focus.
 
-#include "ScriptedMesaje.h"
-#include "StartupDatabase.h"
 #include "WindowDriver.h"
+#include "WindowFixture.h"
 
-#include "db/Connection.h"
 #include "window/DatePicker.h"
 #include "window/RptStoc.h"
 
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <memory>
 
@@ -23,12 +20,9 @@ class WindowDatesTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<db::Connection> m_priza;
-    std::unique_ptr<ScriptedMesaje> m_mesaje;
-    std::unique_ptr<RptStoc> m_window;
+    WindowFixture m_fixture;
 
-    RptStoc &w() { return *m_window; }
+    RptStoc &w() { return m_fixture.window(); }
 
     void type(const QString &text)
     {
@@ -41,30 +35,12 @@ private slots:
     void initTestCase()
     {
         QLocale::setDefault(QLocale(QLocale::Romanian, QLocale::Romania));
-        QVERIFY(m_dir.isValid());
-        const QString path = m_dir.filePath(u"dates.db"_s);
-        buildDatabase(path, startupTables());
-        m_priza = std::make_unique<db::Connection>();
-        m_priza->setConnectionString(connectionString(path));
-        m_priza->open();
+        QVERIFY(m_fixture.openDatabase(u"dates.db"_s));
     }
 
-    void init()
-    {
-        m_mesaje = std::make_unique<ScriptedMesaje>();
-        m_window = std::make_unique<RptStoc>(m_mesaje.get());
-        m_window->setUnloadAction([] {});
-        m_window->setPriza(m_priza.get());
-        m_window->Incarca(QDateTime(QDate(2026, 5, 31), QTime(9, 30)), QString());
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
-    }
+    void init() { QVERIFY(m_fixture.openWindow(QDateTime(QDate(2026, 5, 31), QTime(9, 30)), {})); }
 
-    void cleanup()
-    {
-        m_window.reset();
-        m_mesaje.reset();
-    }
+    void cleanup() { m_fixture.closeWindow(); }
 
     // What a typed text reads as, with 31 May 2026 shown and the accounting year 2026 (the
     // pickers accept 1 January 2026 to 31 January 2027). An empty date means refused, with the
@@ -169,7 +145,7 @@ private slots:
                      qPrintable(w().Ladata->refusal()));
             QCOMPARE(w().Ladata->toolTip().replace(u'\n', u' '), w().Ladata->refusal());
         }
-        QVERIFY(m_mesaje->calls.isEmpty());
+        QVERIFY(m_fixture.mesaje().calls.isEmpty());
 
         QTest::mouseClick(w().txtCodAgent, Qt::LeftButton);
         QTRY_COMPARE(focusedName(), u"Ladata"_s);

@@ -1,11 +1,9 @@
 // Keyboard chain, clicks, states and the grouping-field lists of the main window, driven through
 // real key events on the focused control.
 
-#include "ScriptedMesaje.h"
-#include "StartupDatabase.h"
 #include "WindowDriver.h"
+#include "WindowFixture.h"
 
-#include "db/Connection.h"
 #include "lookup/FilterPanel.h"
 #include "window/RptStoc.h"
 
@@ -22,7 +20,6 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QTemporaryDir>
 
 #include <algorithm>
 #include <memory>
@@ -77,42 +74,22 @@ class WindowKeysTest : public QObject
     Q_OBJECT
 
 private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<db::Connection> m_priza;
-    std::unique_ptr<ScriptedMesaje> m_mesaje;
-    std::unique_ptr<RptStoc> m_window;
+    WindowFixture m_fixture;
     int m_unloads = 0;
 
-    RptStoc &w() { return *m_window; }
+    RptStoc &w() { return m_fixture.window(); }
 
 private slots:
-    void initTestCase()
-    {
-        QVERIFY(m_dir.isValid());
-        const QString path = m_dir.filePath(QStringLiteral("keys.db"));
-        buildDatabase(path, startupTables());
-        m_priza = std::make_unique<db::Connection>();
-        m_priza->setConnectionString(connectionString(path));
-        m_priza->open();
-    }
+    void initTestCase() { QVERIFY(m_fixture.openDatabase(QStringLiteral("keys.db"))); }
 
     void init()
     {
         m_unloads = 0;
-        m_mesaje = std::make_unique<ScriptedMesaje>();
-        m_window = std::make_unique<RptStoc>(m_mesaje.get());
-        m_window->setUnloadAction([this] { ++m_unloads; });
-        m_window->setPriza(m_priza.get());
-        m_window->Incarca(QDateTime(QDate(2026, 5, 15), QTime(9, 30)), QStringLiteral("01"));
-        m_window->activateWindow();
-        QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
+        QVERIFY(m_fixture.openWindow(QDateTime(QDate(2026, 5, 15), QTime(9, 30)),
+                                     QStringLiteral("01"), [this] { ++m_unloads; }));
     }
 
-    void cleanup()
-    {
-        m_window.reset();
-        m_mesaje.reset();
-    }
+    void cleanup() { m_fixture.closeWindow(); }
 
     // Every row of the chain's key table: where the focus ends, what the control's value is after,
     // and how many exit questions were asked (the scripted answer is No, which refocuses the kind).
@@ -264,7 +241,7 @@ private slots:
         QCOMPARE(focusedName(), focusAfter);
         if (indexAfter != kNoIndex)
             QCOMPARE(indexOf(widget), indexAfter);
-        QCOMPARE(m_mesaje->calls.size(), questions);
+        QCOMPARE(m_fixture.mesaje().calls.size(), questions);
         QCOMPARE(m_unloads, 0);
     }
 
@@ -297,7 +274,7 @@ private slots:
             visited << focusedName();
         }
         QCOMPARE(visited, backward);
-        QCOMPARE(m_mesaje->calls.size(), 0);
+        QCOMPARE(m_fixture.mesaje().calls.size(), 0);
     }
 
     // The comparison joins the chain between the chosen fields and Raport for a summary, with its
@@ -330,7 +307,7 @@ private slots:
         pressKey(w(), Qt::Key_M, Qt::AltModifier);
         QTRY_COMPARE(focusedName(), QStringLiteral("cmbComparatie"));
         pressKey(w(), Qt::Key_Escape);
-        QCOMPARE(m_mesaje->calls.size(), 1);
+        QCOMPARE(m_fixture.mesaje().calls.size(), 1);
 
         w().cmbTipRaport->setCurrentIndex(0);
         QVERIFY(!w().cmbComparatie->isEnabled());
@@ -379,7 +356,7 @@ private slots:
         const QString back = focusedName();
         // The four buttons stand between the lists: their way back is the available list.
         QCOMPARE(back, from.startsWith(u"cmd"_s) ? u"lstDeSel"_s : from);
-        QCOMPARE(m_mesaje->calls.size(), 0);
+        QCOMPARE(m_fixture.mesaje().calls.size(), 0);
     }
 
     // Walked end to end, Shift+Tab retraces Tab's chain exactly and stops at its start.
@@ -561,7 +538,7 @@ private slots:
         pressKey(w(), Qt::Key_S, Qt::AltModifier);
         QTRY_COMPARE(printer.size(), 1);
         pressKey(w(), Qt::Key_I, Qt::AltModifier);
-        QTRY_COMPARE(m_mesaje->calls.size(), 1);
+        QTRY_COMPARE(m_fixture.mesaje().calls.size(), 1);
         pressKey(w(), Qt::Key_V, Qt::AltModifier);
         QTRY_VERIFY(w().frmEnable->isHidden());
         pressKey(w(), Qt::Key_D, Qt::AltModifier);
@@ -570,10 +547,10 @@ private slots:
 
     void exitQuestionAndUnload()
     {
-        m_mesaje->answers = {window::kAnswerNo};
+        m_fixture.mesaje().answers = {window::kAnswerNo};
         w().ConfirmaIesire();
-        QCOMPARE(m_mesaje->calls.size(), 1);
-        const ScriptedMesaje::Call &call = m_mesaje->calls.first();
+        QCOMPARE(m_fixture.mesaje().calls.size(), 1);
+        const ScriptedMesaje::Call &call = m_fixture.mesaje().calls.first();
         QCOMPARE(call.text, QStringLiteral("Doriti sa parasiti modulul ?"));
         QCOMPARE(call.icon, 32);
         QCOMPARE(call.buttons, 4);
@@ -583,15 +560,15 @@ private slots:
         QCOMPARE(m_unloads, 0);
 
         // Yes from a key unloads.
-        m_mesaje->answers = {window::kAnswerYes};
+        m_fixture.mesaje().answers = {window::kAnswerYes};
         QVERIFY(focusControl(w(), QStringLiteral("Ladata")));
         pressKey(w(), Qt::Key_Escape);
         QCOMPARE(m_unloads, 1);
 
         // A click on cmdExit asks as well.
-        m_mesaje->answers = {window::kAnswerYes};
+        m_fixture.mesaje().answers = {window::kAnswerYes};
         QTest::mouseClick(w().cmdExit, Qt::LeftButton);
-        QCOMPARE(m_mesaje->calls.size(), 3);
+        QCOMPARE(m_fixture.mesaje().calls.size(), 3);
         QCOMPARE(m_unloads, 2);
     }
 
@@ -599,7 +576,7 @@ private slots:
     {
         w().close();
         QCOMPARE(m_unloads, 1);
-        QCOMPARE(m_mesaje->calls.size(), 0);
+        QCOMPARE(m_fixture.mesaje().calls.size(), 0);
     }
 
     void focusStaysWhenTheTargetCannotTakeIt()
@@ -608,7 +585,7 @@ private slots:
         QTest::mouseClick(w().cmbVizual, Qt::LeftButton);
         QVERIFY(focusControl(w(), QStringLiteral("cmdViz")));
         pressKey(w(), Qt::Key_Escape);
-        QCOMPARE(m_mesaje->calls.size(), 1);
+        QCOMPARE(m_fixture.mesaje().calls.size(), 1);
         QCOMPARE(focusedName(), QStringLiteral("cmdViz"));
 
         // A disabled target.
@@ -740,7 +717,7 @@ private slots:
         QFETCH(int, width);
         QFETCH(int, vizLeft);
         QFETCH(int, command1Left);
-        RptStoc plain(m_mesaje.get());
+        RptStoc plain(&m_fixture.mesaje());
         plain.resize(width, 500);
         plain.show();
         QVERIFY(QTest::qWaitForWindowExposed(&plain));
@@ -884,7 +861,7 @@ private slots:
         QCOMPARE(focusedName(), focusAfter);
         QCOMPARE(items(w().lstDeSel), deSelAfter);
         QCOMPARE(items(w().lstSel), selAfter);
-        QCOMPARE(m_mesaje->calls.size(), questions);
+        QCOMPARE(m_fixture.mesaje().calls.size(), questions);
     }
 
     void movedFieldReturnsAtTheEnd()
