@@ -16,6 +16,7 @@
 #include <sqlite3.h>
 
 #include <charconv>
+#include <cstring>
 
 namespace report {
 
@@ -235,6 +236,19 @@ std::uint32_t DataStore::intern(const char *utf8, int length)
     return id;
 }
 
+bool DataStore::repeatsLast(Column &column, const char *utf8, int length)
+{
+    if (column.lastValid && column.last.size() == std::size_t(length) &&
+        (length == 0 || std::memcmp(column.last.data(), utf8, std::size_t(length)) == 0))
+        return true;
+    if (length > 0)
+        column.last.assign(utf8, std::size_t(length));
+    else
+        column.last.clear();
+    column.lastValid = true;
+    return false;
+}
+
 void DataStore::store(Column &column, const Cell &cell)
 {
     switch (column.kind) {
@@ -258,10 +272,15 @@ void DataStore::store(Column &column, const Cell &cell)
     case ColumnKind::Date: {
         std::int32_t d = kNoDate;
         if (cell.type == Cell::Type::Text) {
-            const QDate date =
-                parseIsoDate(QString::fromUtf8(cell.utf8, std::min(cell.length, 10)));
-            if (date.isValid())
-                d = std::int32_t(date.toJulianDay());
+            const int length = std::min(cell.length, 10);
+            if (repeatsLast(column, cell.utf8, length)) {
+                d = column.lastDay;
+            } else {
+                const QDate date = parseIsoDate(QString::fromUtf8(cell.utf8, length));
+                if (date.isValid())
+                    d = std::int32_t(date.toJulianDay());
+                column.lastDay = d;
+            }
         }
         column.days.push_back(d);
         return;
@@ -271,9 +290,13 @@ void DataStore::store(Column &column, const Cell &cell)
             char buffer[64];
             const auto r = std::to_chars(buffer, buffer + sizeof buffer, cell.number);
             column.ids.push_back(intern(buffer, int(r.ptr - buffer)));
+        } else if (cell.type != Cell::Type::Text) {
+            column.ids.push_back(0);
+        } else if (repeatsLast(column, cell.utf8, cell.length)) {
+            column.ids.push_back(column.lastId);
         } else {
-            column.ids.push_back(cell.type == Cell::Type::Text ? intern(cell.utf8, cell.length)
-                                                               : 0);
+            column.lastId = intern(cell.utf8, cell.length);
+            column.ids.push_back(column.lastId);
         }
         return;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QSqlQuery;
@@ -110,8 +111,16 @@ private:
         std::vector<double> numbers;
         std::vector<std::int32_t> days;
         std::vector<std::uint32_t> ids;
+        // The cell read last and what it was stored as: a column repeats its texts and dates from
+        // line to line, and a repeat needs neither a dictionary lookup nor a date parsed again.
+        std::string last;
+        std::uint32_t lastId = 0;
+        std::int32_t lastDay = kNoDate;
+        bool lastValid = false;
     };
     void store(Column &column, const Cell &cell);
+    // True when the text equals the column's last one read; otherwise it becomes the last.
+    static bool repeatsLast(Column &column, const char *utf8, int length);
     std::uint32_t intern(const char *utf8, int length);
 
     std::vector<Column> m_columns;

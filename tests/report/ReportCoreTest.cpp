@@ -398,6 +398,35 @@ void expectTotals(report::Report &r, const std::vector<double> &t, Totals want)
     EXPECT_NEAR(t[r.totalIndex(u"Valoare"_s)], want.value, 1e-9);
 }
 
+// A column repeats its texts and dates from line to line; every cell still reads back as it came:
+// a change of one letter, an empty text, a NULL, a date with a time and dates that do not parse.
+TEST(DataStore, RepeatedCellsReadBackAsTheyCame)
+{
+    fixture::Database db;
+    db.exec(u"CREATE TABLE T (n INTEGER, t TEXT, d TEXT)"_s);
+    db.exec(u"INSERT INTO T VALUES (1,'AB','2026-01-03'),(2,'AB','2026-01-03 10:00:00'),"
+            "(3,'AC','2026-01-03'),(4,'',NULL),(5,NULL,'2026-01-03'),(6,'AB','2026-13-01'),"
+            "(7,'AB','2026-02-01'),(8,'',' 2026-02-01'),(9,'AC','2026-02-01')"_s);
+    const auto connection = db.connect();
+    const auto source =
+        report::makeCommandRowSource(*connection, u"SELECT t, d FROM T ORDER BY n"_s);
+    report::DataStore store;
+    store.setColumns(source->columnNames(), {report::ColumnKind::Text, report::ColumnKind::Date});
+    EXPECT_FALSE(store.append(*source, 100));
+    ASSERT_EQ(store.rowCount(), 9u);
+    const QStringList texts{u"AB"_s, u"AB"_s, u"AC"_s, {}, {}, u"AB"_s, u"AB"_s, {}, u"AC"_s};
+    const qint64 jan3 = d("2026-01-03").toJulianDay(), feb1 = d("2026-02-01").toJulianDay();
+    const std::int32_t none = report::DataStore::kNoDate;
+    const std::vector<qint64> days{jan3, jan3, jan3, none, jan3, none, feb1, none, feb1};
+    for (std::size_t row = 0; row < 9; ++row) {
+        EXPECT_EQ(store.text(0, row), texts[qsizetype(row)]) << row;
+        EXPECT_EQ(store.day(1, row), days[row]) << row;
+    }
+    EXPECT_EQ(store.textId(0, 0), store.textId(0, 6));
+    EXPECT_EQ(store.textId(0, 2), store.textId(0, 8));
+    EXPECT_NE(store.textId(0, 0), store.textId(0, 2));
+}
+
 class Grouping : public ::testing::Test
 {
 protected:
