@@ -15,8 +15,17 @@
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <charconv>
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <optional>
+#include <thread>
+#include <utility>
 
 namespace report {
 
@@ -99,6 +108,7 @@ public:
         sqlite3_finalize(m_statement);
     }
     QStringList columnNames() const override { return m_names; }
+    bool readsOnAnyThread() const override { return true; }
     void setPoll(std::function<bool()> poll) override
     {
         m_poll = std::move(poll);
@@ -187,7 +197,175 @@ private:
     mutable db::OdbcCursor m_cursor;
 };
 
+class ReadAheadRowSource : public RowSource
+{
+public:
+    explicit ReadAheadRowSource(std::unique_ptr<RowSource> source) : m_source(std::move(source)) {}
+    ~ReadAheadRowSource() override
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        // A step that takes long is interrupted through the source's own poll.
+        m_stop = true;
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    QStringList columnNames() const override { return m_source->columnNames(); }
+    void setPoll(std::function<bool()> poll) override
+    {
+        m_poll = std::move(poll);
+        if (!m_thread.joinable())
+            m_source->setPoll(m_poll);
+    }
+    bool next() override
+    {
+        if (!m_thread.joinable())
+            start();
+        if (m_current && ++m_row < m_current->rows)
+            return true;
+        std::unique_lock lock(m_mutex);
+        if (m_current) {
+            m_free.push_back(std::move(*m_current));
+            m_current.reset();
+            m_changed.notify_all();
+        }
+        const auto ready = [this] { return !m_full.empty() || m_finished; };
+        while (!m_changed.wait_for(lock, std::chrono::milliseconds(15), ready)) {
+            lock.unlock();
+            if (m_poll && m_poll())
+                m_stop = true;
+            lock.lock();
+        }
+        if (m_full.empty()) {
+            if (m_error)
+                std::rethrow_exception(std::exchange(m_error, nullptr));
+            return false;
+        }
+        m_current = std::move(m_full.front());
+        m_full.pop_front();
+        m_row = 0;
+        lock.unlock();
+        // Between blocks the caller's poll gets its turn even when it never waits.
+        if (m_poll && m_poll())
+            m_stop = true;
+        return true;
+    }
+    Cell cell(int column) override
+    {
+        return m_current->cells[m_row * m_columnCount + std::size_t(column)];
+    }
+
+private:
+    // Rows a block holds: about a megabyte of cells, few enough to hand over often.
+    static constexpr std::size_t kBlockRows = 2048;
+    static constexpr int kBlocks = 3;
+
+    struct Block
+    {
+        std::vector<Cell> cells;
+        std::vector<std::size_t> offsets; // of each text cell in text, while the block fills
+        std::vector<char> text;
+        std::size_t rows = 0;
+    };
+
+    void start()
+    {
+        m_columnCount = std::size_t(m_source->columnNames().size());
+        m_free.resize(kBlocks);
+        // The source now runs on the reading thread, whose poll only asks whether to stop.
+        m_source->setPoll([this] { return m_stop.load(); });
+        m_thread = std::thread([this] { read(); });
+    }
+
+    void read()
+    {
+        for (bool more = true; more;) {
+            Block block;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_closing || !m_free.empty(); });
+                if (m_closing)
+                    return;
+                block = std::move(m_free.back());
+                m_free.pop_back();
+            }
+            std::exception_ptr failure;
+            more = fill(block, failure);
+            std::lock_guard lock(m_mutex);
+            if (block.rows > 0)
+                m_full.push_back(std::move(block));
+            m_error = failure;
+            m_finished = !more;
+            m_changed.notify_all();
+        }
+    }
+
+    // Reads up to a block of rows; false when the source has no more or fails, the failure kept
+    // for after the rows read before it.
+    bool fill(Block &block, std::exception_ptr &failure)
+    {
+        block.cells.clear();
+        block.offsets.clear();
+        block.text.clear();
+        block.rows = 0;
+        bool more = true;
+        try {
+            for (; block.rows < kBlockRows; ++block.rows) {
+                if (!m_source->next()) {
+                    more = false;
+                    break;
+                }
+                for (std::size_t c = 0; c < m_columnCount; ++c) {
+                    Cell cell = m_source->cell(int(c));
+                    std::size_t offset = 0;
+                    if (cell.type == Cell::Type::Text) {
+                        offset = block.text.size();
+                        block.text.insert(block.text.end(), cell.utf8, cell.utf8 + cell.length);
+                    }
+                    block.cells.push_back(cell);
+                    block.offsets.push_back(offset);
+                }
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            more = false;
+            // A row cut short by the failure is not handed over.
+            block.cells.resize(block.rows * m_columnCount);
+        }
+        for (std::size_t i = 0; i < block.cells.size(); ++i)
+            if (block.cells[i].type == Cell::Type::Text)
+                block.cells[i].utf8 = block.text.data() + block.offsets[i];
+        return more;
+    }
+
+    std::unique_ptr<RowSource> m_source;
+    std::function<bool()> m_poll;
+    std::size_t m_columnCount = 0;
+    std::optional<Block> m_current;
+    std::size_t m_row = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Block> m_full;
+    std::vector<Block> m_free;
+    bool m_finished = false;
+    bool m_closing = false;
+    std::exception_ptr m_error;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
+
 } // namespace
+
+std::unique_ptr<RowSource> makeReadAheadRowSource(std::unique_ptr<RowSource> source)
+{
+    if (!source || !source->readsOnAnyThread())
+        return source;
+    return std::make_unique<ReadAheadRowSource>(std::move(source));
+}
 
 std::unique_ptr<RowSource> makeOdbcRowSource(db::OdbcLink &link, const QString &nativeSql)
 {

@@ -44,6 +44,9 @@ public:
     // (a large GROUP BY computes everything before its first row); poll returning true ends the
     // read at once with an error. Sources that cannot be interrupted ignore it.
     virtual void setPoll(std::function<bool()> poll) { (void)poll; }
+    // True when another thread may read the rows: the source holds no Qt connection, which
+    // belongs to the thread that opened it.
+    virtual bool readsOnAnyThread() const { return false; }
 };
 
 // Rows from a Qt SQL query (any driver).
@@ -54,6 +57,14 @@ std::unique_ptr<RowSource> makeOdbcRowSource(db::OdbcLink &link, const QString &
 // Rows straight from an embedded SQLite connection's handle, without a QVariant per cell; throws
 // db::Error with SQLite's text when the statement fails.
 std::unique_ptr<RowSource> makeSqliteRowSource(void *sqliteHandle, const QString &nativeSql);
+
+// The rows of another source read ahead on a thread of their own, a block at a time, so that
+// reading them and storing them overlap on two cores; a source that cannot be read on another
+// thread is given back as it is. The source is used from that thread alone once the first row is
+// asked for, and its connection must not serve anything else meanwhile.
+// The poll runs on the caller's thread while it waits for a block; a stop there interrupts the
+// read, and a failure comes after the rows read before it.
+std::unique_ptr<RowSource> makeReadAheadRowSource(std::unique_ptr<RowSource> source);
 
 // The report's rows kept column by column: numbers as doubles, dates as day numbers, texts once
 // each in a dictionary, so a million lines fit in a little over a hundred bytes each.

@@ -107,6 +107,11 @@ void wholeRun(const QString &file, const QString &detailedSql, const QString &tm
     f.close();
     // Groups by product group, then by month, and inside a month by date and document.
     const QString sorted = detailedSql + u" ORDER BY GrupaProdusG, DataF, Document"_s;
+    // The statement stays beside the outputs, to time the shell by hand.
+    QFile statement(tmp + u"/sqlite3-sorted.sql"_s);
+    if (statement.open(QIODevice::WriteOnly))
+        statement.write(sorted.toUtf8() + ";\n");
+    statement.close();
     // RV_BENCH_EXECUTABLE names another build of the module, to time one against the other.
     const QString executable = qEnvironmentVariableIsEmpty("RV_BENCH_EXECUTABLE")
                                    ? QStringLiteral(RV_EXECUTABLE)

@@ -427,6 +427,82 @@ TEST(DataStore, RepeatedCellsReadBackAsTheyCame)
     EXPECT_NE(store.textId(0, 0), store.textId(0, 2));
 }
 
+// Rows read ahead on a thread of their own come as the source gives them, across many blocks; a
+// statement that fails part way gives the rows before the failure and then its error; a stop from
+// the poll ends a long read, and a source dropped part way through ends its thread.
+TEST(DataStore, RowsReadAheadComeAsTheSourceGivesThem)
+{
+    fixture::Database db;
+    const auto connection = db.connect();
+    const QString numbers =
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s;
+    const QString rows =
+        numbers.arg(7000) +
+        u"SELECT i, 'T' || (i / 3), CASE WHEN i % 5 = 0 THEN NULL ELSE i * 0.25 END FROM n"_s;
+    const std::vector<report::ColumnKind> kinds{
+        report::ColumnKind::Number, report::ColumnKind::Text, report::ColumnKind::Number};
+    report::DataStore direct, ahead;
+    {
+        const auto source = report::makeCommandRowSource(*connection, rows);
+        direct.setColumns(source->columnNames(), kinds);
+        EXPECT_FALSE(direct.append(*source, 100000));
+    }
+    {
+        const auto source =
+            report::makeReadAheadRowSource(report::makeCommandRowSource(*connection, rows));
+        ahead.setColumns(source->columnNames(), kinds);
+        EXPECT_FALSE(ahead.append(*source, 100000));
+        EXPECT_FALSE(source->next());
+    }
+    ASSERT_EQ(direct.rowCount(), 7000u);
+    ASSERT_EQ(ahead.rowCount(), 7000u);
+    for (std::size_t r = 0; r < 7000; ++r)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(ahead.text(c, r), direct.text(c, r)) << r << ' ' << c;
+    EXPECT_EQ(ahead.text(1, 6999), u"T2333"_s);
+    EXPECT_TRUE(ahead.isNull(2, 4));
+
+    {
+        // abs() of the smallest integer overflows when the 5000th row is computed.
+        const auto source = report::makeReadAheadRowSource(report::makeCommandRowSource(
+            *connection, numbers.arg(7000) +
+                             u"SELECT CASE WHEN i = 5000 THEN abs(-9223372036854775807 - 1) "
+                             "ELSE i END FROM n"_s));
+        report::DataStore store;
+        store.setColumns(source->columnNames(), {report::ColumnKind::Number});
+        EXPECT_THROW(store.append(*source, 100000), db::Error);
+        EXPECT_EQ(store.rowCount(), 4999u);
+        EXPECT_EQ(store.number(0, 4998), 4999.0);
+    }
+
+    const QString endless = numbers.arg(2000000000) + u"SELECT i, 'x' || i FROM n"_s;
+    {
+        const auto source =
+            report::makeReadAheadRowSource(report::makeCommandRowSource(*connection, endless));
+        std::size_t read = 0;
+        source->setPoll([&read] { return read > 10000; });
+        report::DataStore store;
+        store.setColumns(source->columnNames(), {});
+        EXPECT_THROW(
+            for (;;) {
+                store.append(*source, 1000);
+                read = store.rowCount();
+            },
+            db::Error);
+        EXPECT_GT(store.rowCount(), 10000u);
+    }
+    {
+        const auto source =
+            report::makeReadAheadRowSource(report::makeCommandRowSource(*connection, endless));
+        ASSERT_TRUE(source->next());
+        EXPECT_EQ(source->cell(0).number, 1.0);
+    }
+    // Rows through a Qt query stay on the thread that owns its connection.
+    auto query = report::makeQueryRowSource(connection->run(u"SELECT 1"_s));
+    const report::RowSource *given = query.get();
+    EXPECT_EQ(report::makeReadAheadRowSource(std::move(query)).get(), given);
+}
+
 class Grouping : public ::testing::Test
 {
 protected:
