@@ -890,6 +890,43 @@ protected:
     }
 };
 
+// However many lines come before it, a group's heading (or two headings in a row, a client's and
+// its first month's) never ends a page: it goes over with its first line.
+TEST_F(Grouping, AGroupHeadingNeverEndsAPage)
+{
+    int headingsOverTheFoot = 0;
+    for (int before = 40; before <= 130; ++before) {
+        SCOPED_TRACE(before);
+        db.exec(u"DELETE FROM R"_s);
+        db.exec(u"INSERT INTO R WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                "WHERE x < %1) SELECT 'A' || x, '2003-05-02', '2003-06-15', 1, 2, 0, 19, 1, 'CA', "
+                "1, 'P1', 'A0; Primul', 'Grupa A' FROM n"_s.arg(before));
+        db.exec(u"INSERT INTO R VALUES ('B1','2003-05-03','2003-06-15',1,2,0,19,1,'CB',1,'P1',"
+                "'B1; Doi','Grupa A'),('B2','2003-06-04','2003-06-15',1,2,0,19,1,'CB',1,'P1',"
+                "'B1; Doi','Grupa A'),('B3','2003-06-05','2003-06-15',1,2,0,19,1,'CB',1,'P1',"
+                "'B1; Doi','Grupa A')"_s);
+        auto r = detailed({u"CodClientG"_s, u"DataG"_s});
+        report::Layout &layout = r->layout();
+        for (int p = 0; p < layout.pageCount(); ++p) {
+            const std::vector<report::Band> bands = layout.pageBands(p);
+            auto last = std::find_if(bands.rbegin(), bands.rend(), [](const report::Band &b) {
+                return b.type != report::Band::Type::PageFooter;
+            });
+            ASSERT_NE(last, bands.rend());
+            EXPECT_NE(last->type, report::Band::Type::GroupHeader) << "page " << p + 1;
+            // The case is met when the second client's heading opens the next page though the
+            // heading alone would have fitted at the foot of this one.
+            const double room = bands.back().y - (last->y + last->height);
+            if (p + 1 < layout.pageCount() && room >= 12)
+                for (const report::Band &b : layout.pageBands(p + 1))
+                    if (b.type == report::Band::Type::GroupHeader && !b.continued && b.level == 0 &&
+                        b.index == 1)
+                        ++headingsOverTheFoot;
+        }
+    }
+    EXPECT_GT(headingsOverTheFoot, 0);
+}
+
 QString pageText(report::Layout &layout, int page)
 {
     QStringList texts;
