@@ -70,17 +70,15 @@ void appendIsoDate(QByteArray &out, qint64 julianDay)
         out += date.toString(Qt::ISODate).toLatin1();
         return;
     }
-    const char text[10] = {char('0' + y / 1000),
-                           char('0' + y / 100 % 10),
-                           char('0' + y / 10 % 10),
-                           char('0' + y % 10),
-                           '-',
-                           char('0' + m / 10),
-                           char('0' + m % 10),
-                           '-',
-                           char('0' + d / 10),
-                           char('0' + d % 10)};
-    out.append(text, sizeof text);
+    char text[] = "0000-00-00";
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, y, 4);
+    put(5, m, 2);
+    put(8, d, 2);
+    out.append(text, 10);
 }
 
 // True when both texts are equal; a label handed over again is the same string, compared at once.

@@ -117,26 +117,25 @@ void wholeRun(const QString &file, const QString &detailedSql, const QString &tm
                                    ? QStringLiteral(RV_EXECUTABLE)
                                    : qEnvironmentVariable("RV_BENCH_EXECUTABLE");
     std::vector<double> module, shell, unsortedShell, xlsx;
-    for (int run = 0; run < runs; ++run) {
+    // One whole export as a user starts it, in seconds.
+    auto exportSeconds = [&](const QString &format) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer t;
         t.start();
         p.start(executable,
-                {u"export"_s, u"--request"_s, request, u"--out"_s, tmp + u"/an-detaliat.csv"_s,
-                 u"--format"_s, u"csv"_s, u"--demo"_s, file});
+                {u"export"_s, u"--request"_s, request, u"--out"_s,
+                 tmp + u"/an-detaliat."_s + format, u"--format"_s, format, u"--demo"_s, file});
         p.waitForFinished(-1);
-        module.push_back(seconds(t));
+        return seconds(t);
+    };
+    for (int run = 0; run < runs; ++run) {
+        module.push_back(exportSeconds(u"csv"_s));
         shell.push_back(bench::sqliteShellSeconds(file, sorted, {u"-csv"_s, u"-header"_s},
                                                   tmp + u"/sqlite3-sorted.csv"_s));
         unsortedShell.push_back(bench::sqliteShellSeconds(
             file, detailedSql, {u"-csv"_s, u"-header"_s}, tmp + u"/sqlite3.csv"_s));
-        t.restart();
-        p.start(executable,
-                {u"export"_s, u"--request"_s, request, u"--out"_s, tmp + u"/an-detaliat.xlsx"_s,
-                 u"--format"_s, u"xlsx"_s, u"--demo"_s, file});
-        p.waitForFinished(-1);
-        xlsx.push_back(seconds(t));
+        xlsx.push_back(exportSeconds(u"xlsx"_s));
     }
     std::printf("csv, whole process: %.3f s, sqlite3 -csv sorted %.3f s, ratio %.2f (budget 1.1); "
                 "unsorted %.3f s, ratio %.2f\n",
