@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -88,16 +89,16 @@ bool sameText(const QString &a, const QString &b)
 }
 
 // Writes the flat table's lines as CSV, in blocks of about a megabyte. The dialect formats each
-// cell; texts and dates repeat from line to line, so a column keeps the field it wrote last.
+// cell; texts, dates and figures (a rate, a VAT percent) repeat from line to line, so a column
+// keeps the field it wrote last.
 template <typename Dialect>
 void writeCsvLines(FlatTable &table, OutputFile &file, QByteArray &out, const Dialect &dialect)
 {
     struct Last
     {
+        FlatCell type = FlatCell::Null;
         QString text;
-        qint64 day = 0;
-        bool isDay = false;
-        bool valid = false;
+        std::uint64_t bits = 0; // of the figure or the day, so that -0 is not taken for 0
         QByteArray field;
     };
     std::vector<Last> last(table.columns().size());
@@ -105,26 +106,24 @@ void writeCsvLines(FlatTable &table, OutputFile &file, QByteArray &out, const Di
         [&](int column, FlatCell type, double number, const QString &text) {
             if (column > 0)
                 out += Dialect::kSeparator;
-            if (type == FlatCell::Number) {
-                dialect.number(out, column, number);
-                return;
-            }
             if (type == FlatCell::Null)
                 return;
             Last &c = last[std::size_t(column)];
-            if (type == FlatCell::Date) {
-                const auto day = qint64(number);
-                if (!c.valid || !c.isDay || c.day != day) {
-                    c.field.clear();
-                    dialect.date(c.field, day);
-                    c.day = day;
-                    c.isDay = c.valid = true;
+            if (type == FlatCell::Text) {
+                if (c.type != type || !sameText(c.text, text)) {
+                    c.text = text;
+                    c.field = dialect.text(text);
+                    c.type = type;
                 }
-            } else if (!c.valid || c.isDay || !sameText(c.text, text)) {
-                c.text = text;
-                c.field = dialect.text(text);
-                c.isDay = false;
-                c.valid = true;
+            } else if (const auto bits = std::bit_cast<std::uint64_t>(number);
+                       c.type != type || c.bits != bits) {
+                c.field.clear();
+                if (type == FlatCell::Date)
+                    dialect.date(c.field, qint64(number));
+                else
+                    dialect.number(c.field, column, number);
+                c.bits = bits;
+                c.type = type;
             }
             out += c.field;
         },
