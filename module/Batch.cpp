@@ -15,6 +15,7 @@
 #include "query/Comparison.h"
 #include "query/Statements.h"
 #include "query/VerificaCurs.h"
+#include "report/DataStore.h"
 #include "report/Export.h"
 #include "report/OutputFile.h"
 #include "report/Report.h"
@@ -488,6 +489,11 @@ int runBatch(const BatchOptions &options)
             report = binding::buildDrilledReport(batch.request, batch.groupingPeriod, path, drilled,
                                                  figure, drillWindow);
         }
+        // Nothing else uses the embedded database while the rows are read, so they are read on a
+        // thread of their own while this one stores them.
+        if (const report::RowSourceFactory rows = report->rowSource();
+            rows && connection.path() == db::Path::EmbeddedSqlite)
+            report->setRowSource([rows] { return report::makeReadAheadRowSource(rows()); });
         bool divisionByZero = false;
         QObject::connect(report.get(), &report::Report::reportError,
                          [&](const QString &message, long) {

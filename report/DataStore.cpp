@@ -17,9 +17,15 @@
 
 #include <atomic>
 #include <charconv>
+#include <chrono>
 #include <condition_variable>
+#include <cstring>
+#include <deque>
+#include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
+#include <utility>
 
 namespace report {
 
@@ -102,6 +108,7 @@ public:
         sqlite3_finalize(m_statement);
     }
     QStringList columnNames() const override { return m_names; }
+    bool readsOnAnyThread() const override { return true; }
     void setPoll(std::function<bool()> poll) override
     {
         m_poll = std::move(poll);
@@ -188,6 +195,167 @@ public:
 
 private:
     mutable db::OdbcCursor m_cursor;
+};
+
+class ReadAheadRowSource : public RowSource
+{
+public:
+    explicit ReadAheadRowSource(std::unique_ptr<RowSource> source) : m_source(std::move(source)) {}
+    ~ReadAheadRowSource() override
+    {
+        if (!m_thread.joinable())
+            return;
+        {
+            std::lock_guard lock(m_mutex);
+            m_closing = true;
+        }
+        // A step that takes long is interrupted through the source's own poll.
+        m_stop = true;
+        m_changed.notify_all();
+        m_thread.join();
+    }
+    QStringList columnNames() const override { return m_source->columnNames(); }
+    void setPoll(std::function<bool()> poll) override
+    {
+        m_poll = std::move(poll);
+        if (!m_thread.joinable())
+            m_source->setPoll(m_poll);
+    }
+    bool next() override
+    {
+        if (!m_thread.joinable())
+            start();
+        if (m_current && ++m_row < m_current->rows)
+            return true;
+        std::unique_lock lock(m_mutex);
+        if (m_current) {
+            m_free.push_back(std::move(*m_current));
+            m_current.reset();
+            m_changed.notify_all();
+        }
+        const auto ready = [this] { return !m_full.empty() || m_finished; };
+        while (!m_changed.wait_for(lock, std::chrono::milliseconds(15), ready)) {
+            lock.unlock();
+            if (m_poll && m_poll())
+                m_stop = true;
+            lock.lock();
+        }
+        if (m_full.empty()) {
+            if (m_error)
+                std::rethrow_exception(std::exchange(m_error, nullptr));
+            return false;
+        }
+        m_current = std::move(m_full.front());
+        m_full.pop_front();
+        m_row = 0;
+        lock.unlock();
+        // Between blocks the caller's poll gets its turn even when it never waits.
+        if (m_poll && m_poll())
+            m_stop = true;
+        return true;
+    }
+    Cell cell(int column) override
+    {
+        return m_current->cells[m_row * m_columnCount + std::size_t(column)];
+    }
+
+private:
+    // Rows a block holds: about a megabyte of cells, few enough to hand over often.
+    static constexpr std::size_t kBlockRows = 2048;
+    static constexpr int kBlocks = 3;
+
+    struct Block
+    {
+        std::vector<Cell> cells;
+        std::vector<std::size_t> offsets; // of each text cell in text, while the block fills
+        std::vector<char> text;
+        std::size_t rows = 0;
+    };
+
+    void start()
+    {
+        m_columnCount = std::size_t(m_source->columnNames().size());
+        m_free.resize(kBlocks);
+        // The source now runs on the reading thread, whose poll only asks whether to stop.
+        m_source->setPoll([this] { return m_stop.load(); });
+        m_thread = std::thread([this] { read(); });
+    }
+
+    void read()
+    {
+        for (bool more = true; more;) {
+            Block block;
+            {
+                std::unique_lock lock(m_mutex);
+                m_changed.wait(lock, [this] { return m_closing || !m_free.empty(); });
+                if (m_closing)
+                    return;
+                block = std::move(m_free.back());
+                m_free.pop_back();
+            }
+            std::exception_ptr failure;
+            more = fill(block, failure);
+            std::lock_guard lock(m_mutex);
+            if (block.rows > 0)
+                m_full.push_back(std::move(block));
+            m_error = failure;
+            m_finished = !more;
+            m_changed.notify_all();
+        }
+    }
+
+    // Reads up to a block of rows; false when the source has no more or fails, the failure kept
+    // for after the rows read before it.
+    bool fill(Block &block, std::exception_ptr &failure)
+    {
+        block.cells.clear();
+        block.offsets.clear();
+        block.text.clear();
+        block.rows = 0;
+        bool more = true;
+        try {
+            for (; block.rows < kBlockRows; ++block.rows) {
+                if (!m_source->next()) {
+                    more = false;
+                    break;
+                }
+                for (std::size_t c = 0; c < m_columnCount; ++c) {
+                    Cell cell = m_source->cell(int(c));
+                    std::size_t offset = 0;
+                    if (cell.type == Cell::Type::Text) {
+                        offset = block.text.size();
+                        block.text.insert(block.text.end(), cell.utf8, cell.utf8 + cell.length);
+                    }
+                    block.cells.push_back(cell);
+                    block.offsets.push_back(offset);
+                }
+            }
+        } catch (...) {
+            failure = std::current_exception();
+            more = false;
+            // A row cut short by the failure is not handed over.
+            block.cells.resize(block.rows * m_columnCount);
+        }
+        for (std::size_t i = 0; i < block.cells.size(); ++i)
+            if (block.cells[i].type == Cell::Type::Text)
+                block.cells[i].utf8 = block.text.data() + block.offsets[i];
+        return more;
+    }
+
+    std::unique_ptr<RowSource> m_source;
+    std::function<bool()> m_poll;
+    std::size_t m_columnCount = 0;
+    std::optional<Block> m_current;
+    std::size_t m_row = 0;
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    std::deque<Block> m_full;
+    std::vector<Block> m_free;
+    bool m_finished = false;
+    bool m_closing = false;
+    std::exception_ptr m_error;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
 };
 
 } // namespace
@@ -329,6 +497,13 @@ Cell ConcurrentRows::cell(int column)
     return m_state->cells[m_row * std::size_t(m_state->names.size()) + std::size_t(column)];
 }
 
+std::unique_ptr<RowSource> makeReadAheadRowSource(std::unique_ptr<RowSource> source)
+{
+    if (!source || !source->readsOnAnyThread())
+        return source;
+    return std::make_unique<ReadAheadRowSource>(std::move(source));
+}
+
 std::unique_ptr<RowSource> makeOdbcRowSource(db::OdbcLink &link, const QString &nativeSql)
 {
     return std::make_unique<OdbcRowSource>(link, nativeSql);
@@ -376,6 +551,19 @@ std::uint32_t DataStore::intern(const char *utf8, int length)
     return id;
 }
 
+bool DataStore::repeatsLast(Column &column, const char *utf8, int length)
+{
+    if (column.lastValid && column.last.size() == std::size_t(length) &&
+        (length == 0 || std::memcmp(column.last.data(), utf8, std::size_t(length)) == 0))
+        return true;
+    if (length > 0)
+        column.last.assign(utf8, std::size_t(length));
+    else
+        column.last.clear();
+    column.lastValid = true;
+    return false;
+}
+
 void DataStore::store(Column &column, const Cell &cell)
 {
     switch (column.kind) {
@@ -399,10 +587,15 @@ void DataStore::store(Column &column, const Cell &cell)
     case ColumnKind::Date: {
         std::int32_t d = kNoDate;
         if (cell.type == Cell::Type::Text) {
-            const QDate date =
-                parseIsoDate(QString::fromUtf8(cell.utf8, std::min(cell.length, 10)));
-            if (date.isValid())
-                d = std::int32_t(date.toJulianDay());
+            const int length = std::min(cell.length, 10);
+            if (repeatsLast(column, cell.utf8, length)) {
+                d = column.lastDay;
+            } else {
+                const QDate date = parseIsoDate(QString::fromUtf8(cell.utf8, length));
+                if (date.isValid())
+                    d = std::int32_t(date.toJulianDay());
+                column.lastDay = d;
+            }
         }
         column.days.push_back(d);
         return;
@@ -412,9 +605,13 @@ void DataStore::store(Column &column, const Cell &cell)
             char buffer[64];
             const auto r = std::to_chars(buffer, buffer + sizeof buffer, cell.number);
             column.ids.push_back(intern(buffer, int(r.ptr - buffer)));
+        } else if (cell.type != Cell::Type::Text) {
+            column.ids.push_back(0);
+        } else if (repeatsLast(column, cell.utf8, cell.length)) {
+            column.ids.push_back(column.lastId);
         } else {
-            column.ids.push_back(cell.type == Cell::Type::Text ? intern(cell.utf8, cell.length)
-                                                               : 0);
+            column.lastId = intern(cell.utf8, cell.length);
+            column.ids.push_back(column.lastId);
         }
         return;
     }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 #include <vector>
 
 class QSqlQuery;
@@ -44,6 +45,9 @@ public:
     // (a large GROUP BY computes everything before its first row); poll returning true ends the
     // read at once with an error. Sources that cannot be interrupted ignore it.
     virtual void setPoll(std::function<bool()> poll) { (void)poll; }
+    // True when another thread may read the rows: the source holds no Qt connection, which
+    // belongs to the thread that opened it.
+    virtual bool readsOnAnyThread() const { return false; }
 };
 
 // Rows from a Qt SQL query (any driver).
@@ -84,6 +88,14 @@ private:
     std::size_t m_row = 0;
     bool m_started = false;
 };
+
+// The rows of another source read ahead on a thread of their own, a block at a time, so that
+// reading them and storing them overlap on two cores; a source that cannot be read on another
+// thread is given back as it is. The source is used from that thread alone once the first row is
+// asked for, and its connection must not serve anything else meanwhile.
+// The poll runs on the caller's thread while it waits for a block; a stop there interrupts the
+// read, and a failure comes after the rows read before it.
+std::unique_ptr<RowSource> makeReadAheadRowSource(std::unique_ptr<RowSource> source);
 
 // The report's rows kept column by column: numbers as doubles, dates as day numbers, texts once
 // each in a dictionary, so a million lines fit in a little over a hundred bytes each.
@@ -141,8 +153,16 @@ private:
         std::vector<double> numbers;
         std::vector<std::int32_t> days;
         std::vector<std::uint32_t> ids;
+        // The cell read last and what it was stored as: a column repeats its texts and dates from
+        // line to line, and a repeat needs neither a dictionary lookup nor a date parsed again.
+        std::string last;
+        std::uint32_t lastId = 0;
+        std::int32_t lastDay = kNoDate;
+        bool lastValid = false;
     };
     void store(Column &column, const Cell &cell);
+    // True when the text equals the column's last one read; otherwise it becomes the last.
+    static bool repeatsLast(Column &column, const char *utf8, int length);
     std::uint32_t intern(const char *utf8, int length);
 
     std::vector<Column> m_columns;

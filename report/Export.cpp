@@ -19,6 +19,7 @@
 #include <QPdfWriter>
 #include <QRegularExpression>
 
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -60,47 +61,72 @@ void csvField(QByteArray &out, const QString &text)
     appendField(out, text.toUtf8());
 }
 
-// Group labels and codes repeat from line to line: a column keeps its last text written.
-struct TextCache
+// A day as ISO 8601 text (2026-01-03), the bytes QDate gives for it, written without its
+// general formatting since a detailed report holds three dates a line.
+void appendIsoDate(QByteArray &out, qint64 julianDay)
 {
-    QString text;
-    QByteArray field;
-    bool valid = false;
-};
-
-// The CSV for programs: RFC 4180, a dot before decimals and every figure in full precision.
-void exportCsv(Report &report, OutputFile &file)
-{
-    FlatTable table(report);
-    std::vector<TextCache> cache(table.columns().size());
-    QByteArray out;
-    out.reserve(1 << 20);
-    for (int i = 0; i < table.header().size(); ++i) {
-        if (i)
-            out += ',';
-        csvField(out, table.header()[i]);
+    const QDate date = QDate::fromJulianDay(julianDay);
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 1 || y > 9999) {
+        out += date.toString(Qt::ISODate).toLatin1();
+        return;
     }
-    out += "\r\n";
+    char text[] = "0000-00-00";
+    auto put = [&text](int at, int value, int digits) {
+        for (int i = digits - 1; i >= 0; --i, value /= 10)
+            text[at + i] = char('0' + value % 10);
+    };
+    put(0, y, 4);
+    put(5, m, 2);
+    put(8, d, 2);
+    out.append(text, 10);
+}
+
+// True when both texts are equal; a label handed over again is the same string, compared at once.
+bool sameText(const QString &a, const QString &b)
+{
+    return (a.constData() == b.constData() && a.size() == b.size()) || a == b;
+}
+
+// Writes the flat table's lines as CSV, in blocks of about a megabyte. The dialect formats each
+// cell; texts, dates and figures (a rate, a VAT percent) repeat from line to line, so a column
+// keeps the field it wrote last.
+template <typename Dialect>
+void writeCsvLines(FlatTable &table, OutputFile &file, QByteArray &out, const Dialect &dialect)
+{
+    struct Last
+    {
+        FlatCell type = FlatCell::Null;
+        QString text;
+        std::uint64_t bits = 0; // of the figure or the day, so that -0 is not taken for 0
+        QByteArray field;
+    };
+    std::vector<Last> last(table.columns().size());
     table.walk(
         [&](int column, FlatCell type, double number, const QString &text) {
             if (column > 0)
-                out += ',';
-            if (type == FlatCell::Number) {
-                char buffer[64];
-                const auto r = std::to_chars(buffer, buffer + sizeof buffer, number);
-                out.append(buffer, r.ptr - buffer);
-            } else if (type == FlatCell::Date) {
-                out += QDate::fromJulianDay(qint64(number)).toString(Qt::ISODate).toLatin1();
-            } else if (type == FlatCell::Text) {
-                TextCache &c = cache[std::size_t(column)];
-                if (!c.valid || c.text != text) {
+                out += Dialect::kSeparator;
+            if (type == FlatCell::Null)
+                return;
+            Last &c = last[std::size_t(column)];
+            if (type == FlatCell::Text) {
+                if (c.type != type || !sameText(c.text, text)) {
                     c.text = text;
-                    c.field.clear();
-                    csvField(c.field, text);
-                    c.valid = true;
+                    c.field = dialect.text(text);
+                    c.type = type;
                 }
-                out += c.field;
+            } else if (const auto bits = std::bit_cast<std::uint64_t>(number);
+                       c.type != type || c.bits != bits) {
+                c.field.clear();
+                if (type == FlatCell::Date)
+                    dialect.date(c.field, qint64(number));
+                else
+                    dialect.number(c.field, column, number);
+                c.bits = bits;
+                c.type = type;
             }
+            out += c.field;
         },
         [&]() {
             out += "\r\n";
@@ -110,6 +136,39 @@ void exportCsv(Report &report, OutputFile &file)
             }
         });
     file.write(out);
+}
+
+// The CSV for programs: RFC 4180, a dot before decimals and every figure in full precision.
+struct ProgramCsv
+{
+    static constexpr char kSeparator = ',';
+    void number(QByteArray &out, int, double value) const
+    {
+        char buffer[64];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+        out.append(buffer, r.ptr - buffer);
+    }
+    void date(QByteArray &out, qint64 day) const { appendIsoDate(out, day); }
+    QByteArray text(const QString &text) const
+    {
+        QByteArray field;
+        csvField(field, text);
+        return field;
+    }
+};
+
+void exportCsv(Report &report, OutputFile &file)
+{
+    FlatTable table(report);
+    QByteArray out;
+    out.reserve(1 << 21);
+    for (int i = 0; i < table.header().size(); ++i) {
+        if (i)
+            out += ',';
+        csvField(out, table.header()[i]);
+    }
+    out += "\r\n";
+    writeCsvLines(table, file, out, ProgramCsv{});
 }
 
 // True when a spreadsheet would read the text as a number, a date or a time: it starts with a
@@ -166,13 +225,33 @@ QByteArray spreadsheetText(const QString &text)
 
 // The CSV for a spreadsheet set to Romanian: semicolons, a decimal comma, figures as the report
 // prints them, dates as day.month.year, UTF-8 with its byte order mark and CRLF line ends.
+struct SpreadsheetCsv
+{
+    static constexpr char kSeparator = ';';
+    const std::vector<FlatColumn> &columns;
+    void number(QByteArray &out, int column, double value) const
+    {
+        char buffer[kDecimalBufferSize];
+        const int decimals = columns[std::size_t(column)].decimals;
+        char *end = writeDecimal(buffer, value, decimals >= 0 ? decimals : 2, ',');
+        out.append(buffer, end - buffer);
+    }
+    void date(QByteArray &out, qint64 day) const
+    {
+        const QDate d = QDate::fromJulianDay(day);
+        char buffer[16];
+        const int n =
+            std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", d.day(), d.month(), d.year());
+        out.append(buffer, n);
+    }
+    QByteArray text(const QString &text) const { return spreadsheetText(text); }
+};
+
 void exportSpreadsheetCsv(Report &report, OutputFile &file)
 {
     FlatTable table(report);
-    const std::vector<FlatColumn> &columns = table.columns();
-    std::vector<TextCache> cache(columns.size());
     QByteArray out;
-    out.reserve(1 << 20);
+    out.reserve(1 << 21);
     out += "\xEF\xBB\xBF";
     for (int i = 0; i < table.titles().size(); ++i) {
         if (i)
@@ -180,39 +259,7 @@ void exportSpreadsheetCsv(Report &report, OutputFile &file)
         out += spreadsheetText(table.titles()[i]);
     }
     out += "\r\n";
-    table.walk(
-        [&](int column, FlatCell type, double number, const QString &text) {
-            if (column > 0)
-                out += ';';
-            if (type == FlatCell::Number) {
-                char buffer[kDecimalBufferSize];
-                const int decimals = columns[std::size_t(column)].decimals;
-                char *end = writeDecimal(buffer, number, decimals >= 0 ? decimals : 2, ',');
-                out.append(buffer, end - buffer);
-            } else if (type == FlatCell::Date) {
-                const QDate d = QDate::fromJulianDay(qint64(number));
-                char buffer[16];
-                const int n = std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", d.day(),
-                                            d.month(), d.year());
-                out.append(buffer, n);
-            } else if (type == FlatCell::Text) {
-                TextCache &c = cache[std::size_t(column)];
-                if (!c.valid || c.text != text) {
-                    c.text = text;
-                    c.field = spreadsheetText(text);
-                    c.valid = true;
-                }
-                out += c.field;
-            }
-        },
-        [&]() {
-            out += "\r\n";
-            if (out.size() > (1 << 20)) {
-                file.write(out);
-                out.clear();
-            }
-        });
-    file.write(out);
+    writeCsvLines(table, file, out, SpreadsheetCsv{table.columns()});
 }
 
 void exportPdf(Report &report, OutputFile &file)

@@ -16,6 +16,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <map>
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -188,6 +189,9 @@ void writeXlsx(Report &report, OutputFile &file)
     lxw_format *bold = workbook_add_format(book);
     format_set_bold(bold);
 
+    // One format per number pattern: the library looks up again, on every cell, a format equal to
+    // one it already holds, so columns with the same pattern share one.
+    std::map<QByteArray, lxw_format *> formats;
     std::vector<Column> columns(table.columns().size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const FlatColumn &info = table.columns()[c];
@@ -212,8 +216,12 @@ void writeXlsx(Report &report, OutputFile &file)
             pattern = "0";
         }
         if (!pattern.isEmpty()) {
-            column.format = workbook_add_format(book);
-            format_set_num_format(column.format, pattern.constData());
+            lxw_format *&format = formats[pattern];
+            if (!format) {
+                format = workbook_add_format(book);
+                format_set_num_format(format, pattern.constData());
+            }
+            column.format = format;
         }
         column.width = double(info.title().size()) + 3; // room for the filter's button
     }

@@ -17,6 +17,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <string>
@@ -44,6 +45,19 @@ bool digitsMayStand(double value, int decimals, const std::string &digits)
     const double scaled = std::fabs(value) * std::pow(10.0, decimals);
     if (!(scaled < 1e17))
         return true;
+    // A figure with fewer digits than the text, its leading zero counted, cannot hold it.
+    static const std::array<double, 18> powers = [] {
+        std::array<double, 18> p{};
+        double v = 1;
+        for (double &x : p) {
+            x = v;
+            v *= 10;
+        }
+        return p;
+    }();
+    if (digits.size() < powers.size() && int(digits.size()) > decimals + 1 &&
+        std::ceil(scaled) < powers[digits.size() - 1])
+        return false;
     for (const double whole : {std::floor(scaled), std::ceil(scaled)}) {
         char buffer[32];
         const auto [end, error] =
@@ -275,7 +289,21 @@ Crw::SearchIndex &Crw::searchIndex()
             numbers = numbers &&
                       (v.kind == Value::Kind::Null || shown == formatNumber(v.number, c.decimals));
         }
-        index.columns.push_back({source, c.decimals, figures, figures && numbers, {}});
+        index.columns.push_back({source, c.decimals, figures, figures && numbers, {}, -1, false});
+        // A field of texts shows each text as it is.
+        const bool field = std::any_of(def.fields.begin(), def.fields.end(),
+                                       [&](const FieldDef &f) { return f.design == c.source; });
+        const int stored = field ? m_report->field(c.source).column() : -1;
+        const DataStore &store = m_report->store();
+        index.columns.back().dates = stored >= 0 && store.kind(stored) == ColumnKind::Date;
+        if (stored >= 0 && store.kind(stored) == ColumnKind::Text) {
+            index.columns.back().textColumn = stored;
+            if (index.textHolds.empty()) {
+                index.textHolds.resize(store.textCount());
+                for (std::size_t id = 1; id < store.textCount(); ++id)
+                    index.textHolds[id] = holds(store.textOf(std::uint32_t(id)));
+            }
+        }
     }
     return index;
 }
@@ -297,9 +325,16 @@ bool Crw::pageMayHold(int page)
     const std::size_t begin = from > 0 ? from - 1 : 0;
     const std::size_t end =
         std::min<std::size_t>(order.size(), index.starts[std::size_t(page) + 1] + 1);
+    const DataStore &store = m_report->store();
     for (SearchIndex::Column &c : index.columns) {
         if (c.source < 0 || (c.figures && !figureLike))
             continue;
+        if (c.textColumn >= 0) {
+            for (std::size_t position = begin; position < end; ++position)
+                if (index.textHolds[store.textId(c.textColumn, order[position])])
+                    return true;
+            continue;
+        }
         for (std::size_t position = begin; position < end; ++position) {
             const Value v = m_report->value(c.source, order[position]);
             if (v.kind == Value::Kind::Null)
@@ -307,6 +342,16 @@ bool Crw::pageMayHold(int page)
             if (c.numbers && v.kind == Value::Kind::Number &&
                 !digitsMayStand(v.number, c.decimals, digits))
                 continue;
+            // A figure shown otherwise (a date) is formatted once for all its lines.
+            if (c.dates && v.kind == Value::Kind::Number) {
+                const auto [known, added] = c.shownHolds.try_emplace(v.number, false);
+                if (added)
+                    known->second = m_report->displayText(c.source, v, c.decimals)
+                                        .contains(m_searchText, Qt::CaseInsensitive);
+                if (known->second)
+                    return true;
+                continue;
+            }
             if (m_report->displayText(c.source, v, c.decimals)
                     .contains(m_searchText, Qt::CaseInsensitive))
                 return true;

@@ -28,8 +28,14 @@ struct Crw::SearchIndex
         // Whether the text stands in a figure shown otherwise (a date), by figure: a column of
         // dates holds a few hundred days over a million lines.
         std::unordered_map<double, bool> shownHolds;
+        // The stored column of a field that shows its texts as they are, or -1.
+        int textColumn = -1;
+        bool dates = false; // a field of dates
     };
     std::vector<Column> columns;
+    // Whether each text of the rows' dictionary holds the text sought, by its number; a field of
+    // texts is read through it, without a string for each of its million cells.
+    std::vector<char> textHolds;
 };
 
 } // namespace report

@@ -1,8 +1,9 @@
-// rv-bench-report DATABASE [--look FOLDER] [--pdf-pages N]
+// rv-bench-report DATABASE [--look FOLDER] [--pdf-pages N] [--whole-run [RUNS]]
 // Fits both reports to a year-long request on the demo database as the module does, and times
 // loading, grouping and the first page against the sqlite3 shell running the same statement, the
 // memory a row takes, CSV against `sqlite3 -csv`, PDF pages a second and the XLSX of every line.
-// With --look it also writes pages of both reports as PNG images to look at.
+// With --look it also writes pages of both reports as PNG images to look at; with --whole-run it
+// times only the whole detailed CSV run against the shell, RUNS pairs of them (5 unless given).
 
 #include "BenchReport.h"
 #include "SqliteShell.h"
@@ -95,7 +96,7 @@ double median(std::vector<double> values)
 
 // The detailed CSV as a user runs it, the whole process from start to file, against the sqlite3
 // shell writing the same statement sorted as the report's grouping needs; paired runs, medians.
-void wholeRun(const QString &file, const QString &detailedSql, const QString &tmp)
+void wholeRun(const QString &file, const QString &detailedSql, const QString &tmp, int runs)
 {
     const QString request = tmp + u"/an-detaliat.json"_s;
     QFile f(request);
@@ -106,26 +107,42 @@ void wholeRun(const QString &file, const QString &detailedSql, const QString &tm
     f.close();
     // Groups by product group, then by month, and inside a month by date and document.
     const QString sorted = detailedSql + u" ORDER BY GrupaProdusG, DataF, Document"_s;
-    std::vector<double> module, shell, unsortedShell;
-    for (int run = 0; run < 3; ++run) {
+    // The statement stays beside the outputs, to time the shell by hand.
+    QFile statement(tmp + u"/sqlite3-sorted.sql"_s);
+    if (statement.open(QIODevice::WriteOnly))
+        statement.write(sorted.toUtf8() + ";\n");
+    statement.close();
+    // RV_BENCH_EXECUTABLE names another build of the module, to time one against the other.
+    const QString executable = qEnvironmentVariableIsEmpty("RV_BENCH_EXECUTABLE")
+                                   ? QStringLiteral(RV_EXECUTABLE)
+                                   : qEnvironmentVariable("RV_BENCH_EXECUTABLE");
+    std::vector<double> module, shell, unsortedShell, xlsx;
+    // One whole export as a user starts it, in seconds.
+    auto exportSeconds = [&](const QString &format) {
         QProcess p;
         p.setProcessChannelMode(QProcess::ForwardedErrorChannel);
         QElapsedTimer t;
         t.start();
-        p.start(QStringLiteral(RV_EXECUTABLE),
-                {u"export"_s, u"--request"_s, request, u"--out"_s, tmp + u"/an-detaliat.csv"_s,
-                 u"--format"_s, u"csv"_s, u"--demo"_s, file});
+        p.start(executable,
+                {u"export"_s, u"--request"_s, request, u"--out"_s,
+                 tmp + u"/an-detaliat."_s + format, u"--format"_s, format, u"--demo"_s, file});
         p.waitForFinished(-1);
-        module.push_back(seconds(t));
+        return seconds(t);
+    };
+    for (int run = 0; run < runs; ++run) {
+        module.push_back(exportSeconds(u"csv"_s));
         shell.push_back(bench::sqliteShellSeconds(file, sorted, {u"-csv"_s, u"-header"_s},
                                                   tmp + u"/sqlite3-sorted.csv"_s));
         unsortedShell.push_back(bench::sqliteShellSeconds(
             file, detailedSql, {u"-csv"_s, u"-header"_s}, tmp + u"/sqlite3.csv"_s));
+        xlsx.push_back(exportSeconds(u"xlsx"_s));
     }
     std::printf("csv, whole process: %.3f s, sqlite3 -csv sorted %.3f s, ratio %.2f (budget 1.1); "
                 "unsorted %.3f s, ratio %.2f\n",
                 median(module), median(shell), median(module) / median(shell),
                 median(unsortedShell), median(module) / median(unsortedShell));
+    std::printf("xlsx, whole process: %.3f s, against the csv's whole process %.2f (budget 3)\n",
+                median(xlsx), median(xlsx) / median(module));
 }
 
 } // namespace
@@ -135,7 +152,9 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fputs("usage: rv-bench-report DATABASE [--look FOLDER] [--pdf-pages N]\n", stderr);
+        std::fputs("usage: rv-bench-report DATABASE [--look FOLDER] [--pdf-pages N] [--whole-run "
+                   "[RUNS]]\n",
+                   stderr);
         return 2;
     }
     const QString file = args.at(1);
@@ -160,6 +179,11 @@ int main(int argc, char **argv)
             request(u"Detaliat"_s, {u"Grupa Produs"_s, u"Data Documentului"_s}, from, to);
         const QString detailedSql = connection.nativeText(
             query::SelectDetaliat(detailedReq, query::buildClauses(detailedReq)));
+        if (args.contains(u"--whole-run"_s)) {
+            const int runs = args.value(args.indexOf(u"--whole-run"_s) + 1).toInt();
+            wholeRun(file, detailedSql, tmp, runs > 0 ? runs : 5);
+            return 0;
+        }
         const double shellDetailed = bench::sqliteShellSeconds(file, detailedSql, {}, {});
 
         const long rssBefore = statusKb("VmRSS:");
@@ -203,7 +227,7 @@ int main(int argc, char **argv)
             const double spreadsheet = seconds(t);
             std::printf("spreadsheet csv: %.3f s, against the programs' csv %.2f (budget 1.1)\n",
                         spreadsheet, spreadsheet / csv);
-            wholeRun(file, detailedSql, tmp);
+            wholeRun(file, detailedSql, tmp, 3);
         }
 
         t.restart();

@@ -398,6 +398,111 @@ void expectTotals(report::Report &r, const std::vector<double> &t, Totals want)
     EXPECT_NEAR(t[r.totalIndex(u"Valoare"_s)], want.value, 1e-9);
 }
 
+// A column repeats its texts and dates from line to line; every cell still reads back as it came:
+// a change of one letter, an empty text, a NULL, a date with a time and dates that do not parse.
+TEST(DataStore, RepeatedCellsReadBackAsTheyCame)
+{
+    fixture::Database db;
+    db.exec(u"CREATE TABLE T (n INTEGER, t TEXT, d TEXT)"_s);
+    db.exec(u"INSERT INTO T VALUES (1,'AB','2026-01-03'),(2,'AB','2026-01-03 10:00:00'),"
+            "(3,'AC','2026-01-03'),(4,'',NULL),(5,NULL,'2026-01-03'),(6,'AB','2026-13-01'),"
+            "(7,'AB','2026-02-01'),(8,'',' 2026-02-01'),(9,'AC','2026-02-01')"_s);
+    const auto connection = db.connect();
+    const auto source =
+        report::makeCommandRowSource(*connection, u"SELECT t, d FROM T ORDER BY n"_s);
+    report::DataStore store;
+    store.setColumns(source->columnNames(), {report::ColumnKind::Text, report::ColumnKind::Date});
+    EXPECT_FALSE(store.append(*source, 100));
+    ASSERT_EQ(store.rowCount(), 9u);
+    const QStringList texts{u"AB"_s, u"AB"_s, u"AC"_s, {}, {}, u"AB"_s, u"AB"_s, {}, u"AC"_s};
+    const qint64 jan3 = d("2026-01-03").toJulianDay(), feb1 = d("2026-02-01").toJulianDay();
+    const std::int32_t none = report::DataStore::kNoDate;
+    const std::vector<qint64> days{jan3, jan3, jan3, none, jan3, none, feb1, none, feb1};
+    for (std::size_t row = 0; row < 9; ++row) {
+        EXPECT_EQ(store.text(0, row), texts[qsizetype(row)]) << row;
+        EXPECT_EQ(store.day(1, row), days[row]) << row;
+    }
+    EXPECT_EQ(store.textId(0, 0), store.textId(0, 6));
+    EXPECT_EQ(store.textId(0, 2), store.textId(0, 8));
+    EXPECT_NE(store.textId(0, 0), store.textId(0, 2));
+}
+
+// Rows read ahead on a thread of their own come as the source gives them, across many blocks; a
+// statement that fails part way gives the rows before the failure and then its error; a stop from
+// the poll ends a long read, and a source dropped part way through ends its thread.
+TEST(DataStore, RowsReadAheadComeAsTheSourceGivesThem)
+{
+    fixture::Database db;
+    const auto connection = db.connect();
+    const QString numbers =
+        u"WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "_s;
+    const QString rows =
+        numbers.arg(7000) +
+        u"SELECT i, 'T' || (i / 3), CASE WHEN i % 5 = 0 THEN NULL ELSE i * 0.25 END FROM n"_s;
+    const std::vector<report::ColumnKind> kinds{
+        report::ColumnKind::Number, report::ColumnKind::Text, report::ColumnKind::Number};
+    report::DataStore direct, ahead;
+    {
+        const auto source = report::makeCommandRowSource(*connection, rows);
+        direct.setColumns(source->columnNames(), kinds);
+        EXPECT_FALSE(direct.append(*source, 100000));
+    }
+    {
+        const auto source =
+            report::makeReadAheadRowSource(report::makeCommandRowSource(*connection, rows));
+        ahead.setColumns(source->columnNames(), kinds);
+        EXPECT_FALSE(ahead.append(*source, 100000));
+        EXPECT_FALSE(source->next());
+    }
+    ASSERT_EQ(direct.rowCount(), 7000u);
+    ASSERT_EQ(ahead.rowCount(), 7000u);
+    for (std::size_t r = 0; r < 7000; ++r)
+        for (int c = 0; c < 3; ++c)
+            ASSERT_EQ(ahead.text(c, r), direct.text(c, r)) << r << ' ' << c;
+    EXPECT_EQ(ahead.text(1, 6999), u"T2333"_s);
+    EXPECT_TRUE(ahead.isNull(2, 4));
+
+    {
+        // abs() of the smallest integer overflows when the 5000th row is computed.
+        const auto source = report::makeReadAheadRowSource(report::makeCommandRowSource(
+            *connection, numbers.arg(7000) +
+                             u"SELECT CASE WHEN i = 5000 THEN abs(-9223372036854775807 - 1) "
+                             "ELSE i END FROM n"_s));
+        report::DataStore store;
+        store.setColumns(source->columnNames(), {report::ColumnKind::Number});
+        EXPECT_THROW(store.append(*source, 100000), db::Error);
+        EXPECT_EQ(store.rowCount(), 4999u);
+        EXPECT_EQ(store.number(0, 4998), 4999.0);
+    }
+
+    const QString endless = numbers.arg(2000000000) + u"SELECT i, 'x' || i FROM n"_s;
+    {
+        const auto source =
+            report::makeReadAheadRowSource(report::makeCommandRowSource(*connection, endless));
+        std::size_t read = 0;
+        source->setPoll([&read] { return read > 10000; });
+        report::DataStore store;
+        store.setColumns(source->columnNames(), {});
+        EXPECT_THROW(
+            for (;;) {
+                store.append(*source, 1000);
+                read = store.rowCount();
+            },
+            db::Error);
+        EXPECT_GT(store.rowCount(), 10000u);
+    }
+    {
+        const auto source =
+            report::makeReadAheadRowSource(report::makeCommandRowSource(*connection, endless));
+        ASSERT_TRUE(source->next());
+        EXPECT_EQ(source->cell(0).number, 1.0);
+    }
+    // Rows through a Qt query stay on the thread that owns its connection.
+    auto query = report::makeQueryRowSource(connection->run(u"SELECT 1"_s));
+    const report::RowSource *given = query.get();
+    EXPECT_EQ(report::makeReadAheadRowSource(std::move(query)).get(), given);
+}
+
 class Grouping : public ::testing::Test
 {
 protected:
@@ -784,6 +889,43 @@ protected:
         return detailed(aliases, period);
     }
 };
+
+// However many lines come before it, a group's heading (or two headings in a row, a client's and
+// its first month's) never ends a page: it goes over with its first line.
+TEST_F(Grouping, AGroupHeadingNeverEndsAPage)
+{
+    int headingsOverTheFoot = 0;
+    for (int before = 40; before <= 130; ++before) {
+        SCOPED_TRACE(before);
+        db.exec(u"DELETE FROM R"_s);
+        db.exec(u"INSERT INTO R WITH RECURSIVE n(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM n "
+                "WHERE x < %1) SELECT 'A' || x, '2003-05-02', '2003-06-15', 1, 2, 0, 19, 1, 'CA', "
+                "1, 'P1', 'A0; Primul', 'Grupa A' FROM n"_s.arg(before));
+        db.exec(u"INSERT INTO R VALUES ('B1','2003-05-03','2003-06-15',1,2,0,19,1,'CB',1,'P1',"
+                "'B1; Doi','Grupa A'),('B2','2003-06-04','2003-06-15',1,2,0,19,1,'CB',1,'P1',"
+                "'B1; Doi','Grupa A'),('B3','2003-06-05','2003-06-15',1,2,0,19,1,'CB',1,'P1',"
+                "'B1; Doi','Grupa A')"_s);
+        auto r = detailed({u"CodClientG"_s, u"DataG"_s});
+        report::Layout &layout = r->layout();
+        for (int p = 0; p < layout.pageCount(); ++p) {
+            const std::vector<report::Band> bands = layout.pageBands(p);
+            auto last = std::find_if(bands.rbegin(), bands.rend(), [](const report::Band &b) {
+                return b.type != report::Band::Type::PageFooter;
+            });
+            ASSERT_NE(last, bands.rend());
+            EXPECT_NE(last->type, report::Band::Type::GroupHeader) << "page " << p + 1;
+            // The case is met when the second client's heading opens the next page though the
+            // heading alone would have fitted at the foot of this one.
+            const double room = bands.back().y - (last->y + last->height);
+            if (p + 1 < layout.pageCount() && room >= 12)
+                for (const report::Band &b : layout.pageBands(p + 1))
+                    if (b.type == report::Band::Type::GroupHeader && !b.continued && b.level == 0 &&
+                        b.index == 1)
+                        ++headingsOverTheFoot;
+        }
+    }
+    EXPECT_GT(headingsOverTheFoot, 0);
+}
 
 QString pageText(report::Layout &layout, int page)
 {

@@ -358,6 +358,32 @@ protected:
                     return p;
         return -1;
     }
+    // Find next visits every place that holds the needle in page order, then wraps to the first.
+    void expectFindVisitsEveryPlace(const QStringList &needles)
+    {
+        for (const QString &needle : needles) {
+            SCOPED_TRACE(needle.toStdString());
+            std::vector<std::pair<int, QString>> places;
+            const int laidOut = report->layout().pageCount();
+            for (int p = 0; p < laidOut; ++p)
+                for (const report::Item &it : report->layout().pageItems(p))
+                    if (it.kind != report::Item::Kind::Line &&
+                        it.text.contains(needle, Qt::CaseInsensitive))
+                        places.emplace_back(p, it.text);
+            crw.firstPage();
+            for (std::size_t i = 0; i <= places.size(); ++i) {
+                const bool found = search(needle);
+                if (places.empty()) {
+                    EXPECT_FALSE(found);
+                    break;
+                }
+                ASSERT_TRUE(found) << i;
+                const auto &[page, text] = places[i % places.size()];
+                EXPECT_EQ(crw.currentHit().page, page) << i;
+                EXPECT_EQ(crw.currentHit().text, text) << i;
+            }
+        }
+    }
     std::unique_ptr<report::Report> report;
     int pages = 0;
 };
@@ -533,30 +559,24 @@ TEST_F(Viewer, EscapeAndAltOStopALoadFromTheKeyboard)
 // in page order and then wraps to the first: the places are read from the pages themselves.
 TEST_F(LongViewer, FindNextVisitsEveryPlaceInPageOrderAndWraps)
 {
-    const QString needles[] = {u"m599"_s, u"ultimul"_s,      u"mijloc"_s,       u"1.200"_s,
-                               u"1200"_s, u"Pagina 4 din"_s, u"TOTAL GENERAL"_s};
-    for (const QString &needle : needles) {
-        SCOPED_TRACE(needle.toStdString());
-        std::vector<std::pair<int, QString>> places;
-        const int laidOut = report->layout().pageCount();
-        for (int p = 0; p < laidOut; ++p)
-            for (const report::Item &it : report->layout().pageItems(p))
-                if (it.kind != report::Item::Kind::Line &&
-                    it.text.contains(needle, Qt::CaseInsensitive))
-                    places.emplace_back(p, it.text);
-        crw.firstPage();
-        for (std::size_t i = 0; i <= places.size(); ++i) {
-            const bool found = search(needle);
-            if (places.empty()) {
-                EXPECT_FALSE(found);
-                break;
-            }
-            ASSERT_TRUE(found) << i;
-            const auto &[page, text] = places[i % places.size()];
-            EXPECT_EQ(crw.currentHit().page, page) << i;
-            EXPECT_EQ(crw.currentHit().text, text) << i;
-        }
-    }
+    expectFindVisitsEveryPlace({u"m599"_s, u"ultimul"_s, u"mijloc"_s, u"1.200"_s, u"1200"_s,
+                                u"Pagina 4 din"_s, u"TOTAL GENERAL"_s});
+}
+
+// Lines deep in the report that differ from the rest by a date, a long figure or a document: a
+// search finds each of them in its place, whether it reads texts, dates or figures.
+TEST_F(LongViewer, FindReachesLinesThatDifferDeepInTheReport)
+{
+    sales.file.exec(
+        "UPDATE R SET DataF = '2004-02-17', Cantitatea = 123456 WHERE Document = 'M300';"
+        "UPDATE R SET DataPlatii = '2005-11-09', Pret = 98.7654 WHERE Document = 'M450';"
+        "UPDATE R SET Document = 'Doc-450x' WHERE Document = 'M451';");
+    crw.setReport(nullptr);
+    report = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
+    show(*report);
+    pages = report->layout().pageCount();
+    expectFindVisitsEveryPlace({u"17.02.2004"_s, u"2004"_s, u"11.2005"_s, u"23456"_s, u"9876"_s,
+                                u"98,77"_s, u"doc-450"_s, u"450"_s, u"9999999"_s});
 }
 
 // Counts to n before the first line comes: SQLite works a while without a row to give.
