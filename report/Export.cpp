@@ -61,6 +61,13 @@ void csvField(QByteArray &out, const QString &text)
     appendField(out, text.toUtf8());
 }
 
+// Writes a value of at most the given digits, led by zeros, into text at the given place.
+void putDigits(char *text, int at, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        text[at + i] = char('0' + value % 10);
+}
+
 // A day as ISO 8601 text (2026-01-03), the bytes QDate gives for it, written without its
 // general formatting since a detailed report holds three dates a line.
 void appendIsoDate(QByteArray &out, qint64 julianDay)
@@ -73,13 +80,9 @@ void appendIsoDate(QByteArray &out, qint64 julianDay)
         return;
     }
     char text[] = "0000-00-00";
-    auto put = [&text](int at, int value, int digits) {
-        for (int i = digits - 1; i >= 0; --i, value /= 10)
-            text[at + i] = char('0' + value % 10);
-    };
-    put(0, y, 4);
-    put(5, m, 2);
-    put(8, d, 2);
+    putDigits(text, 0, y, 4);
+    putDigits(text, 5, m, 2);
+    putDigits(text, 8, d, 2);
     out.append(text, 10);
 }
 
@@ -239,10 +242,19 @@ struct SpreadsheetCsv
     void date(QByteArray &out, qint64 day) const
     {
         const QDate d = QDate::fromJulianDay(day);
-        char buffer[16];
-        const int n =
-            std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", d.day(), d.month(), d.year());
-        out.append(buffer, n);
+        int y = 0, m = 0, dd = 0;
+        d.getDate(&y, &m, &dd);
+        if (y < 1 || y > 9999) {
+            char buffer[32];
+            const int n = std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", dd, m, y);
+            out.append(buffer, n);
+            return;
+        }
+        char text[] = "00.00.0000";
+        putDigits(text, 0, dd, 2);
+        putDigits(text, 3, m, 2);
+        putDigits(text, 6, y, 4);
+        out.append(text, 10);
     }
     QByteArray text(const QString &text) const { return spreadsheetText(text); }
 };

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -85,11 +86,51 @@ QString formatNumber(double value, int decimals)
     return negative ? u'-' + grouped : grouped;
 }
 
+namespace {
+
+// Writes the scaled figure's digits with the point before the last decimals.
+char *writeScaled(char *out, bool negative, std::uint64_t scaled, int decimals, char point)
+{
+    char reversed[24];
+    int n = 0;
+    do {
+        reversed[n++] = char('0' + scaled % 10);
+        scaled /= 10;
+    } while (scaled != 0 || n <= decimals);
+    if (negative)
+        *out++ = '-';
+    for (int i = n - 1; i >= 0; --i) {
+        if (i == decimals - 1)
+            *out++ = point;
+        *out++ = reversed[i];
+    }
+    return out;
+}
+
+} // namespace
+
 char *writeDecimal(char *buffer, double value, int decimals, char point)
 {
     if (!std::isfinite(value))
         return buffer;
     const int keep = std::clamp(decimals, 0, 30);
+    // Most figures lie far from a half at the last decimal kept: there the binary value rounds as
+    // its shortest decimal text does, and the digits are written without that text. Within the
+    // bound the scaled value is off by a few thousandths at most, well inside the margin.
+    constexpr double kScales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    constexpr double kFastBound = 0x1p43;
+    constexpr double kHalfMargin = 1.0 / 64;
+    if (keep < int(std::size(kScales))) {
+        const double scaled = std::fabs(value) * kScales[keep];
+        if (scaled < kFastBound) {
+            const double whole = std::floor(scaled);
+            const double rest = scaled - whole;
+            if (std::fabs(rest - 0.5) > kHalfMargin) {
+                const auto rounded = std::uint64_t(whole) + (rest > 0.5 ? 1 : 0);
+                return writeScaled(buffer, value < 0 && rounded != 0, rounded, keep, point);
+            }
+        }
+    }
     char digits[kDecimalBufferSize];
     const auto result =
         std::to_chars(digits, digits + sizeof digits, std::fabs(value), std::chars_format::fixed);

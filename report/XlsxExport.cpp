@@ -4,22 +4,18 @@
 #include "report/Exporters.h"
 #include "report/FlatTable.h"
 #include "report/Format.h"
-#include "report/OutputFile.h"
 #include "report/Report.h"
-
-#include <xlsxwriter.h>
+#include "report/ZipStream.h"
 
 #include <QDate>
-#include <QFile>
 
 #include <algorithm>
-#include <cerrno>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
 #include <cstdio>
-#include <cstring>
 #include <map>
-
-#include <fcntl.h>
-#include <unistd.h>
+#include <utility>
 
 using namespace Qt::StringLiterals;
 
@@ -51,35 +47,121 @@ QByteArray cellText(const QString &text)
         .toUtf8();
 }
 
-// libxlsxwriter names its files in English lines of its own on standard error; the module's
-// message says what failed, so they are kept off it.
-class QuietStandardError
+// zlib's fastest level: a sheet's XML is mostly repeated markup, which the fastest level already
+// packs to about a tenth, and the archive is written in the time the table takes to walk.
+constexpr int kCompression = 1;
+// Sheet XML goes to the compressing thread in blocks of about this many bytes.
+constexpr qsizetype kBlock = 1 << 20;
+
+// The letters of a 0-based column: A, B, ..., Z, AA, ...
+QByteArray columnLetters(int column)
 {
-public:
-    QuietStandardError()
-    {
-        std::fflush(stderr);
-        m_saved = ::dup(STDERR_FILENO);
-        const int null = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
-        if (m_saved >= 0 && null >= 0)
-            ::dup2(null, STDERR_FILENO);
-        if (null >= 0)
-            ::close(null);
-    }
-    ~QuietStandardError()
-    {
-        std::fflush(stderr);
-        if (m_saved >= 0) {
-            ::dup2(m_saved, STDERR_FILENO);
-            ::close(m_saved);
+    QByteArray letters;
+    for (int c = column + 1; c > 0; c = (c - 1) / 26)
+        letters.prepend(char('A' + (c - 1) % 26));
+    return letters;
+}
+
+void appendNumber(QByteArray &out, double value)
+{
+    char buffer[32];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, r.ptr - buffer);
+}
+
+void appendInteger(QByteArray &out, std::uint64_t value)
+{
+    char buffer[24];
+    const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+    out.append(buffer, r.ptr - buffer);
+}
+
+// XML text with the markup characters escaped; an attribute's quotes as well.
+QByteArray xmlEscaped(const QByteArray &utf8)
+{
+    QByteArray out;
+    out.reserve(utf8.size());
+    for (const char c : utf8) {
+        switch (c) {
+        case '&':
+            out += "&amp;";
+            break;
+        case '<':
+            out += "&lt;";
+            break;
+        case '>':
+            out += "&gt;";
+            break;
+        case '"':
+            out += "&quot;";
+            break;
+        default:
+            out += c;
         }
     }
-    QuietStandardError(const QuietStandardError &) = delete;
-    QuietStandardError &operator=(const QuietStandardError &) = delete;
+    return out;
+}
 
-private:
-    int m_saved = -1;
-};
+bool isHex(char c)
+{
+    return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// A text cell as the sheet's XML holds it: markup characters escaped, and a character XML cannot
+// hold (a control character, U+FFFE, U+FFFF) written as the spreadsheet's escape _xHHHH_, which
+// gives the character back on opening; an underscore that would read as such an escape is itself
+// escaped, so a name holding "_x0041_" stays as it is.
+QByteArray cellXml(const QString &text)
+{
+    const QByteArray utf8 = cellText(text);
+    QByteArray out;
+    out.reserve(utf8.size() + 40);
+    const bool spaced = !text.isEmpty() && (text.front().isSpace() || text.back().isSpace());
+    out += spaced ? "<is><t xml:space=\"preserve\">" : "<is><t>";
+    auto escape = [&out](unsigned code) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "%04X", code);
+        out += "_x";
+        out += hex;
+        out += '_';
+    };
+    const qsizetype n = utf8.size();
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(utf8[i]);
+        if (c == '&') {
+            out += "&amp;";
+        } else if (c == '<') {
+            out += "&lt;";
+        } else if (c == '>') {
+            out += "&gt;";
+        } else if (c < 0x20 && c != '\t' && c != '\n') {
+            escape(c);
+        } else if (c == 0xEF && i + 2 < n && static_cast<unsigned char>(utf8[i + 1]) == 0xBF &&
+                   (static_cast<unsigned char>(utf8[i + 2]) & 0xFE) == 0xBE) {
+            escape(static_cast<unsigned char>(utf8[i + 2]) == 0xBE ? 0xFFFE : 0xFFFF);
+            i += 2;
+        } else if (c == '_' && i + 6 < n && utf8[i + 1] == 'x' && isHex(utf8[i + 2]) &&
+                   isHex(utf8[i + 3]) && isHex(utf8[i + 4]) && isHex(utf8[i + 5]) &&
+                   utf8[i + 6] == '_') {
+            escape('_');
+        } else {
+            out += char(c);
+        }
+    }
+    out += "</t></is>";
+    return out;
+}
+
+// The width a spreadsheet stores for a column that shows the given number of characters: the
+// characters at 7 pixels, 5 pixels of margin, in 256ths of a character.
+double storedWidth(double characters)
+{
+    if (characters <= 0)
+        return 0;
+    const double pixels =
+        characters < 1 ? std::floor(characters * 12 + 0.5) : std::floor(characters * 7 + 0.5) + 5;
+    return std::floor(pixels / 7 * 256) / 256;
+}
 
 enum class Kind { Text, WholeNumber, Number, Date };
 
@@ -88,11 +170,12 @@ struct Column
     Kind kind = Kind::Text;
     int decimals = 2;
     bool percent = false;
-    lxw_format *format = nullptr;
+    int style = 0; // the cell format's index in the styles, 0 for none
     double width = 0;
+    QByteArray reference; // the column's letters
     // The last text written, since group labels and codes repeat from line to line.
     QString lastText;
-    QByteArray lastUtf8;
+    QByteArray lastXml;
     double lastNumber = 0;
 };
 
@@ -111,91 +194,248 @@ QByteArray numberFormat(const QString &name, int decimals)
     return "#,##0." + QByteArray(decimals, '0');
 }
 
-class Workbook
+// The styles of the book: the default cell, bold titles, then one per number pattern.
+class Styles
 {
 public:
-    explicit Workbook(OutputFile &file) : m_file(file)
+    static constexpr int kBold = 1;
+    int forPattern(const QByteArray &pattern)
     {
-        lxw_workbook_options options{};
-        options.constant_memory = LXW_TRUE;
-        m_path = QFile::encodeName(file.writePath());
-        const QuietStandardError quiet;
-        m_book = workbook_new_opt(m_path.constData(), &options);
-        if (!m_book)
-            file.fail(u"registrul XLSX nu poate fi creat"_s);
+        for (std::size_t i = 0; i < m_patterns.size(); ++i)
+            if (m_patterns[i] == pattern)
+                return int(i) + 2;
+        m_patterns.push_back(pattern);
+        return int(m_patterns.size()) + 1;
     }
-    ~Workbook()
+    QByteArray xml() const
     {
-        if (m_book) {
-            const QuietStandardError quiet;
-            workbook_close(m_book);
+        QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
+                         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
+                         "2006/main\">";
+        if (!m_patterns.empty()) {
+            out += "<numFmts count=\"" + QByteArray::number(m_patterns.size()) + "\">";
+            for (std::size_t i = 0; i < m_patterns.size(); ++i)
+                out += "<numFmt numFmtId=\"" + QByteArray::number(164 + i) + "\" formatCode=\"" +
+                       xmlEscaped(m_patterns[i]) + "\"/>";
+            out += "</numFmts>";
         }
-    }
-    lxw_workbook *get() const { return m_book; }
-    void close()
-    {
-        errno = 0;
-        lxw_error error;
-        int reason;
-        {
-            const QuietStandardError quiet;
-            error = workbook_close(m_book);
-            reason = errno;
-        }
-        m_book = nullptr;
-        if (error != LXW_NO_ERROR)
-            m_file.fail(reason != 0 ? QString::fromLocal8Bit(std::strerror(reason))
-                                    : QString::fromUtf8(lxw_strerror(error)));
+        out += "<fonts count=\"2\">"
+               "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+               "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+               "</fonts>"
+               "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+               "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+               "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+               "</borders>"
+               "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+               "borderId=\"0\"/></cellStyleXfs>";
+        out += "<cellXfs count=\"" + QByteArray::number(m_patterns.size() + 2) + "\">";
+        out += "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>";
+        out += "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+               "applyFont=\"1\"/>";
+        for (std::size_t i = 0; i < m_patterns.size(); ++i)
+            out += "<xf numFmtId=\"" + QByteArray::number(164 + i) +
+                   "\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+                   "applyNumberFormat=\"1\"/>";
+        out += "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+               "builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\"/>"
+               "</styleSheet>";
+        return out;
     }
 
 private:
-    OutputFile &m_file;
-    QByteArray m_path;
-    lxw_workbook *m_book = nullptr;
+    std::vector<QByteArray> m_patterns;
 };
 
-void writeParameters(lxw_workbook *book, lxw_format *bold, const Report &report)
+constexpr char kXmlDeclaration[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr char kMainNamespaces[] =
+    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
+// A sheet's XML up to its first data row: the view with the frozen title row, the columns'
+// widths, and the title row itself.
+QByteArray sheetHead(bool selected, bool frozen, const std::vector<double> &widths,
+                     const QByteArray &titleRow)
 {
-    lxw_worksheet *sheet = workbook_add_worksheet(book, "Parametri");
+    QByteArray out = kXmlDeclaration;
+    out += "<worksheet ";
+    out += kMainNamespaces;
+    out += "><sheetViews><sheetView ";
+    if (selected)
+        out += "tabSelected=\"1\" ";
+    out += "workbookViewId=\"0\">";
+    if (frozen)
+        out += "<pane ySplit=\"1\" topLeftCell=\"A2\" activePane=\"bottomLeft\" "
+               "state=\"frozen\"/><selection pane=\"bottomLeft\"/>";
+    out += "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/>";
+    if (!widths.empty()) {
+        out += "<cols>";
+        for (std::size_t c = 0; c < widths.size(); ++c) {
+            const QByteArray index = QByteArray::number(c + 1);
+            out += "<col min=\"" + index + "\" max=\"" + index + "\" width=\"";
+            appendNumber(out, storedWidth(widths[c]));
+            out += "\" customWidth=\"1\"/>";
+        }
+        out += "</cols>";
+    }
+    out += "<sheetData>";
+    out += titleRow;
+    return out;
+}
+
+QByteArray sheetTail(const QByteArray &filter)
+{
+    QByteArray out = "</sheetData>";
+    if (!filter.isEmpty())
+        out += "<autoFilter ref=\"" + filter + "\"/>";
+    out += "<pageMargins left=\"0.7\" right=\"0.7\" top=\"0.75\" bottom=\"0.75\" "
+           "header=\"0.3\" footer=\"0.3\"/></worksheet>";
+    return out;
+}
+
+// A row of bold titles as the sheet's first row.
+QByteArray titleRow(const QStringList &titles, const std::vector<Column> &columns)
+{
+    QByteArray out = "<row r=\"1\">";
+    for (qsizetype i = 0; i < titles.size(); ++i)
+        out += "<c r=\"" + columns[std::size_t(i)].reference + "1\" s=\"1\" t=\"inlineStr\">" +
+               cellXml(titles[i]) + "</c>";
+    out += "</row>";
+    return out;
+}
+
+struct Sheet
+{
+    QByteArray name;
+    QByteArray filter; // the filtered range, "A1:O6"; empty for a sheet without one
+};
+
+QByteArray parametersSheet(const Report &report)
+{
     Report::Parameters lines = report.requestParameters();
     lines.insert(lines.begin(), {u"Raport"_s, report.title(), {}});
     lines.push_back({u"Generat la"_s, report.printDate().toString(u"dd.MM.yyyy HH:mm"_s), {}});
-    const char *titles[] = {"Parametru", "Valoare", "Cod"};
+    std::vector<Column> columns(3);
+    for (int c = 0; c < 3; ++c)
+        columns[std::size_t(c)].reference = columnLetters(c);
+    const QStringList titles{u"Parametru"_s, u"Valoare"_s, u"Cod"_s};
     qsizetype widths[] = {9, 7, 3};
-    for (lxw_col_t c = 0; c < 3; ++c)
-        worksheet_write_string(sheet, 0, c, titles[c], bold);
-    lxw_row_t row = 1;
+    QByteArray rows;
+    int row = 2;
     for (const Report::Parameter &line : lines) {
         const QString *cells[] = {&line.label, &line.value, &line.code};
-        for (lxw_col_t c = 0; c < 3; ++c) {
+        const QByteArray number = QByteArray::number(row);
+        rows += "<row r=\"" + number + "\">";
+        for (std::size_t c = 0; c < 3; ++c) {
             if (cells[c]->isEmpty())
                 continue;
-            worksheet_write_string(sheet, row, c, cellText(*cells[c]).constData(), nullptr);
+            rows += "<c r=\"" + columns[c].reference + number + "\" t=\"inlineStr\">" +
+                    cellXml(*cells[c]) + "</c>";
             widths[c] = std::max(widths[c], cells[c]->size());
         }
+        rows += "</row>";
         ++row;
     }
-    for (lxw_col_t c = 0; c < 3; ++c)
-        worksheet_set_column(sheet, c, c, std::min(kMaxWidth * 2, double(widths[c]) + 2), nullptr);
+    std::vector<double> shown;
+    for (const qsizetype w : widths)
+        shown.push_back(std::min(kMaxWidth * 2, double(w) + 2));
+    return sheetHead(false, false, shown, titleRow(titles, columns)) + rows + sheetTail({});
+}
+
+// The parts that tie the sheets together: content types, relationships, the workbook.
+void writePackage(ZipStream &zip, const std::vector<Sheet> &sheets, const QByteArray &styles)
+{
+    const auto sheetCount = qsizetype(sheets.size());
+    QByteArray types = kXmlDeclaration;
+    types += "<Types xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\">"
+             "<Default Extension=\"rels\" ContentType=\"application/"
+             "vnd.openxmlformats-package.relationships+xml\"/>"
+             "<Default Extension=\"xml\" ContentType=\"application/xml\"/>"
+             "<Override PartName=\"/xl/workbook.xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.spreadsheetml.sheet.main+xml\"/>"
+             "<Override PartName=\"/xl/styles.xml\" ContentType=\"application/"
+             "vnd.openxmlformats-officedocument.spreadsheetml.styles+xml\"/>";
+    for (qsizetype i = 1; i <= sheetCount; ++i)
+        types += "<Override PartName=\"/xl/worksheets/sheet" + QByteArray::number(i) +
+                 ".xml\" ContentType=\"application/"
+                 "vnd.openxmlformats-officedocument.spreadsheetml.worksheet+xml\"/>";
+    types += "</Types>";
+
+    QByteArray rootRels = kXmlDeclaration;
+    rootRels += "<Relationships "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">"
+                "<Relationship Id=\"rId1\" Type=\"http://schemas.openxmlformats.org/"
+                "officeDocument/2006/relationships/officeDocument\" Target=\"xl/workbook.xml\"/>"
+                "</Relationships>";
+
+    QByteArray bookRels = kXmlDeclaration;
+    bookRels += "<Relationships "
+                "xmlns=\"http://schemas.openxmlformats.org/package/2006/relationships\">";
+    for (qsizetype i = 1; i <= sheetCount; ++i)
+        bookRels += "<Relationship Id=\"rId" + QByteArray::number(i) +
+                    "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/"
+                    "relationships/worksheet\" Target=\"worksheets/sheet" +
+                    QByteArray::number(i) + ".xml\"/>";
+    bookRels += "<Relationship Id=\"rId" + QByteArray::number(sheetCount + 1) +
+                "\" Type=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships/"
+                "styles\" Target=\"styles.xml\"/></Relationships>";
+
+    QByteArray book = kXmlDeclaration;
+    book += "<workbook ";
+    book += kMainNamespaces;
+    book += "><bookViews><workbookView/></bookViews><sheets>";
+    for (qsizetype i = 0; i < sheetCount; ++i)
+        book += "<sheet name=\"" + xmlEscaped(sheets[std::size_t(i)].name) + "\" sheetId=\"" +
+                QByteArray::number(i + 1) + "\" r:id=\"rId" + QByteArray::number(i + 1) + "\"/>";
+    book += "</sheets>";
+    // A filtered range is also named, as a spreadsheet names it when it sets a filter itself.
+    QByteArray names;
+    for (qsizetype i = 0; i < sheetCount; ++i) {
+        const Sheet &sheet = sheets[std::size_t(i)];
+        if (sheet.filter.isEmpty())
+            continue;
+        const QByteArray range = sheet.filter;
+        const qsizetype colon = range.indexOf(':');
+        auto absolute = [](const QByteArray &cell) {
+            qsizetype digits = 0;
+            while (digits < cell.size() && !(cell[digits] >= '0' && cell[digits] <= '9'))
+                ++digits;
+            return '$' + cell.left(digits) + '$' + cell.mid(digits);
+        };
+        names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" +
+                 QByteArray::number(i) + "\" hidden=\"1\">" +
+                 xmlEscaped("'" + QByteArray(sheet.name).replace("'", "''") + "'!" +
+                            absolute(range.left(colon)) + ':' + absolute(range.mid(colon + 1))) +
+                 "</definedName>";
+    }
+    if (!names.isEmpty())
+        book += "<definedNames>" + names + "</definedNames>";
+    book += "</workbook>";
+
+    const std::pair<const char *, const QByteArray *> parts[] = {
+        {"[Content_Types].xml", &types}, {"_rels/.rels", &rootRels},
+        {"xl/workbook.xml", &book},      {"xl/_rels/workbook.xml.rels", &bookRels},
+        {"xl/styles.xml", &styles},
+    };
+    for (const auto &[name, bytes] : parts) {
+        zip.beginEntry(name);
+        zip.write(*bytes);
+        zip.endEntry();
+    }
 }
 
 } // namespace
 
 void writeXlsx(Report &report, OutputFile &file)
 {
-    Workbook workbook(file);
-    lxw_workbook *book = workbook.get();
     FlatTable table(report);
-    lxw_format *bold = workbook_add_format(book);
-    format_set_bold(bold);
-
-    // One format per number pattern: the library looks up again, on every cell, a format equal to
-    // one it already holds, so columns with the same pattern share one.
-    std::map<QByteArray, lxw_format *> formats;
+    Styles styles;
     std::vector<Column> columns(table.columns().size());
     for (std::size_t c = 0; c < columns.size(); ++c) {
         const FlatColumn &info = table.columns()[c];
         Column &column = columns[c];
+        column.reference = columnLetters(int(c));
         QByteArray pattern;
         if (info.decimals == -2) {
             column.kind = Kind::Date;
@@ -215,58 +455,107 @@ void writeXlsx(Report &report, OutputFile &file)
             column.kind = Kind::WholeNumber;
             pattern = "0";
         }
-        if (!pattern.isEmpty()) {
-            lxw_format *&format = formats[pattern];
-            if (!format) {
-                format = workbook_add_format(book);
-                format_set_num_format(format, pattern.constData());
-            }
-            column.format = format;
-        }
+        if (!pattern.isEmpty())
+            column.style = styles.forPattern(pattern);
         column.width = double(info.title().size()) + 3; // room for the filter's button
     }
+    const QByteArray titles = titleRow(table.titles(), columns);
+    const QByteArray lastColumn =
+        columnLetters(int(std::max<qsizetype>(table.header().size(), 1) - 1));
 
+    ZipStream zip(file, kCompression);
     const QByteArray kind = report.definition().summary ? "Sumar" : "Detaliat";
-    std::vector<std::pair<lxw_worksheet *, lxw_row_t>> sheets;
-    lxw_worksheet *sheet = nullptr;
-    lxw_row_t row = 0;
+    std::vector<Sheet> sheets;
+    std::vector<double> widths;
+    QByteArray out;
+    out.reserve(kBlock + (1 << 16));
+    std::uint64_t row = 1; // the 1-based row of the last line written
     std::size_t line = 0;
-    // A sheet holds 1,048,576 rows; longer reports continue on the next sheet.
-    auto newSheet = [&]() {
-        if (sheet)
-            sheets.push_back({sheet, row - 1});
+    bool started = false; // whether the sheet's entry has begun; rows wait for the widths first
+    // The sheet's beginning is written once the first lines have measured the columns.
+    auto start = [&]() {
+        if (widths.empty())
+            for (const Column &c : columns)
+                widths.push_back(std::min(kMaxWidth, c.width));
+        zip.beginEntry("xl/worksheets/sheet" + QByteArray::number(qsizetype(sheets.size()) + 1) +
+                       ".xml");
+        zip.write(sheetHead(sheets.empty(), true, widths, titles));
+        started = true;
+    };
+    auto endSheet = [&]() {
+        if (!started)
+            start();
+        zip.write(std::exchange(out, QByteArray()));
+        out.reserve(kBlock + (1 << 16));
         const QByteArray name =
             sheets.empty() ? kind : kind + ' ' + QByteArray::number(qsizetype(sheets.size()) + 1);
-        sheet = workbook_add_worksheet(book, name.constData());
-        for (int i = 0; i < table.titles().size(); ++i)
-            worksheet_write_string(sheet, 0, lxw_col_t(i), table.titles()[i].toUtf8().constData(),
-                                   bold);
-        worksheet_freeze_panes(sheet, 1, 0);
+        sheets.push_back(
+            {name,
+             "A1:" + lastColumn + QByteArray::number(qulonglong(std::max<std::uint64_t>(row, 2)))});
+        zip.write(sheetTail(sheets.back().filter));
+        zip.endEntry();
+        started = false;
         row = 1;
     };
-    newSheet();
+    QByteArray rowNumber;
+    auto reference = [&](const Column &column, int style, const char *type) {
+        out += "<c r=\"";
+        out += column.reference;
+        out += rowNumber;
+        if (style != 0) {
+            out += "\" s=\"";
+            appendInteger(out, std::uint64_t(style));
+        }
+        out += '"';
+        if (type) {
+            out += " t=\"";
+            out += type;
+            out += '"';
+        }
+        out += '>';
+    };
+    auto beginRow = [&]() {
+        ++row;
+        rowNumber.clear();
+        appendInteger(rowNumber, row);
+        out += "<row r=\"";
+        out += rowNumber;
+        out += "\">";
+    };
+    bool rowOpen = false;
 
     table.walk(
         [&](int c, FlatCell type, double number, const QString &text) {
+            if (!rowOpen) {
+                beginRow();
+                rowOpen = true;
+            }
             Column &column = columns[std::size_t(c)];
-            const lxw_col_t col = lxw_col_t(c);
             const bool measure = line < kMeasuredLines;
             switch (type) {
             case FlatCell::Null:
                 return;
             case FlatCell::Date:
-                worksheet_write_number(sheet, row, col, number - double(kSerialEpoch),
-                                       column.format);
+                reference(column, column.style, nullptr);
+                out += "<v>";
+                appendNumber(out, number - double(kSerialEpoch));
+                out += "</v></c>";
                 if (measure)
                     column.width = std::max(column.width, 12.0);
                 return;
-            case FlatCell::Number:
-                worksheet_write_number(sheet, row, col, column.percent ? number / 100.0 : number,
-                                       column.format);
+            case FlatCell::Number: {
+                const double value = column.percent ? number / 100.0 : number;
+                if (!std::isfinite(value))
+                    return;
+                reference(column, column.style, nullptr);
+                out += "<v>";
+                appendNumber(out, value);
+                out += "</v></c>";
                 if (measure)
                     column.width = std::max(
                         column.width, double(formatNumber(number, column.decimals).size()) + 2);
                 return;
+            }
             case FlatCell::Text:
                 if (text.isEmpty())
                     return;
@@ -275,33 +564,47 @@ void writeXlsx(Report &report, OutputFile &file)
                     if (column.kind == Kind::WholeNumber)
                         column.lastNumber = double(text.toLongLong());
                     else
-                        column.lastUtf8 = cellText(text);
+                        column.lastXml = cellXml(text);
                 }
-                if (column.kind == Kind::WholeNumber)
-                    worksheet_write_number(sheet, row, col, column.lastNumber, column.format);
-                else
-                    worksheet_write_string(sheet, row, col, column.lastUtf8.constData(), nullptr);
+                if (column.kind == Kind::WholeNumber) {
+                    reference(column, column.style, nullptr);
+                    out += "<v>";
+                    appendNumber(out, column.lastNumber);
+                    out += "</v></c>";
+                } else {
+                    reference(column, 0, "inlineStr");
+                    out += column.lastXml;
+                    out += "</c>";
+                }
                 if (measure)
                     column.width = std::max(column.width, double(text.size()) + 2);
                 return;
             }
         },
         [&]() {
+            if (!rowOpen)
+                beginRow();
+            rowOpen = false;
+            out += "</row>";
             ++line;
-            if (++row == LXW_ROW_MAX)
-                newSheet();
+            if (!started && line >= kMeasuredLines)
+                start();
+            if (started && out.size() >= kBlock) {
+                zip.write(std::exchange(out, QByteArray()));
+                out.reserve(kBlock + (1 << 16));
+            }
+            // A sheet holds 1,048,576 rows; longer reports continue on the next sheet.
+            if (row == 1048576)
+                endSheet();
         });
-    sheets.push_back({sheet, row - 1});
+    endSheet();
 
-    const lxw_col_t lastColumn = lxw_col_t(std::max<qsizetype>(table.header().size(), 1) - 1);
-    for (const auto &[s, lastRow] : sheets) {
-        worksheet_autofilter(s, 0, 0, std::max<lxw_row_t>(lastRow, 1), lastColumn);
-        for (std::size_t c = 0; c < columns.size(); ++c)
-            worksheet_set_column(s, lxw_col_t(c), lxw_col_t(c),
-                                 std::min(kMaxWidth, columns[c].width), nullptr);
-    }
-    writeParameters(book, bold, report);
-    workbook.close();
+    sheets.push_back({"Parametri", {}});
+    zip.beginEntry("xl/worksheets/sheet" + QByteArray::number(qsizetype(sheets.size())) + ".xml");
+    zip.write(parametersSheet(report));
+    zip.endEntry();
+    writePackage(zip, sheets, styles.xml());
+    zip.finish();
 }
 
 } // namespace report

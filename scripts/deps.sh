@@ -5,8 +5,8 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config ninja-build qt6-base-dev libqt6opengl6-dev qt6-charts-dev
   libqt6sql6-sqlite libqt6sql6-odbc libsqlite3-dev unixodbc-dev unixodbc tdsodbc
-  libsqliteodbc libxlsxwriter-dev libgtest-dev xvfb xauth fonts-dejavu-core fonts-liberation
-  poppler-utils unzip python3-sqlglot sqlite3 ccache qt6-l10n-tools qt6-tools-dev libxml2-utils
+  libsqliteodbc libgtest-dev xvfb xauth fonts-dejavu-core fonts-liberation
+  poppler-utils unzip python3-sqlglot python3-openpyxl sqlite3 ccache qt6-l10n-tools qt6-tools-dev libxml2-utils
   man-db zlib1g-dev
   "$@"
 )

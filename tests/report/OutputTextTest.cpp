@@ -14,6 +14,9 @@
 #include "viewer/GroupTreeModel.h"
 
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
@@ -325,6 +328,86 @@ TEST_F(HostileNames, XlsxHoldsTextsAsTextsNeverAsFormulas)
         EXPECT_EQ(document.type, u"inlineStr"_s);
         EXPECT_EQ(document.value, l.document);
     }
+}
+
+// The spreadsheet's own escape for a character its XML cannot hold: _x001B_ is ESC.
+QString spreadsheetUnescaped(const QString &text)
+{
+    static const QRegularExpression escape(u"_x([0-9A-Fa-f]{4})_"_s);
+    QString out;
+    qsizetype from = 0;
+    for (auto it = escape.globalMatch(text); it.hasNext();) {
+        const auto m = it.next();
+        out += text.mid(from, m.capturedStart() - from);
+        out += QChar(char16_t(m.captured(1).toUShort(nullptr, 16)));
+        from = m.capturedEnd();
+    }
+    return out + text.mid(from);
+}
+
+// The book as a spreadsheet library other than ours opens it: every sheet's cells with their types.
+QJsonObject openedBySpreadsheetLibrary(const QString &path)
+{
+    const char *script = R"(
+import datetime, json, sys, openpyxl
+book = openpyxl.load_workbook(sys.argv[1])
+def cell(c):
+    if c.value is None: return None
+    if isinstance(c.value, datetime.datetime): return ["d", c.value.date().isoformat(), c.number_format]
+    if isinstance(c.value, (int, float)): return ["n", c.value, c.number_format]
+    return ["t", c.value, c.number_format, bool(c.font.b)]
+json.dump({s.title: {"rows": [[cell(c) for c in r] for r in s.iter_rows()],
+                     "freeze": s.freeze_panes, "filter": s.auto_filter.ref}
+           for s in book.worksheets}, sys.stdout)
+)";
+    const QString python =
+        QFile::exists(u"/usr/bin/python3"_s) ? u"/usr/bin/python3"_s : u"python3"_s;
+    return QJsonDocument::fromJson(run(python, {u"-c"_s, QString::fromUtf8(script), path}).toUtf8())
+        .object();
+}
+
+TEST_F(HostileNames, XlsxOpensInAnotherSpreadsheetLibraryWithEveryTextAsItWas)
+{
+    const QJsonObject book = openedBySpreadsheetLibrary(exported(report::kFormatXlsx, u"o.xlsx"_s));
+    ASSERT_EQ(book.keys(), (QStringList{u"Detaliat"_s, u"Parametri"_s}));
+    const QJsonObject sheet = book[u"Detaliat"_s].toObject();
+    EXPECT_EQ(sheet[u"freeze"_s].toString(), u"A2"_s);
+    const QJsonArray rows = sheet[u"rows"_s].toArray();
+    ASSERT_EQ(rows.size(), qsizetype(lines().size()) + 1);
+    EXPECT_EQ(sheet[u"filter"_s].toString(), u"A1:N6"_s);
+    const QJsonArray title = rows[0].toArray();
+    EXPECT_EQ(title[0].toArray()[1].toString(), u"Cod Client"_s);
+    EXPECT_TRUE(title[0].toArray()[3].toBool());
+    std::map<QString, QJsonArray> byProduct;
+    for (qsizetype r = 1; r < rows.size(); ++r) {
+        const QJsonArray row = rows[r].toArray();
+        byProduct[spreadsheetUnescaped(row[5].toArray()[1].toString())] = row;
+    }
+    for (const Line &l : lines()) {
+        SCOPED_TRACE(l.product.toStdString());
+        ASSERT_TRUE(byProduct.count(l.product));
+        const QJsonArray row = byProduct[l.product];
+        auto text = [&row](int column) {
+            const QJsonArray c = row[column].toArray();
+            EXPECT_EQ(c[0].toString(), u"t"_s) << column;
+            return spreadsheetUnescaped(c[1].toString());
+        };
+        // Control characters, markup and quotes come back as the database holds them.
+        EXPECT_EQ(text(0), l.code());
+        EXPECT_EQ(row[1].isNull() ? QString() : text(1), l.name());
+        // A document number led by zeros is text, and keeps them.
+        EXPECT_EQ(text(2), l.document);
+        EXPECT_EQ(text(6), l.client);
+        const QJsonArray day = row[3].toArray();
+        EXPECT_EQ(day[0].toString(), u"d"_s);
+        EXPECT_EQ(day[2].toString(), u"dd.mm.yyyy"_s);
+        const QJsonArray value = row[13].toArray();
+        EXPECT_EQ(value[0].toString(), u"n"_s);
+        EXPECT_EQ(value[2].toString(), u"#,##0.00"_s);
+    }
+    const QJsonArray parameters = book[u"Parametri"_s].toObject()[u"rows"_s].toArray();
+    ASSERT_GE(parameters.size(), 2);
+    EXPECT_EQ(parameters[1].toArray()[1].toArray()[1].toString(), report->title());
 }
 
 TEST_F(HostileNames, TextAndHtmlShowControlCharactersAsMarksAndMarkupAsText)

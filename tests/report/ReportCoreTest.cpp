@@ -119,10 +119,27 @@ TEST(Format, FiguresRoundHalfAwayFromZeroOnTheDecimalTheyStandFor)
         {0.5, 0, "1"},
         {-0.5, 0, "-1"},
         {7, 2, "7,00"},
+        // Far from a half, near one, and beyond what a double's scaled cents hold exactly.
+        {47.725, 3, "47,725"},
+        {-1234.56, 2, "-1.234,56"},
+        {0.05, 2, "0,05"},
+        {12.3449999, 2, "12,34"},
+        {123456789.995, 2, "123.456.790,00"},
+        {87960930222.085, 2, "87.960.930.222,09"},
+        {12345678901234.564, 2, "12.345.678.901.234,56"},
+        {0.1234567894, 9, "0,123456789"},
+        {0.1234567895, 9, "0,123456790"},
+        {1.5, 10, "1,5000000000"},
     };
     for (const RoundingCase &c : cases) {
         SCOPED_TRACE(c.printed);
         EXPECT_EQ(report::formatNumber(c.value, c.decimals), QString::fromLatin1(c.printed));
+        // The spreadsheet's CSV writes the same digits, ungrouped.
+        char buffer[report::kDecimalBufferSize];
+        const char *end = report::writeDecimal(buffer, c.value, c.decimals, ',');
+        QByteArray ungrouped(c.printed);
+        ungrouped.replace(".", "");
+        EXPECT_EQ(QByteArray(buffer, end - buffer), ungrouped);
     }
     EXPECT_EQ(report::roundDecimal(1.005, 2), 1.01);
     EXPECT_EQ(report::roundDecimal(-2.675, 2), -2.68);
