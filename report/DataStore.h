@@ -136,6 +136,26 @@ public:
         return m_columns[c].kind == ColumnKind::Text ? m_columns[c].ids[row] : 0;
     }
     const QString &textOf(std::uint32_t id) const { return m_texts[id]; }
+    // Asks the processor to fetch a row's cells ahead of their reading: a report read in its
+    // sorted order visits rows out of place, and each column would otherwise miss the cache.
+    void prefetchRow(std::size_t row) const
+    {
+        for (const Column &col : m_columns) {
+            switch (col.kind) {
+            case ColumnKind::Number:
+                __builtin_prefetch(col.numbers.data() + row);
+                break;
+            case ColumnKind::Date:
+                __builtin_prefetch(col.days.data() + row);
+                break;
+            case ColumnKind::Text:
+                __builtin_prefetch(col.ids.data() + row);
+                break;
+            default:
+                break;
+            }
+        }
+    }
     std::size_t textCount() const { return m_texts.size(); }
     bool isNull(int c, std::size_t row) const;
     // Any cell as text: numbers plain, dates yyyy-mm-dd.

@@ -151,7 +151,10 @@ public:
             return;
         }
         const auto &order = r.order();
+        const DataStore &store = r.store();
         for (std::uint32_t p = 0; p < order.size(); ++p) {
+            if (p + kRowsAhead < order.size())
+                store.prefetchRow(order[p + kRowsAhead]);
             levelCells(p);
             const std::uint32_t row = order[p];
             for (std::size_t i = 0; i < m_columns.size(); ++i) {
@@ -220,6 +223,8 @@ public:
     }
 
 private:
+    // How far ahead of the line written its row's cells are fetched.
+    static constexpr std::uint32_t kRowsAhead = 8;
     struct LevelSplit
     {
         QString separator; // empty for a level that is not split
