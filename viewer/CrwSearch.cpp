@@ -42,7 +42,9 @@ bool digitsMayStand(double value, int decimals, const std::string &digits)
 {
     if (digits.empty() || decimals > 9)
         return true;
-    const double scaled = std::fabs(value) * std::pow(10.0, decimals);
+    // Read for every figure of a page: a table, not pow().
+    constexpr double kScales[] = {1, 1e1, 1e2, 1e3, 1e4, 1e5, 1e6, 1e7, 1e8, 1e9};
+    const double scaled = std::fabs(value) * kScales[std::max(decimals, 0)];
     if (!(scaled < 1e17))
         return true;
     // A figure with fewer digits than the text, its leading zero counted, cannot hold it.
