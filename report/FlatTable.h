@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QStringList>
 
+#include <algorithm>
 #include <cmath>
 #include <vector>
 
@@ -94,12 +95,22 @@ public:
     }
 
     // Calls cell(column, kind, number, text) for every cell of every line, then endLine().
-    template <typename CellFn, typename EndFn> void walk(CellFn cell, EndFn endLine)
+    template <typename CellFn, typename EndFn> void walk(CellFn cell, EndFn endLine) const
+    {
+        walkLines(cell, endLine, 0, lineCount());
+    }
+
+    // The same for the lines from `from` up to `to` of a detailed report; a summary is walked
+    // whole. Walks of different lines may run on different threads at once.
+    template <typename CellFn, typename EndFn>
+    void walkLines(CellFn cell, EndFn endLine, std::size_t from, std::size_t to) const
     {
         Report &r = m_report;
         const int levels = r.groupLevelCount();
         const bool summary = r.definition().summary;
         std::vector<std::size_t> groupAt(std::size_t(levels), 0);
+        // Each walk splits its labels afresh, so walks share nothing they change.
+        std::vector<LevelSplit> splits = m_split;
         auto levelCells = [&](std::uint32_t position) {
             int column = 0;
             for (int l = 0; l < levels; ++l) {
@@ -111,7 +122,7 @@ public:
                     cell(column++, FlatCell::Date, double(g.key), QString());
                     continue;
                 }
-                LevelSplit &split = m_split[std::size_t(l)];
+                LevelSplit &split = splits[std::size_t(l)];
                 if (split.separator.isEmpty()) {
                     cell(column++, FlatCell::Text, 0.0, r.groupLabel(l, g));
                     continue;
@@ -127,8 +138,6 @@ public:
                 cell(column++, FlatCell::Text, 0.0, split.name);
             }
         };
-        for (LevelSplit &split : m_split)
-            split.group = std::size_t(-1);
         if (summary) {
             auto totalsLine = [&](const std::vector<double> &totals) {
                 for (std::size_t i = 0; i < m_columns.size(); ++i) {
@@ -152,7 +161,8 @@ public:
         }
         const auto &order = r.order();
         const DataStore &store = r.store();
-        for (std::uint32_t p = 0; p < order.size(); ++p) {
+        const auto end = std::uint32_t(std::min(to, order.size()));
+        for (auto p = std::uint32_t(from); p < end; ++p) {
             if (p + kRowsAhead < order.size())
                 store.prefetchRow(order[p + kRowsAhead]);
             levelCells(p);

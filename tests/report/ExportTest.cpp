@@ -23,6 +23,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+
 using namespace Qt::StringLiterals;
 
 namespace {
@@ -82,6 +86,45 @@ TEST_F(Exports, CsvIsOneLinePerDetailWithLevelsFirstAndExactNumbers)
     EXPECT_EQ(records[5][1], u"Beta, \"SRL\""_s);
     EXPECT_EQ(records[5][2], u"2004-01-01"_s);
     EXPECT_EQ(records[5][14], u"5"_s);
+}
+
+// A report long enough to be written by two threads in turns: every line once, in the report's
+// order (client, then date, then document), with its own figures, in both dialects.
+TEST_F(Exports, ALongCsvKeepsEveryLineOnceInItsOrder)
+{
+    constexpr int kLines = 40000;
+    db.exec(u"DELETE FROM R"_s);
+    db.exec(u"INSERT INTO R WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n "
+            u"WHERE i < %1) SELECT i, date('2003-01-01', '+' || (i %% 365) || ' days'), "
+            u"'2003-12-31', i %% 7 + 1, 2.5, 0, 19, 1, 'K', 1, 'P', "
+            u"'C' || (i %% 5) || '; Client ' || (i %% 5), 'G' FROM n"_s.arg(kLines)
+                .replace(u"%%"_s, u"%"_s));
+    // Lines sort by client, then by day, then by document number.
+    std::vector<int> expected(kLines);
+    std::iota(expected.begin(), expected.end(), 1);
+    std::sort(expected.begin(), expected.end(), [](int a, int b) {
+        return std::tuple(a % 5, a % 365, a) < std::tuple(b % 5, b % 365, b);
+    });
+    auto r = detailed({u"CodClientG"_s});
+    ASSERT_EQ(r->rowCount(), std::size_t(kLines));
+    report::exportReport(*r, report::kFormatCsv, file(u"long.csv"_s));
+    report::exportReport(*r, report::kFormatCsvSpreadsheet, file(u"long-excel.csv"_s));
+    const auto records = parseCsv(readFile(file(u"long.csv"_s)));
+    ASSERT_EQ(records.size(), std::size_t(kLines) + 1);
+    const CsvText excel = CsvText::parse(readFile(file(u"long-excel.csv"_s)).mid(1), u';');
+    ASSERT_EQ(excel.records.size(), std::size_t(kLines) + 1);
+    for (int k = 0; k < kLines; ++k) {
+        const int i = expected[std::size_t(k)];
+        const QStringList &line = records[std::size_t(k) + 1];
+        const QStringList &sheet = excel.records[std::size_t(k) + 1];
+        const QString quantity = QString::number(i % 7 + 1);
+        const QStringList wanted{u"C%1"_s.arg(i % 5), QString::number(i), quantity,
+                                 QString::number((i % 7 + 1) * 2.5)};
+        ASSERT_EQ((QStringList{line[0], line[2], line[7], line[13]}), wanted) << "line " << k;
+        ASSERT_EQ((QStringList{sheet[0], sheet[2], sheet[7]}),
+                  (QStringList{wanted[0], wanted[1], quantity + u",000"_s}))
+            << "line " << k;
+    }
 }
 
 TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
