@@ -928,6 +928,56 @@ TEST_F(Flow, ABarSliceOrPointOfAChartDrillsToItsOwnLines)
     EXPECT_TRUE(mesaje.calls.empty());
 }
 
+// The lines drilled from a comparison figure are the comparison window's: a bar of their own
+// chart drills inside that window too. June 2026 beside 2 - 31 May; May's LACT lines hold 110,
+// June's 40.
+TEST_F(Flow, AChartOfLinesDrilledFromAComparisonFigureDrillsInsideItsWindow)
+{
+    chooseLevels({u"Grupa Produs"_s});
+    w().cmbTipRaport->setCurrentIndex(1);
+    w().Deladata->setDate(QDate(2026, 6, 1));
+    w().Ladata->setDate(QDate(2026, 6, 30));
+    w().cmbComparatie->setCurrentText(u"perioada precedenta"_s);
+    request();
+    report::Report *summary = flow().RaportSimplu();
+    ASSERT_NE(summary, nullptr);
+    double lactY = -1;
+    for (const report::Item &it : summary->layout().pageItems(0))
+        if (it.text == u"LACT"_s)
+            lactY = it.rect.center().y();
+    ASSERT_GE(lactY, 0);
+    const std::vector<double> x = summary->layout().columnX();
+    // The comparison window's value.
+    crw().drillAt(QPointF((x[6] + x[7]) / 2, lactY));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crw().report() != summary && !crw().busy(); }, 30000));
+    report::Report *may = crw().report();
+    auto value = [](const report::Report &r) {
+        return r.grandTotals()[std::size_t(r.totalIndex(u"Valoare"_s))];
+    };
+    ASSERT_NEAR(value(*may), 110, 1e-9);
+
+    int page = -1;
+    report::Item chart;
+    for (int p = 0; p < may->layout().pageCount() && page < 0; ++p)
+        for (const report::Item &it : may->layout().pageItems(p))
+            if (it.kind == report::Item::Kind::Chart && it.chart &&
+                it.chart->title == u"Valoare pe perioade - LACT"_s) {
+                page = p;
+                chart = it;
+                break;
+            }
+    ASSERT_GE(page, 0);
+    crw().showPage(page);
+    crw().drillAt(pickOnChart(*may, page, chart, {ChartPick::How::LastPoint}));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crw().report() != may && !crw().busy(); }, 30000));
+    const report::Report &point = *crw().report();
+    // May's last day: document 3 returns 20, the internal document 101 adds 30.
+    EXPECT_NEAR(value(point), 10, 1e-9);
+    EXPECT_EQ(crw().trail(),
+              u"Sumar › comparatie 02.05.2026 - 31.05.2026 › grupa LACT › 05.05.2026"_s);
+    EXPECT_TRUE(mesaje.calls.empty());
+}
+
 // In the empty viewer printing and export do nothing, so their tools are shown disabled, in a
 // palette where disabled reads differently from enabled.
 TEST_F(Flow, EmptyViewerOffersNeitherPrintNorExport)
