@@ -72,22 +72,38 @@ void putDigits(char *text, int at, int value, int digits)
         text[at + i] = char('0' + value % 10);
 }
 
-// A day as ISO 8601 text (2026-01-03), the bytes QDate gives for it, written without its
-// general formatting since a detailed report holds three dates a line.
-void appendIsoDate(QByteArray &out, qint64 julianDay)
+// A day written digit by digit, as ISO 8601 (2026-01-03) or as Romanian readers write it
+// (03.01.2026): a detailed report holds three dates a line, and Qt's general formatting is slow.
+enum class DayOrder { Iso, Romanian };
+
+void appendDay(QByteArray &out, qint64 julianDay, DayOrder order)
 {
     const QDate date = QDate::fromJulianDay(julianDay);
     int y = 0, m = 0, d = 0;
     date.getDate(&y, &m, &d);
     if (y < 1 || y > 9999) {
-        out += date.toString(Qt::ISODate).toLatin1();
+        if (order == DayOrder::Iso) {
+            out += date.toString(Qt::ISODate).toLatin1();
+        } else {
+            char buffer[32];
+            const int n = std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", d, m, y);
+            out.append(buffer, n);
+        }
         return;
     }
-    char text[] = "0000-00-00";
-    putDigits(text, 0, y, 4);
-    putDigits(text, 5, m, 2);
-    putDigits(text, 8, d, 2);
-    out.append(text, 10);
+    if (order == DayOrder::Iso) {
+        char text[] = "0000-00-00";
+        putDigits(text, 0, y, 4);
+        putDigits(text, 5, m, 2);
+        putDigits(text, 8, d, 2);
+        out.append(text, 10);
+    } else {
+        char text[] = "00.00.0000";
+        putDigits(text, 0, d, 2);
+        putDigits(text, 3, m, 2);
+        putDigits(text, 6, y, 4);
+        out.append(text, 10);
+    }
 }
 
 // Bytes of CSV gathered before they go to the file.
@@ -255,7 +271,7 @@ struct ProgramCsv
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
         out.append(buffer, r.ptr - buffer);
     }
-    void date(QByteArray &out, qint64 day) const { appendIsoDate(out, day); }
+    void date(QByteArray &out, qint64 day) const { appendDay(out, day, DayOrder::Iso); }
     QByteArray text(const QString &text) const
     {
         QByteArray field;
@@ -343,23 +359,7 @@ struct SpreadsheetCsv
         char *end = writeDecimal(buffer, value, decimals >= 0 ? decimals : 2, ',');
         out.append(buffer, end - buffer);
     }
-    void date(QByteArray &out, qint64 day) const
-    {
-        const QDate d = QDate::fromJulianDay(day);
-        int y = 0, m = 0, dd = 0;
-        d.getDate(&y, &m, &dd);
-        if (y < 1 || y > 9999) {
-            char buffer[32];
-            const int n = std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", dd, m, y);
-            out.append(buffer, n);
-            return;
-        }
-        char text[] = "00.00.0000";
-        putDigits(text, 0, dd, 2);
-        putDigits(text, 3, m, 2);
-        putDigits(text, 6, y, 4);
-        out.append(text, 10);
-    }
+    void date(QByteArray &out, qint64 day) const { appendDay(out, day, DayOrder::Romanian); }
     QByteArray text(const QString &text) const { return spreadsheetText(text); }
 };
 

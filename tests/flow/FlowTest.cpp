@@ -111,6 +111,25 @@ protected:
         return readCsv(path);
     }
 
+    // Requests June 2026 by product group beside 2 - 31 May and returns the summary, with the
+    // height of LACT's line on its first page in lactY.
+    report::Report *juneBesideMay(double &lactY)
+    {
+        chooseLevels({u"Grupa Produs"_s});
+        w().cmbTipRaport->setCurrentIndex(1);
+        w().Deladata->setDate(QDate(2026, 6, 1));
+        w().Ladata->setDate(QDate(2026, 6, 30));
+        w().cmbComparatie->setCurrentText(u"perioada precedenta"_s);
+        request();
+        report::Report *summary = flow().RaportSimplu();
+        lactY = -1;
+        if (summary)
+            for (const report::Item &it : summary->layout().pageItems(0))
+                if (it.text == u"LACT"_s)
+                    lactY = it.rect.center().y();
+        return summary;
+    }
+
     SqliteFixture fixture;
     ScriptedMesaje mesaje;
     ScriptedOutputDialogs dialogs;
@@ -154,19 +173,10 @@ TEST_F(Flow, SummaryGroupsInTheOrderOfTheChosenList)
 // value opens May's lines, one on the June value June's.
 TEST_F(Flow, DrillingAComparisonFigureOpensTheLinesOfItsWindow)
 {
-    chooseLevels({u"Grupa Produs"_s});
-    w().cmbTipRaport->setCurrentIndex(1);
-    w().Deladata->setDate(QDate(2026, 6, 1));
-    w().Ladata->setDate(QDate(2026, 6, 30));
-    w().cmbComparatie->setCurrentText(u"perioada precedenta"_s);
-    request();
-    report::Report *summary = flow().RaportSimplu();
+    double lactY = -1;
+    report::Report *summary = juneBesideMay(lactY);
     ASSERT_NE(summary, nullptr);
     ASSERT_TRUE(mesaje.calls.isEmpty()) << mesaje.calls[0].text.toStdString();
-    double lactY = -1;
-    for (const report::Item &it : summary->layout().pageItems(0))
-        if (it.text == u"LACT"_s)
-            lactY = it.rect.center().y();
     ASSERT_GE(lactY, 0);
     const std::vector<double> x = summary->layout().columnX();
     // Columns: group, three of boxes and a percent, then value, its comparison, difference.
@@ -933,18 +943,9 @@ TEST_F(Flow, ABarSliceOrPointOfAChartDrillsToItsOwnLines)
 // June's 40.
 TEST_F(Flow, AChartOfLinesDrilledFromAComparisonFigureDrillsInsideItsWindow)
 {
-    chooseLevels({u"Grupa Produs"_s});
-    w().cmbTipRaport->setCurrentIndex(1);
-    w().Deladata->setDate(QDate(2026, 6, 1));
-    w().Ladata->setDate(QDate(2026, 6, 30));
-    w().cmbComparatie->setCurrentText(u"perioada precedenta"_s);
-    request();
-    report::Report *summary = flow().RaportSimplu();
-    ASSERT_NE(summary, nullptr);
     double lactY = -1;
-    for (const report::Item &it : summary->layout().pageItems(0))
-        if (it.text == u"LACT"_s)
-            lactY = it.rect.center().y();
+    report::Report *summary = juneBesideMay(lactY);
+    ASSERT_NE(summary, nullptr);
     ASSERT_GE(lactY, 0);
     const std::vector<double> x = summary->layout().columnX();
     // The comparison window's value.
