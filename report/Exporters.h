@@ -7,7 +7,10 @@ namespace report {
 class Report;
 class OutputFile;
 
-void writeXlsx(Report &report, OutputFile &file);
+// A spreadsheet's sheet holds 1,048,576 rows, its titles among them; a longer report goes on on
+// further sheets. sheetRows is that limit, smaller only in tests of the sheets that follow.
+inline constexpr unsigned kSheetRows = 1048576;
+void writeXlsx(Report &report, OutputFile &file, unsigned sheetRows = kSheetRows);
 void writeXml(Report &report, OutputFile &file);
 void writeReportFile(Report &report, OutputFile &file, bool compressed);
 

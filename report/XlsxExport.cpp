@@ -427,7 +427,7 @@ void writePackage(ZipStream &zip, const std::vector<Sheet> &sheets, const QByteA
 
 } // namespace
 
-void writeXlsx(Report &report, OutputFile &file)
+void writeXlsx(Report &report, OutputFile &file, unsigned sheetRows)
 {
     FlatTable table(report);
     Styles styles;
@@ -593,8 +593,7 @@ void writeXlsx(Report &report, OutputFile &file)
                 zip.write(std::exchange(out, QByteArray()));
                 out.reserve(kBlock + (1 << 16));
             }
-            // A sheet holds 1,048,576 rows; longer reports continue on the next sheet.
-            if (row == 1048576)
+            if (row == sheetRows)
                 endSheet();
         });
     endSheet();

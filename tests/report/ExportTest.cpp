@@ -3,7 +3,9 @@
 
 #include "db/Error.h"
 #include "report/Export.h"
+#include "report/Exporters.h"
 #include "report/Layout.h"
+#include "report/OutputFile.h"
 #include "report/Render.h"
 #include "report/Report.h"
 
@@ -223,6 +225,38 @@ TEST_F(Exports, XlsxIsATypedFilterableTable)
     EXPECT_EQ(parameters[u"A3"_s].value, u"Client"_s);
     EXPECT_EQ(parameters[u"B3"_s].value, u"Alfa SRL"_s);
     EXPECT_EQ(parameters[u"C3"_s].value, u"C1"_s);
+}
+
+// A report longer than a sheet goes on on a sheet of its own, titled, frozen and filtered like the
+// first: with sheets of 4 rows, the five lines are three under the titles, then two.
+TEST_F(Exports, XlsxGoesOnOnANewSheetPastASheetsLastRow)
+{
+    auto r = detailed({u"CodClientG"_s});
+    {
+        report::OutputFile out(file(u"sheets.xlsx"_s));
+        report::writeXlsx(*r, out, 4);
+        out.commit();
+    }
+    const XlsxBook book(file(u"sheets.xlsx"_s));
+    EXPECT_EQ(book.sheetNames, (QStringList{u"Detaliat"_s, u"Detaliat 2"_s, u"Parametri"_s}));
+    // The lines by client, then date: C1's D1, D1 and D3, then C2's D2 and D4.
+    const auto first = book.cells(0);
+    EXPECT_EQ(first.value(u"C4"_s).value, u"D3"_s);
+    EXPECT_FALSE(first.contains(u"A5"_s));
+    const auto second = book.cells(1);
+    EXPECT_EQ(second.value(u"A1"_s).value, u"Cod Client"_s);
+    EXPECT_TRUE(second.value(u"A1"_s).bold);
+    EXPECT_EQ(second.value(u"C2"_s).value, u"D2"_s);
+    EXPECT_EQ(second.value(u"C3"_s).value, u"D4"_s);
+    EXPECT_EQ(second.value(u"N3"_s).value, u"5"_s);
+    EXPECT_FALSE(second.contains(u"A4"_s));
+    EXPECT_TRUE(book.sheetXml(0).contains(u"<autoFilter ref=\"A1:N4\"/>"_s));
+    EXPECT_TRUE(book.sheetXml(1).contains(u"<autoFilter ref=\"A1:N3\"/>"_s));
+    EXPECT_TRUE(book.sheetXml(1).contains(u"state=\"frozen\""_s));
+    const QString workbook =
+        run(u"unzip"_s, {u"-p"_s, file(u"sheets.xlsx"_s), u"xl/workbook.xml"_s});
+    EXPECT_TRUE(workbook.contains(u"'Detaliat'!$A$1:$N$4"_s)) << workbook.toStdString();
+    EXPECT_TRUE(workbook.contains(u"'Detaliat 2'!$A$1:$N$3"_s));
 }
 
 // Document numbers become numbers only when every one of them is a plain whole number.
