@@ -321,8 +321,12 @@ std::unique_ptr<report::Report> buildDrilledReport(const query::Request &summary
     }
     const QString origin =
         figure.isEmpty() ? d.trail : d.trail + u": "_s + figure + u' ' + summary.currency;
+    // The figure leads, so that a long path cut short at the page's edge never hides it.
+    const QString shown = figure.isEmpty() ? u"Detaliere din "_s + d.trail
+                                           : u"Detaliere "_s + figure + u' ' + summary.currency +
+                                                 u" din "_s + d.trail;
     report::TextObject &header = r->textObject(u"TextValuta"_s);
-    header.setText(header.text() + u"   Detaliere din "_s + origin);
+    header.setText(header.text() + u"   "_s + shown);
     report::Report::Parameters parameters = r->requestParameters();
     parameters.push_back({u"Detaliere din"_s, origin, {}});
     r->setRequestParameters(std::move(parameters));

@@ -223,7 +223,7 @@ Crw::Crw(QWidget *parent)
     m_scroll->viewport()->installEventFilter(this);
     // The page takes the keys when the viewer is given the focus.
     setFocusProxy(m_scroll);
-    connect(m_pageView, &PageView::clicked, this, &Crw::clickAt);
+    connect(m_pageView, &PageView::clicked, this, &Crw::selectAt);
 
     m_splitter->setObjectName(u"Splitter"_s);
     m_splitter->addWidget(m_tree);
@@ -985,7 +985,29 @@ void Crw::clickAt(QPointF pagePoint)
     bool useDefault = true;
     // Positions go out in twips of the page, as the window measures its own controls.
     emit objectClicked(int(pagePoint.x() * 20), int(pagePoint.y() * 20), info, useDefault);
-    if (!useDefault || !displayOption(kOptionClickOutline))
+    if (!useDefault) {
+        // The handler declined the viewer's own action: the click's outline goes too.
+        m_hit = {};
+        m_pageView->setHighlight({});
+        return;
+    }
+    if (!displayOption(kOptionClickOutline))
+        return;
+    m_hit = {m_page, rect, info.item(info.count()).value};
+    m_pageView->setHighlight(rect);
+    selectGroupAt(m_page, pagePoint);
+}
+
+void Crw::selectAt(QPointF pagePoint)
+{
+    // The line is selected whatever the click-outline option says: Enter drills the selection.
+    if (!m_report || !m_report->isReady() || m_loading)
+        return;
+    QRectF rect;
+    int level = -1;
+    std::uint32_t group = 0;
+    const EventInfo info = valuesAt(m_page, pagePoint, &rect, &level, &group);
+    if (info.count() == 0)
         return;
     m_hit = {m_page, rect, info.item(info.count()).value};
     m_pageView->setHighlight(rect);

@@ -122,8 +122,15 @@ public:
     void stop();
     // Reads the report's rows again (the same command) and shows them.
     void refresh();
-    // Clicks the value under a point of the current page, in page points.
+    // The object-clicked notification for the value under a point of the current page, in page
+    // points, then (unless its handler declines) the value outlined and its line selected.
     void clickAt(QPointF pagePoint);
+    // A single click: the value under the point is outlined and its line selected, without the
+    // notification, so that a double click or Enter that follows finds no message in its way.
+    void selectAt(QPointF pagePoint);
+    // A double click, or Enter on the selected value: the drill where the point drills, otherwise
+    // the object-clicked notification.
+    void activateAt(QPointF pagePoint);
     // The toolbar buttons, for tests and for the window's keys.
     void pressPrint();
     void pressExport();

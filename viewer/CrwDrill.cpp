@@ -55,12 +55,12 @@ void Crw::buildHistory()
     m_toolbar->insertAction(first, back);
     m_toolbar->insertAction(first, forward);
 
-    // Enter on the selected line drills it, as a double click does.
+    // Enter on the selected line acts as a double click on it.
     connect(m_pageView, &PageView::enterPressed, this, [this] {
         if (m_hit.page == m_page && !m_hit.rect.isEmpty())
-            drillAt(m_hit.rect.center());
+            activateAt(m_hit.rect.center());
     });
-    connect(m_pageView, &PageView::doubleClicked, this, &Crw::drillAt);
+    connect(m_pageView, &PageView::doubleClicked, this, &Crw::activateAt);
     connect(m_pageView, &PageView::hovered, this, &Crw::hoverAt);
     updateHistory();
 }
@@ -182,6 +182,16 @@ void Crw::drillAt(QPointF pagePoint)
     case DrillTarget::Kind::None:
         break;
     }
+}
+
+void Crw::activateAt(QPointF pagePoint)
+{
+    if (m_drillEnabled && m_report && m_report->isReady() && !m_loading &&
+        drillTargetAt(m_page, pagePoint).kind != DrillTarget::Kind::None) {
+        drillAt(pagePoint);
+        return;
+    }
+    clickAt(pagePoint);
 }
 
 void Crw::hoverAt(QPointF pagePoint)

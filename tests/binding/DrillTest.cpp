@@ -264,8 +264,9 @@ TEST_F(Drill, TheHeaderSaysWhereTheDrillCameFrom)
         request, u"Lunar"_s, binding::drillPath(*summary, 1, std::uint32_t(group)), command,
         figure);
     const QString header = drilled->textObject(u"TextValuta"_s).text();
-    EXPECT_TRUE(header.contains(u"Sumar › agent 8 › "_s)) << header.toStdString();
-    EXPECT_TRUE(header.contains(u"2026: 3.021,00 Lei"_s)) << header.toStdString();
+    // The figure leads the path, which a long path's cut at the page's edge would otherwise hide.
+    EXPECT_TRUE(header.endsWith(u"Detaliere 3.021,00 Lei din Sumar › agent 8 › Ianuarie 2026"_s))
+        << header.toStdString();
 }
 
 TEST_F(Drill, DatePeriodsAreClippedToTheRequestsInterval)

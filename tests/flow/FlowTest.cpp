@@ -766,6 +766,58 @@ TEST_F(Flow, AClickShowsTheLastValueUnderIt)
     EXPECT_EQ(mesaje.calls[0].title, u"Rapoart Vanzari"_s);
 }
 
+// As a user does it, with the mouse and the keys on the page: a click selects a line and says
+// nothing (the window shows the value of a double click, and a message would swallow the double
+// click's second click), Enter on the selected line or a double click on it opens the lines
+// behind it with no message on the way, and a double click where nothing drills (the report's
+// title) shows the value under it.
+TEST_F(Flow, AClickSelectsAndEnterOrADoubleClickDrills)
+{
+    chooseLevels({u"Cod Client"_s});
+    w().cmbTipRaport->setCurrentIndex(1); // Sumar
+    request();
+    report::Report *summary = flow().RaportSimplu();
+    ASSERT_NE(summary, nullptr);
+    QRectF line, title;
+    for (const report::Item &it : summary->layout().pageItems(0)) {
+        if (it.kind == report::Item::Kind::Text && it.text.startsWith(u"C2"_s))
+            line = it.rect;
+        if (it.kind == report::Item::Kind::Text && it.text == u"RAPORT SUMAR AL VANZARILOR"_s)
+            title = it.rect;
+    }
+    ASSERT_FALSE(line.isEmpty());
+    ASSERT_FALSE(title.isEmpty());
+    report::PageView *view = crw().pageView();
+    auto at = [view](const QRectF &r) { return view->toWidget(r).center(); };
+
+    // C2 has one line in May: document 2, 20 x 4 = 80 lei, half of it off.
+    auto drilledValue = [&]() -> double {
+        if (!QTest::qWaitFor([&] { return crw().report() != summary && !crw().busy(); }, 30000))
+            return -1;
+        const report::Report &r = *crw().report();
+        return r.grandTotals()[std::size_t(r.totalIndex(u"Valoare"_s))];
+    };
+    QTest::mouseClick(view, Qt::LeftButton, {}, at(line));
+    EXPECT_TRUE(mesaje.calls.empty());
+    EXPECT_EQ(crw().report(), summary);
+    EXPECT_FALSE(view->highlight().isEmpty());
+    QTest::keyClick(view, Qt::Key_Return);
+    EXPECT_NEAR(drilledValue(), 40, 1e-9);
+    crw().back();
+    ASSERT_EQ(crw().report(), summary);
+
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at(line));
+    EXPECT_NEAR(drilledValue(), 40, 1e-9);
+    EXPECT_TRUE(mesaje.calls.empty());
+    crw().back();
+    ASSERT_EQ(crw().report(), summary);
+
+    QTest::mouseDClick(view, Qt::LeftButton, {}, at(title));
+    EXPECT_EQ(crw().report(), summary);
+    ASSERT_EQ(mesaje.calls.size(), 1);
+    EXPECT_EQ(mesaje.calls[0].text, u"RAPORT SUMAR AL VANZARILOR"_s);
+}
+
 // Export and print act on the report the viewer shows: after a drill, the drilled lines.
 TEST_F(Flow, ADrilledReportIsTheOneExportedAndPrinted)
 {
@@ -797,7 +849,7 @@ TEST_F(Flow, ADrilledReportIsTheOneExportedAndPrinted)
     };
     crw().pressPrint();
     const QString printed = run(u"pdftotext"_s, {pdf, u"-"_s});
-    EXPECT_TRUE(printed.contains(u"Detaliere din Sumar"_s)) << printed.toStdString();
+    EXPECT_TRUE(printed.contains(u"Detaliere 40,00 Lei din Sumar"_s)) << printed.toStdString();
 }
 
 // Where a chart drawn on a page shows one of its categories, found on the drawn page itself: the

@@ -227,7 +227,8 @@ TEST_F(Viewer, ExportButtonFollowsOption365)
     EXPECT_TRUE(exportAction->isVisible());
 }
 
-// A click on a line's value yields the labels of its groups, outermost first, and the value last.
+// A double click on a line's value, where nothing drills, yields the labels of its groups,
+// outermost first, and the value last; a single click only selects.
 TEST_F(Viewer, ClickGivesTheGroupLabelsAndTheClickedValueLast)
 {
     auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s, u"GrupaProdusG"_s});
@@ -245,8 +246,10 @@ TEST_F(Viewer, ClickGivesTheGroupLabelsAndTheClickedValueLast)
         return QRectF();
     };
     actionDefault = false;
-    QTest::mouseClick(crw.pageView(), Qt::LeftButton, {},
-                      crw.pageView()->toWidget(itemRect(u"D3"_s)).center());
+    const QPoint d3 = crw.pageView()->toWidget(itemRect(u"D3"_s)).center();
+    QTest::mouseClick(crw.pageView(), Qt::LeftButton, {}, d3);
+    EXPECT_TRUE(clicks.empty());
+    QTest::mouseDClick(crw.pageView(), Qt::LeftButton, {}, d3);
     ASSERT_EQ(clicks.size(), 1u);
     EXPECT_EQ(clicks[0].values(), (QStringList{u"C1; Alfa"_s, u"Grupa A"_s, u"D3"_s}));
     EXPECT_EQ(clicks[0].count(), 3);
