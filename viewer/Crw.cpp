@@ -974,33 +974,16 @@ EventInfo Crw::valuesAt(int page, QPointF point, QRectF *itemRect, int *innerLev
 
 void Crw::clickAt(QPointF pagePoint)
 {
-    if (!m_report || !m_report->isReady() || m_loading)
-        return;
-    QRectF rect;
-    int level = -1;
-    std::uint32_t group = 0;
-    const EventInfo info = valuesAt(m_page, pagePoint, &rect, &level, &group);
-    if (info.count() == 0)
-        return;
-    bool useDefault = true;
-    // Positions go out in twips of the page, as the window measures its own controls.
-    emit objectClicked(int(pagePoint.x() * 20), int(pagePoint.y() * 20), info, useDefault);
-    if (!useDefault) {
-        // The handler declined the viewer's own action: the click's outline goes too.
-        m_hit = {};
-        m_pageView->setHighlight({});
-        return;
-    }
-    if (!displayOption(kOptionClickOutline))
-        return;
-    m_hit = {m_page, rect, info.item(info.count()).value};
-    m_pageView->setHighlight(rect);
-    selectGroupAt(m_page, pagePoint);
+    pick(pagePoint, true);
 }
 
 void Crw::selectAt(QPointF pagePoint)
 {
-    // The line is selected whatever the click-outline option says: Enter drills the selection.
+    pick(pagePoint, false);
+}
+
+void Crw::pick(QPointF pagePoint, bool notify)
+{
     if (!m_report || !m_report->isReady() || m_loading)
         return;
     QRectF rect;
@@ -1009,6 +992,20 @@ void Crw::selectAt(QPointF pagePoint)
     const EventInfo info = valuesAt(m_page, pagePoint, &rect, &level, &group);
     if (info.count() == 0)
         return;
+    if (notify) {
+        bool useDefault = true;
+        // Positions go out in twips of the page, as the window measures its own controls.
+        emit objectClicked(int(pagePoint.x() * 20), int(pagePoint.y() * 20), info, useDefault);
+        if (!useDefault) {
+            // The handler declined the viewer's own action: the click's outline goes too.
+            m_hit = {};
+            m_pageView->setHighlight({});
+            return;
+        }
+        if (!displayOption(kOptionClickOutline))
+            return;
+    }
+    // A single click selects whatever the click-outline option says: Enter drills the selection.
     m_hit = {m_page, rect, info.item(info.count()).value};
     m_pageView->setHighlight(rect);
     selectGroupAt(m_page, pagePoint);

@@ -245,6 +245,9 @@ private:
     void restore(Visit visit);
     // Finding a chart's category draws the chart again, so hovering asks for the chart alone.
     DrillTarget drillTargetAt(int page, QPointF point, bool chartCategory = true);
+    // The value under a point outlined and its line selected; with notify, after the
+    // object-clicked notification, whose handler may decline it.
+    void pick(QPointF pagePoint, bool notify);
     void hoverAt(QPointF pagePoint);
     DrillTarget chartTarget(const Band &band, const Item &chart, QPointF point, bool category);
     std::vector<Visit> m_back;

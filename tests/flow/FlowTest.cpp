@@ -111,6 +111,25 @@ protected:
         return readCsv(path);
     }
 
+    // Requests the summary by client and returns it, with the first page's text that starts with
+    // "C2" (client C2's line) in c2Line and the report's title in title.
+    report::Report *summaryByClient(QRectF &c2Line, QRectF &title)
+    {
+        chooseLevels({u"Cod Client"_s});
+        w().cmbTipRaport->setCurrentIndex(1); // Sumar
+        request();
+        report::Report *summary = flow().RaportSimplu();
+        if (summary)
+            for (const report::Item &it : summary->layout().pageItems(0)) {
+                if (it.kind == report::Item::Kind::Text && it.text.startsWith(u"C2"_s))
+                    c2Line = it.rect;
+                if (it.kind == report::Item::Kind::Text &&
+                    it.text == u"RAPORT SUMAR AL VANZARILOR"_s)
+                    title = it.rect;
+            }
+        return summary;
+    }
+
     // Requests June 2026 by product group beside 2 - 31 May and returns the summary, with the
     // height of LACT's line on its first page in lactY.
     report::Report *juneBesideMay(double &lactY)
@@ -773,18 +792,9 @@ TEST_F(Flow, AClickShowsTheLastValueUnderIt)
 // title) shows the value under it.
 TEST_F(Flow, AClickSelectsAndEnterOrADoubleClickDrills)
 {
-    chooseLevels({u"Cod Client"_s});
-    w().cmbTipRaport->setCurrentIndex(1); // Sumar
-    request();
-    report::Report *summary = flow().RaportSimplu();
-    ASSERT_NE(summary, nullptr);
     QRectF line, title;
-    for (const report::Item &it : summary->layout().pageItems(0)) {
-        if (it.kind == report::Item::Kind::Text && it.text.startsWith(u"C2"_s))
-            line = it.rect;
-        if (it.kind == report::Item::Kind::Text && it.text == u"RAPORT SUMAR AL VANZARILOR"_s)
-            title = it.rect;
-    }
+    report::Report *summary = summaryByClient(line, title);
+    ASSERT_NE(summary, nullptr);
     ASSERT_FALSE(line.isEmpty());
     ASSERT_FALSE(title.isEmpty());
     report::PageView *view = crw().pageView();
@@ -821,17 +831,11 @@ TEST_F(Flow, AClickSelectsAndEnterOrADoubleClickDrills)
 // Export and print act on the report the viewer shows: after a drill, the drilled lines.
 TEST_F(Flow, ADrilledReportIsTheOneExportedAndPrinted)
 {
-    chooseLevels({u"Cod Client"_s});
-    w().cmbTipRaport->setCurrentIndex(1); // Sumar
-    request();
-    report::Report *summary = flow().RaportSimplu();
+    QRectF line, title;
+    report::Report *summary = summaryByClient(line, title);
     ASSERT_NE(summary, nullptr);
-    QPointF line(-1, -1);
-    for (const report::Item &it : summary->layout().pageItems(0))
-        if (it.kind == report::Item::Kind::Text && it.text.startsWith(u"C2"_s))
-            line = it.rect.center();
-    ASSERT_GE(line.x(), 0);
-    crw().drillAt(line);
+    ASSERT_FALSE(line.isEmpty());
+    crw().drillAt(line.center());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !crw().busy(); }, 30000));
     ASSERT_NE(crw().report(), summary);
 
