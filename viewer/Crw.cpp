@@ -214,7 +214,12 @@ Crw::Crw(QWidget *parent)
     m_tree->header()->setStretchLastSection(true);
     m_tree->setHeaderHidden(false);
     connect(m_tree, &QTreeView::clicked, this, &Crw::treeActivated);
-    connect(m_tree, &QTreeView::activated, this, &Crw::treeActivated);
+    // Enter on a group shows its line selected and gives the page the keys, where a second Enter
+    // drills it: the drill from the keyboard alone.
+    connect(m_tree, &QTreeView::activated, this, [this](const QModelIndex &index) {
+        treeActivated(index);
+        m_pageView->setFocus();
+    });
 
     m_scroll->setObjectName(u"PageScroll"_s);
     m_scroll->setWidget(m_pageView);
@@ -305,8 +310,13 @@ void Crw::buildToolbar()
     add(m_toolbar, "cmdRefresh", s->standardIcon(QStyle::SP_BrowserReload), u"Reimprospateaza"_s,
         &Crw::refresh);
     m_toolbar->addSeparator()->setObjectName(u"sepNavigation"_s);
-    add(m_toolbar, "cmdTree", drawnIcon(DrawnIcon::Tree), u"Arborele grupurilor"_s,
-        [this] { m_tree->setVisible(!m_tree->isVisible()); });
+    add(m_toolbar, "cmdTree", drawnIcon(DrawnIcon::Tree), u"Arborele grupurilor"_s, [this] {
+        // Shown, the tree takes the keys: arrows to a group, Enter to its line on the page.
+        const bool show = !m_tree->isVisible();
+        m_tree->setVisible(show);
+        if (show)
+            m_tree->setFocus(Qt::ShortcutFocusReason);
+    });
     m_toolbar->addSeparator();
     m_zoomBox->setObjectName(u"cmbZoom"_s);
     m_zoomBox->addItem(u"Latimea paginii"_s, -1);

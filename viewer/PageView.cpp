@@ -11,7 +11,8 @@ PageView::PageView(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
     setMouseTracking(true);
     // A click on the page gives it the keys, so Enter drills the line just selected.
-    setFocusPolicy(Qt::ClickFocus);
+    // Tab reaches the page too: Enter there drills the selected line.
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void PageView::setPage(const QImage &image, double pixelsPerPoint)

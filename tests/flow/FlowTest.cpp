@@ -547,12 +547,13 @@ TEST_F(Flow, TheViewerHasTheFocusAfterARun)
     QTest::keyClick(w().windowHandle(), Qt::Key_P, Qt::ControlModifier);
     EXPECT_EQ(dialogs.printerAsked, 1);
 
-    // Tab runs from the viewer over the top strip and back into the viewer; Shift+Tab runs the
-    // same ring the other way. Neither is caught between the strip's two buttons.
+    // Tab runs from the viewer over the top strip and back into the viewer, the page among its
+    // stops (Enter there drills the selected line); Shift+Tab runs the ring the other way,
+    // passing the page by. Neither is caught between the strip's two buttons.
     for (const auto &[key, modifiers] :
          {std::pair{Qt::Key_Tab, Qt::NoModifier}, std::pair{Qt::Key_Backtab, Qt::ShiftModifier}}) {
         QStringList seen;
-        for (int i = 0; i < 12; ++i) {
+        for (int i = 0; i < 16; ++i) {
             QTest::keyClick(w().windowHandle(), key, modifiers);
             seen << QApplication::focusWidget()->objectName();
         }
@@ -561,6 +562,9 @@ TEST_F(Flow, TheViewerHasTheFocusAfterARun)
                                                      : u"Command1 cmdViz PageScroll"_s))
             << ring.toStdString();
         EXPECT_GE(seen.count(u"PageScroll"_s), 2) << ring.toStdString();
+        if (key == Qt::Key_Tab) {
+            EXPECT_GE(seen.count(u"PageView"_s), 2) << ring.toStdString();
+        }
     }
 }
 

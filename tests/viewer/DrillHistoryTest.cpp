@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QPointer>
 #include <QTest>
+#include <QTreeView>
 
 #include <gtest/gtest.h>
 
@@ -95,6 +96,29 @@ TEST_F(DrillHistory, DoubleClickAndEnterNameTheSummaryLineAndTheTotal)
             crw.drillAt(QPointF(layout.pageSize().width() / 2, b.y + b.height / 2));
     ASSERT_EQ(asked.size(), 3u);
     EXPECT_EQ(asked[2].first, -1);
+}
+
+// From the keyboard alone: Alt+G shows the group tree with the keys in it, Enter on a client there
+// shows its line selected and gives the page the keys, and Enter there drills that client.
+TEST_F(DrillHistory, EnterInTheGroupTreeThenEnterOnThePageDrillsTheGroup)
+{
+    QTreeView *tree = crw.groupTree();
+    tree->hide();
+    crw.pageView()->setFocus();
+    QTest::keyClick(crw.pageView(), Qt::Key_G, Qt::AltModifier);
+    EXPECT_TRUE(tree->isVisible());
+    EXPECT_EQ(crw.window()->focusWidget(), tree);
+    const QModelIndex c2 = tree->model()->index(1, 0);
+    ASSERT_EQ(c2.data().toString(), u"C2; Beta"_s);
+    tree->setCurrentIndex(c2);
+    QTest::keyClick(tree, Qt::Key_Return);
+    EXPECT_EQ(crw.window()->focusWidget(), crw.pageView());
+    EXPECT_FALSE(crw.pageView()->highlight().isEmpty());
+    QTest::keyClick(crw.pageView(), Qt::Key_Return);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(
+        summary->groupLabel(asked[0].first, summary->groups(asked[0].first).at(asked[0].second)),
+        u"C2; Beta"_s);
 }
 
 TEST_F(DrillHistory, BackAndForwardKeepPageAndLineAndReadNothingAgain)
