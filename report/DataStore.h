@@ -138,6 +138,8 @@ public:
     const QString &textOf(std::uint32_t id) const { return m_texts[id]; }
     // Asks the processor to fetch a row's cells ahead of their reading: a report read in its
     // sorted order visits rows out of place, and each column would otherwise miss the cache.
+    // Walks fetch the row this many places ahead of the one they read.
+    static constexpr std::size_t kRowsAhead = 8;
     void prefetchRow(std::size_t row) const
     {
         for (const Column &col : m_columns) {

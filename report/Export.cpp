@@ -203,12 +203,13 @@ void writeCsvLines(const FlatTable &table, OutputFile &file, QByteArray &out,
     std::exception_ptr failure;
     bool stop = false;
     std::thread helper([&]() {
-        CsvLines<Dialect> lines2(table, dialect);
+        CsvLines<Dialect> helperLines(table, dialect);
         for (std::size_t run = 1; run < runs; run += 2) {
             QByteArray block;
             try {
                 block.reserve(kCsvBlock * 2);
-                lines2.write(run * kCsvRun, std::min(lines, (run + 1) * kCsvRun), block, [] {});
+                helperLines.write(run * kCsvRun, std::min(lines, (run + 1) * kCsvRun), block,
+                                  [] {});
             } catch (...) {
                 const std::lock_guard lock(mutex);
                 failure = std::current_exception();

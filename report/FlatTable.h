@@ -163,8 +163,8 @@ public:
         const DataStore &store = r.store();
         const auto end = std::uint32_t(std::min(to, order.size()));
         for (auto p = std::uint32_t(from); p < end; ++p) {
-            if (p + kRowsAhead < order.size())
-                store.prefetchRow(order[p + kRowsAhead]);
+            if (p + DataStore::kRowsAhead < order.size())
+                store.prefetchRow(order[p + DataStore::kRowsAhead]);
             levelCells(p);
             const std::uint32_t row = order[p];
             for (std::size_t i = 0; i < m_columns.size(); ++i) {
@@ -233,8 +233,6 @@ public:
     }
 
 private:
-    // How far ahead of the line written its row's cells are fetched.
-    static constexpr std::uint32_t kRowsAhead = 8;
     struct LevelSplit
     {
         QString separator; // empty for a level that is not split

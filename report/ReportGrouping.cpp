@@ -178,11 +178,10 @@ void Report::groupRows()
     std::uint8_t grandWindows = 0;
     // Rows are summed in their sorted order, out of place in the store: their cells are fetched
     // a few rows ahead.
-    constexpr std::size_t kRowsAhead = 8;
     for (std::size_t p = 0; p < n; ++p) {
         tick();
-        if (p + kRowsAhead < n)
-            store.prefetchRow(m_order[p + kRowsAhead]);
+        if (p + DataStore::kRowsAhead < n)
+            store.prefetchRow(m_order[p + DataStore::kRowsAhead]);
         const std::uint32_t row = m_order[p];
         int changed = levels;
         if (p == 0) {

@@ -194,6 +194,12 @@ QByteArray numberFormat(const QString &name, int decimals)
     return "#,##0." + QByteArray(decimals, '0');
 }
 
+constexpr char kXmlDeclaration[] =
+    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
+constexpr char kMainNamespaces[] =
+    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
+    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
+
 // The styles of the book: the default cell, bold titles, then one per number pattern.
 class Styles
 {
@@ -209,9 +215,8 @@ public:
     }
     QByteArray xml() const
     {
-        QByteArray out = "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n"
-                         "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/"
-                         "2006/main\">";
+        QByteArray out = kXmlDeclaration;
+        out += "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
         if (!m_patterns.empty()) {
             out += "<numFmts count=\"" + QByteArray::number(m_patterns.size()) + "\">";
             for (std::size_t i = 0; i < m_patterns.size(); ++i)
@@ -246,12 +251,6 @@ public:
 private:
     std::vector<QByteArray> m_patterns;
 };
-
-constexpr char kXmlDeclaration[] =
-    "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n";
-constexpr char kMainNamespaces[] =
-    "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
-    "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/relationships\"";
 
 // A sheet's XML up to its first data row: the view with the frozen title row, the columns'
 // widths, and the title row itself.
@@ -299,8 +298,9 @@ QByteArray titleRow(const QStringList &titles, const std::vector<Column> &column
 {
     QByteArray out = "<row r=\"1\">";
     for (qsizetype i = 0; i < titles.size(); ++i)
-        out += "<c r=\"" + columns[std::size_t(i)].reference + "1\" s=\"1\" t=\"inlineStr\">" +
-               cellXml(titles[i]) + "</c>";
+        out += "<c r=\"" + columns[std::size_t(i)].reference + "1\" s=\"" +
+               QByteArray::number(Styles::kBold) + "\" t=\"inlineStr\">" + cellXml(titles[i]) +
+               "</c>";
     out += "</row>";
     return out;
 }
@@ -308,7 +308,13 @@ QByteArray titleRow(const QStringList &titles, const std::vector<Column> &column
 struct Sheet
 {
     QByteArray name;
-    QByteArray filter; // the filtered range, "A1:O6"; empty for a sheet without one
+    // The filter runs from A1 to this column and row ("O", "6"); a sheet without one has none.
+    QByteArray lastColumn;
+    QByteArray lastRow;
+    QByteArray filter() const
+    {
+        return lastRow.isEmpty() ? QByteArray() : "A1:" + lastColumn + lastRow;
+    }
 };
 
 QByteArray parametersSheet(const Report &report)
@@ -393,20 +399,12 @@ void writePackage(ZipStream &zip, const std::vector<Sheet> &sheets, const QByteA
     QByteArray names;
     for (qsizetype i = 0; i < sheetCount; ++i) {
         const Sheet &sheet = sheets[std::size_t(i)];
-        if (sheet.filter.isEmpty())
+        if (sheet.lastRow.isEmpty())
             continue;
-        const QByteArray range = sheet.filter;
-        const qsizetype colon = range.indexOf(':');
-        auto absolute = [](const QByteArray &cell) {
-            qsizetype digits = 0;
-            while (digits < cell.size() && !(cell[digits] >= '0' && cell[digits] <= '9'))
-                ++digits;
-            return '$' + cell.left(digits) + '$' + cell.mid(digits);
-        };
         names += "<definedName name=\"_xlnm._FilterDatabase\" localSheetId=\"" +
                  QByteArray::number(i) + "\" hidden=\"1\">" +
-                 xmlEscaped("'" + QByteArray(sheet.name).replace("'", "''") + "'!" +
-                            absolute(range.left(colon)) + ':' + absolute(range.mid(colon + 1))) +
+                 xmlEscaped("'" + QByteArray(sheet.name).replace("'", "''") + "'!$A$1:$" +
+                            sheet.lastColumn + '$' + sheet.lastRow) +
                  "</definedName>";
     }
     if (!names.isEmpty())
@@ -490,9 +488,8 @@ void writeXlsx(Report &report, OutputFile &file, unsigned sheetRows)
         const QByteArray name =
             sheets.empty() ? kind : kind + ' ' + QByteArray::number(qsizetype(sheets.size()) + 1);
         sheets.push_back(
-            {name,
-             "A1:" + lastColumn + QByteArray::number(qulonglong(std::max<std::uint64_t>(row, 2)))});
-        zip.write(sheetTail(sheets.back().filter));
+            {name, lastColumn, QByteArray::number(qulonglong(std::max<std::uint64_t>(row, 2)))});
+        zip.write(sheetTail(sheets.back().filter()));
         zip.endEntry();
         started = false;
         row = 1;
@@ -522,6 +519,12 @@ void writeXlsx(Report &report, OutputFile &file, unsigned sheetRows)
         out += rowNumber;
         out += "\">";
     };
+    auto numberCell = [&](const Column &column, double value) {
+        reference(column, column.style, nullptr);
+        out += "<v>";
+        appendNumber(out, value);
+        out += "</v></c>";
+    };
     bool rowOpen = false;
 
     table.walk(
@@ -536,10 +539,7 @@ void writeXlsx(Report &report, OutputFile &file, unsigned sheetRows)
             case FlatCell::Null:
                 return;
             case FlatCell::Date:
-                reference(column, column.style, nullptr);
-                out += "<v>";
-                appendNumber(out, number - double(kSerialEpoch));
-                out += "</v></c>";
+                numberCell(column, number - double(kSerialEpoch));
                 if (measure)
                     column.width = std::max(column.width, 12.0);
                 return;
@@ -547,10 +547,7 @@ void writeXlsx(Report &report, OutputFile &file, unsigned sheetRows)
                 const double value = column.percent ? number / 100.0 : number;
                 if (!std::isfinite(value))
                     return;
-                reference(column, column.style, nullptr);
-                out += "<v>";
-                appendNumber(out, value);
-                out += "</v></c>";
+                numberCell(column, value);
                 if (measure)
                     column.width = std::max(
                         column.width, double(formatNumber(number, column.decimals).size()) + 2);
@@ -567,10 +564,7 @@ void writeXlsx(Report &report, OutputFile &file, unsigned sheetRows)
                         column.lastXml = cellXml(text);
                 }
                 if (column.kind == Kind::WholeNumber) {
-                    reference(column, column.style, nullptr);
-                    out += "<v>";
-                    appendNumber(out, column.lastNumber);
-                    out += "</v></c>";
+                    numberCell(column, column.lastNumber);
                 } else {
                     reference(column, 0, "inlineStr");
                     out += column.lastXml;
@@ -598,7 +592,7 @@ void writeXlsx(Report &report, OutputFile &file, unsigned sheetRows)
         });
     endSheet();
 
-    sheets.push_back({"Parametri", {}});
+    sheets.push_back({"Parametri", {}, {}});
     zip.beginEntry("xl/worksheets/sheet" + QByteArray::number(qsizetype(sheets.size())) + ".xml");
     zip.write(parametersSheet(report));
     zip.endEntry();
