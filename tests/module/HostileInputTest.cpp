@@ -645,7 +645,9 @@ TEST_F(HostileInput, AReplacedFileKeepsItsOwnerAndAProtectedOneStays)
     ::chmod(QFile::encodeName(rootsFile).constData(), 0444);
     const Exit refused = runLimited(exportSaved(path(u"bun.rvr"_s), rootsFile), kOtherUser);
     EXPECT_EQ(refused.code, 1) << refused.err.toStdString();
-    EXPECT_TRUE(refused.err.contains(u"Permission denied"_s)) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(
+        u"Fisierul %1 nu poate fi scris: permisiune refuzata (EACCES)"_s.arg(rootsFile)))
+        << refused.err.toStdString();
     struct stat st
     {};
     ASSERT_EQ(::stat(QFile::encodeName(rootsFile).constData(), &st), 0);

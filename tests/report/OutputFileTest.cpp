@@ -129,7 +129,7 @@ TEST_F(OutputFileTest, ALinkOfAnotherUserAnywhereOnThePathIsRefused)
          planted.arg(open + u"/rapoarte"_s)},
         {"relative with .. after the link", open + u"/rapoarte/../deschis/x"_s,
          planted.arg(open + u"/rapoarte"_s)},
-        {"in a loop", open + u"/bucla1"_s, u"Too many levels of symbolic links"_s},
+        {"in a loop", open + u"/bucla1"_s, u"prea multe legaturi simbolice la rand (ELOOP)"_s},
         {"the user's own, relative, in the middle", open + u"/al-meu/date"_s, {}},
         {"the folder owner's, in the middle", theirs + u"/l/date"_s, {}},
     };
