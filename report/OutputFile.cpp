@@ -409,6 +409,7 @@ OutputFile::OutputFile(const QString &target) : m_target(target)
     if (m_stream) {
         // A pipe, a device or standard output takes the whole export at the end, from a file of
         // its own: some writers (XLSX) go back in what they wrote.
+        Place temporary = walk(target, QFile::encodeName(QDir::tempPath()), true);
         m_streamFd =
             isStandardOutput ? ::fcntl(STDOUT_FILENO, F_DUPFD_CLOEXEC, 0) : openWhenRead(place);
         if (m_streamFd < 0 && errno == ENXIO)
@@ -416,7 +417,6 @@ OutputFile::OutputFile(const QString &target) : m_target(target)
                 kReaderWaitSeconds));
         if (m_streamFd < 0)
             fail(systemReason(errno));
-        Place temporary = walk(target, QFile::encodeName(QDir::tempPath()), true);
         openUnfinished(temporary.folder.release(), "raport-vanzari");
     } else {
         if (place.exists) {

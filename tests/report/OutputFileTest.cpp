@@ -109,6 +109,7 @@ TEST_F(OutputFileTest, ALinkOfAnotherUserAnywhereOnThePathIsRefused)
     link(u"rapoarte/date"_s, open + u"/lant"_s, 0);
     link(u"../secret"_s, open + u"/al-meu"_s, 0);
     link(secret, theirs + u"/l"_s, kOtherUser);
+    link(secret, open + u"/ra\npoarte"_s, kOtherUser);
     link(u"bucla2"_s, open + u"/bucla1"_s, 0);
     link(u"bucla1"_s, open + u"/bucla2"_s, 0);
 
@@ -129,6 +130,8 @@ TEST_F(OutputFileTest, ALinkOfAnotherUserAnywhereOnThePathIsRefused)
          planted.arg(open + u"/rapoarte"_s)},
         {"relative with .. after the link", open + u"/rapoarte/../deschis/x"_s,
          planted.arg(open + u"/rapoarte"_s)},
+        {"named with a line break, shown as a code", open + u"/ra\npoarte/date"_s,
+         planted.arg(open + u"/ra\\x0apoarte"_s)},
         {"in a loop", open + u"/bucla1"_s, u"prea multe legaturi simbolice la rand (ELOOP)"_s},
         {"the user's own, relative, in the middle", open + u"/al-meu/date"_s, {}},
         {"the folder owner's, in the middle", theirs + u"/l/date"_s, {}},
@@ -151,7 +154,7 @@ TEST_F(OutputFileTest, ALinkOfAnotherUserAnywhereOnThePathIsRefused)
             EXPECT_EQ(bytesOf(QFile::encodeName(secret + u"/date"_s)), "doar root");
         }
         EXPECT_EQ(QDir(secret).entryList(QDir::Files | QDir::Hidden), QStringList{u"date"_s});
-        EXPECT_EQ(QDir(open).entryList(kEverything).size(), 6);
+        EXPECT_EQ(QDir(open).entryList(kEverything).size(), 7);
     }
     EXPECT_TRUE(QFileInfo(open + u"/al-meu"_s).isSymLink());
 }
