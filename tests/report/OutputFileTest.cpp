@@ -203,7 +203,10 @@ TEST_F(OutputFileTest, TheUnfinishedFileIsTheUsersAloneUntilItIsInPlace)
     EXPECT_EQ(exportTo(u"/dev/null"_s,
                        [&] { EXPECT_EQ(unfinishedModes(temporary), std::vector<mode_t>{0600}); }),
               QString());
-    qputenv("TMPDIR", previousTmp);
+    if (previousTmp.isNull())
+        qunsetenv("TMPDIR");
+    else
+        qputenv("TMPDIR", previousTmp);
     ::umask(previous);
     EXPECT_TRUE(unfinishedModes(temporary).empty());
     EXPECT_TRUE(unfinishedModes(m_dir.path()).empty());
