@@ -6,14 +6,20 @@
 
 #include <memory>
 
+#include <sys/types.h>
+
 namespace report {
 
 // An export's file, written beside its target under a name that plainly marks it as unfinished
 // ("NAME.XXXXXX.incomplet") and renamed over the target only once every byte is written,
 // flushed and closed, so a failed or killed export never destroys the good file already there.
-// A replaced file keeps its mode (and its owner, where the user may keep it); a file the user may
-// not write, and a link on the way that belongs to another user, are refused. A target that is a
-// device or a pipe, and "-" (standard output), get the whole export once it is complete.
+// The path is walked one name at a time: a link anywhere on it that belongs to neither the user nor
+// its folder's owner is refused, and the folder reached is held open, so nothing moved on the way
+// afterwards sends the export elsewhere. The unfinished file is readable by its owner alone; it
+// takes the target's mode (a new file's under the umask) only as it is put in place, and a replaced
+// file keeps its owner where the user may keep it. A file the user may not write is refused. A
+// target that is a device or a pipe, and "-" (standard output), get the whole export once it is
+// complete; a pipe nobody opens for reading within a few seconds fails the export.
 //
 // Every write, flush and close is checked; a failure throws db::Error naming the target with the
 // system's reason, and the unfinished file is removed when the object goes.
@@ -27,8 +33,6 @@ public:
     OutputFile &operator=(const OutputFile &) = delete;
 
     const QString &target() const { return m_target; }
-    // Where a writer that opens files by name writes: the unfinished file (or the device).
-    const QString &writePath() const { return m_writePath; }
     // A write-only device over the open file, for writers that take a QIODevice; its first
     // failure is kept and thrown by write or commit.
     QIODevice &device();
@@ -43,12 +47,16 @@ public:
 private:
     class Device;
     void throwIfFailed() const;
-    void openUnfinished(const QString &folder, const QString &name);
+    void openUnfinished(int folder, const QByteArray &name);
     void copyToStream();
 
     QString m_target;
-    QString m_destination; // the regular file replaced, once every link is followed
-    QString m_writePath;
+    int m_folder = -1;         // where the unfinished file lies, held open from the walk
+    QByteArray m_destination;  // the name in that folder the file replaces or takes
+    QByteArray m_unfinished;   // the unfinished file's name in that folder
+    mode_t m_mode = 0;         // the mode the file takes as it is put in place
+    uid_t m_owner = uid_t(-1); // the owner and group a replaced file keeps, where it may
+    gid_t m_group = gid_t(-1);
     int m_fd = -1;
     int m_streamFd = -1; // the pipe, device or standard output written at the end
     int m_slot = -1;

@@ -612,8 +612,8 @@ TEST_F(Failures, AWriteThatFailsIsAnErrorWithTheSystemsReason)
         const char *reason;
     };
     const Case cases[] = {
-        {u"/dev/full"_s, "No space left on device"},
-        {fixture.dir() + u"/nu-exista/r"_s, "No such file or directory"},
+        {u"/dev/full"_s, "nu mai este loc pe disc (ENOSPC)"},
+        {fixture.dir() + u"/nu-exista/r"_s, "fisierul sau dosarul nu exista (ENOENT)"},
     };
     const QString request = writeRequest(kSummaryByGroup);
     for (const Case &c : cases)
@@ -666,7 +666,7 @@ TEST_F(Failures, DiskFullKeepsTheEarlierFile)
             QString::fromUtf8(p.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
         ASSERT_GE(lines.size(), 3) << err.toStdString();
         EXPECT_EQ(lines[0], u"cod=1"_s);
-        EXPECT_TRUE(err.contains(u"No space left on device"_s)) << err.toStdString();
+        EXPECT_TRUE(err.contains(u"nu mai este loc pe disc (ENOSPC)"_s)) << err.toStdString();
         EXPECT_EQ(lines[1], u"raport bun"_s);
         EXPECT_EQ(lines.mid(2), QStringList{u"raport."_s + format}); // nothing unfinished left
     }

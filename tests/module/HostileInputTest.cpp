@@ -1,7 +1,8 @@
 // Saved reports and export targets prepared by someone else, through the real executable: a
 // tampered file whose checksum was made to match is refused with exit code 1 under a memory
 // limit, never with a signal, a hang or a runaway allocation; a target planted or protected by
-// another user is refused, and a valid target name, a pipe and standard output are written.
+// another user is refused, a pipe nobody reads ends the export, and a valid target name, a pipe
+// and standard output are written.
 
 #include "ReadBack.h"
 #include "Xlsx.h"
@@ -572,6 +573,23 @@ TEST_F(HostileInput, WhatAnotherUserPlantedInASharedFolderIsRefused)
     EXPECT_EQ(bytesOf(secret + u"/date"_s), "doar root");
     EXPECT_TRUE(QFileInfo(planted).isSymLink());
 
+    // The same link as a folder in the middle of the path: neither the root-only file nor a new
+    // file in the root-only folder is written.
+    const QString middle = shared + u"/rapoarte"_s;
+    ASSERT_TRUE(QFile::link(secret, middle));
+    ASSERT_EQ(::lchown(QFile::encodeName(middle).constData(), kOtherUser, kOtherUser), 0);
+    for (const QString &through : {middle + u"/date"_s, middle + u"/nou.csv"_s}) {
+        SCOPED_TRACE(through.toStdString());
+        const Exit e = runLimited(exportSaved(path(u"bun.rvr"_s), through));
+        EXPECT_EQ(e.code, 1) << e.err.toStdString();
+        EXPECT_TRUE(e.err.contains(
+            u"Fisierul %1 nu poate fi scris: %2 este o legatura simbolica a altui utilizator"_s.arg(
+                through, middle)))
+            << e.err.toStdString();
+    }
+    EXPECT_EQ(bytesOf(secret + u"/date"_s), "doar root");
+    EXPECT_EQ(QDir(secret).entryList(QDir::Files | QDir::Hidden), QStringList{u"date"_s});
+
     // A pipe or a file of that user's in the same folder would hand the export over to them.
     const QString fifo = shared + u"/pipe.csv"_s, theirs = shared + u"/al-lor.csv"_s;
     ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0666), 0);
@@ -596,6 +614,22 @@ TEST_F(HostileInput, WhatAnotherUserPlantedInASharedFolderIsRefused)
     EXPECT_TRUE(QFileInfo(own).isSymLink());
 }
 
+// A pipe nobody opens for reading ends the export with a message a few seconds after the report is
+// ready, rather than holding a scheduled export for ever; nothing of it stays in the temporary
+// folder.
+TEST_F(HostileInput, APipeNobodyReadsEndsTheExport)
+{
+    const QString fifo = path(u"tub-fara-cititor"_s);
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const Exit e = runLimited(exportSaved(path(u"bun.rvr"_s), fifo));
+    ASSERT_TRUE(e.finished) << "the export waited on the pipe";
+    EXPECT_EQ(e.code, 1) << e.err.toStdString();
+    EXPECT_TRUE(
+        e.err.contains(u"Fisierul %1 nu poate fi scris: nimeni nu citeste din el"_s.arg(fifo)))
+        << e.err.toStdString();
+    EXPECT_TRUE(QDir(QDir::tempPath()).entryList({u"raport-vanzari.*.incomplet"_s}).isEmpty());
+}
+
 // In a folder every user may write, another user's export neither replaces root's read-only file
 // nor takes it over; root's export over that user's file leaves it that user's, with its mode.
 TEST_F(HostileInput, AReplacedFileKeepsItsOwnerAndAProtectedOneStays)
@@ -611,7 +645,9 @@ TEST_F(HostileInput, AReplacedFileKeepsItsOwnerAndAProtectedOneStays)
     ::chmod(QFile::encodeName(rootsFile).constData(), 0444);
     const Exit refused = runLimited(exportSaved(path(u"bun.rvr"_s), rootsFile), kOtherUser);
     EXPECT_EQ(refused.code, 1) << refused.err.toStdString();
-    EXPECT_TRUE(refused.err.contains(u"Permission denied"_s)) << refused.err.toStdString();
+    EXPECT_TRUE(refused.err.contains(
+        u"Fisierul %1 nu poate fi scris: permisiune refuzata (EACCES)"_s.arg(rootsFile)))
+        << refused.err.toStdString();
     struct stat st
     {};
     ASSERT_EQ(::stat(QFile::encodeName(rootsFile).constData(), &st), 0);
