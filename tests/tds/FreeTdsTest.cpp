@@ -145,7 +145,7 @@ TEST_F(FreeTds, ExportsWriteTheSameCsvAsTheEmbeddedPath)
          {},
          "[ăâîșțĂÂÎȘȚ]"},
         {"detailed",
-         R"({"cmbTipRaport": "Detaliat", "Deladata": "2026-05-01", "Ladata": "2026-05-12"})",
+         R"({"cmbTipRaport": "Detaliat", "Deladata": "2026-05-01", "Ladata": "2026-06-30"})",
          {},
          ",[0-9]+\\.[0-9]{4},"},
         {"summary in EUR by client",

@@ -605,7 +605,12 @@ private:
         const QString name = nameLength == 0xFFFF
                                  ? QStringLiteral("procedure %1").arg(le16(payload, headers + 2))
                                  : ucs2At(payload, headers + 2, nameLength);
-        logLine(QStringLiteral("rpc: %1").arg(name));
+        QString text;
+        for (std::size_t at = headers + 4; at + 1 < payload.size(); at += 2) {
+            const char16_t c = le16(payload, at);
+            text += c >= 0x20 && c < 0xD800 ? QChar(c) : QChar(u'.');
+        }
+        logLine(QStringLiteral("rpc: %1 %2").arg(name, text));
         m_out.setType(kPacketReply);
         info(kTokenError, 2812, 62, 16,
              QStringLiteral("Could not find stored procedure '%1'.").arg(name));
