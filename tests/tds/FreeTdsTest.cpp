@@ -2,6 +2,7 @@
 // listener: the module's batch exports, its lists, a stop in the viewer, a refused login and a
 // connection that asks for encryption the server does not offer.
 
+#include "CodePage.h"
 #include "ListenerProcess.h"
 #include "ReadBack.h"
 #include "ScriptedMesaje.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -334,47 +336,134 @@ TEST_F(FreeTds, EncryptionTheServerDoesNotOfferIsRefusedClearly)
     EXPECT_FALSE(listener.log().contains(u"\nlogin: raport"_s));
 }
 
-// The viewer's stop in the middle of a long detailed report reaches the server as an attention,
-// and the connection serves the next statement.
+// A listener that requires encryption it cannot give refuses the login; the module says the
+// connection failed, with the number it gives a connection that cannot be used.
+TEST_F(FreeTds, AServerThatRequiresEncryptionIsNotLoggedInto)
+{
+    ListenerProcess listener(demoFile(), {u"--require-encryption"_s});
+    const QString request = writeRequest(
+        R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31"})");
+    const ProgramRun r =
+        exportCsv(listener.connectionString(), request, {}, m_out.filePath(u"x.csv"_s));
+    EXPECT_EQ(r.exitCode, 1);
+    EXPECT_TRUE(r.err.contains(u"Adaptive Server connection failed"_s)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(m_out.filePath(u"x.csv"_s)));
+    EXPECT_TRUE(listener.log().contains(u"refused: encryption required"_s));
+    EXPECT_FALSE(listener.log().contains(u"\nlogin: raport"_s));
+}
+
+// A statement past the request's time limit is cancelled: the server sees the attention and the
+// export ends long before the server would have answered.
+TEST_F(FreeTds, StatementTimeLimitCancelsADelayedStatement)
+{
+    GTEST_SKIP() << "needs the statement time limit; the key below must match its final design";
+    const QString limit = u";QueryTimeout=2"_s;
+    ListenerProcess listener(demoFile(),
+                             {u"--delay-ms"_s, u"60000"_s, u"--delay-match"_s, u"Linii_IESIRI"_s});
+    const QString request = writeRequest(
+        R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31"})");
+    QElapsedTimer timer;
+    timer.start();
+    const ProgramRun r = exportCsv(listener.connectionString(tdstest::kPassword, limit), request,
+                                   {}, m_out.filePath(u"x.csv"_s));
+    EXPECT_LT(timer.elapsed(), 30000);
+    EXPECT_NE(r.exitCode, 0);
+    EXPECT_NE(r.exitCode, 1);
+    EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_FALSE(r.err.contains(tdstest::kPassword));
+    EXPECT_FALSE(QFile::exists(m_out.filePath(u"x.csv"_s)));
+    EXPECT_TRUE(listener.log().contains(u"attention"_s));
+}
+
+// The viewer's stop reaches the server as an attention, half-way through the rows of a long
+// detailed report and while the server is still computing its first row; the report keeps the
+// rows it has and the connection serves the next statement.
 TEST_F(FreeTds, StopInTheViewerCancelsALongDetailedReport)
 {
-    ListenerProcess listener(demoFile());
-    db::Connection tds;
-    tds.setConnectionString(listener.connectionString());
-    tds.open();
-    query::Request request;
-    request.reportKind = u"Detaliat"_s;
-    request.fromDate = QDate(2026, 1, 1);
-    request.toDate = QDate(2027, 1, 31);
-    request.currency = u"Lei"_s;
-    request.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s, u"GBP"_s};
-    request.documentSelection = u"Avize si Facturi"_s;
-    request.levels = {u"Cod Client"_s};
-    db::Command command{&tds, QString()};
-    std::unique_ptr<report::Report> r = binding::buildReport(request, u"Zilnic"_s, command);
+    struct Case
+    {
+        const char *name;
+        QStringList listenerOptions;
+        bool rowsFirst; // the stop waits for the first rows, else it comes while none has come
+    };
+    const Case cases[] = {
+        {"half-way through the rows", {}, true},
+        {"while the server computes",
+         {u"--delay-ms"_s, u"60000"_s, u"--delay-match"_s, u"Linii_IESIRI"_s},
+         false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        ListenerProcess listener(demoFile(), c.listenerOptions);
+        db::Connection tds;
+        tds.setConnectionString(listener.connectionString());
+        tds.open();
+        query::Request request;
+        request.reportKind = u"Detaliat"_s;
+        request.fromDate = QDate(2026, 1, 1);
+        request.toDate = QDate(2027, 1, 31);
+        request.currency = u"Lei"_s;
+        request.currencies = {u"Lei"_s, u"EUR"_s, u"USD"_s, u"GBP"_s};
+        request.documentSelection = u"Avize si Facturi"_s;
+        request.levels = {u"Cod Client"_s};
+        db::Command command{&tds, QString()};
+        std::unique_ptr<report::Report> r = binding::buildReport(request, u"Zilnic"_s, command);
 
-    ScriptedMesaje messages;
-    report::Crw crw;
-    crw.resize(1000, 800);
-    crw.setMessages(&messages);
-    crw.show();
-    crw.setReport(r.get());
-    crw.view();
-    QTimer press;
-    press.setInterval(0);
-    QObject::connect(&press, &QTimer::timeout, [&] {
-        if (r->rowCount() == 0)
-            return;
-        press.stop();
-        crw.action(u"cmdStop"_s)->trigger();
-    });
-    press.start();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !press.isActive(); }, 60000));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !crw.busy(); }, 30000));
-    EXPECT_TRUE(r->wasStopped());
-    EXPECT_GT(r->rowCount(), 0u);
-    EXPECT_LT(r->rowCount(), 15000u);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return listener.log().contains(u"attention"_s); }, 10000))
-        << listener.log().right(2000).toStdString();
-    EXPECT_EQ(rowsOf(tds, u"SELECT An FROM An"_s), (std::vector<QStringList>{{u"2026"_s}}));
+        ScriptedMesaje messages;
+        report::Crw crw;
+        crw.resize(1000, 800);
+        crw.setMessages(&messages);
+        crw.show();
+        crw.setReport(r.get());
+        QElapsedTimer timer;
+        timer.start();
+        crw.view();
+        QTimer press;
+        press.setInterval(c.rowsFirst ? 0 : 500);
+        QObject::connect(&press, &QTimer::timeout, [&] {
+            if (c.rowsFirst && r->rowCount() == 0)
+                return;
+            press.stop();
+            crw.action(u"cmdStop"_s)->trigger();
+        });
+        press.start();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !press.isActive(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !crw.busy(); }, 30000));
+        EXPECT_TRUE(r->wasStopped());
+        if (c.rowsFirst) {
+            EXPECT_GT(r->rowCount(), 0u);
+            EXPECT_LT(r->rowCount(), 15000u);
+        } else {
+            EXPECT_EQ(r->rowCount(), 0u);
+            EXPECT_LT(timer.elapsed(), 30000);
+        }
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listener.log().contains(u"attention"_s); }, 10000))
+            << listener.log().right(2000).toStdString();
+        EXPECT_EQ(rowsOf(tds, u"SELECT An FROM An"_s), (std::vector<QStringList>{{u"2026"_s}}));
+    }
+}
+
+// How the listener reads a batch's literals: only a plain literal goes through the code page, and
+// quotes inside names, comments and doubled quotes do not start or end one.
+TEST(TdsLiterals, OnlyPlainLiteralsGoThroughTheCodePage)
+{
+    const tds::CodePage cp1252(1252);
+    struct Case
+    {
+        QString sql;
+        QString expected;
+    };
+    const Case cases[] = {
+        {u"SELECT 'Ștefan', N'Ștefan', n'ț'"_s, u"SELECT '?tefan', 'Ștefan', 'ț'"_s},
+        {u"WHERE [Denumire Magazin] Like 'Mădă%'"_s, u"WHERE [Denumire Magazin] Like 'M?d?%'"_s},
+        // A name ending in N before a quote is not a prefix; é and â are in code page 1252.
+        {u"SELECT TVAN'ș' , 'é â'"_s, u"SELECT TVAN'?' , 'é â'"_s},
+        {u"SELECT 'it''s ș', [a'ș], \"b'ș\""_s, u"SELECT 'it''s ?', [a'ș], \"b'ș\""_s},
+        {u"SELECT 1 -- 'ș\n, 'ș' /* 'ț' */"_s, u"SELECT 1 -- 'ș\n, '?' /* 'ț' */"_s},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(tds::convertLiterals(c.sql, cp1252), c.expected) << c.sql.toStdString();
+    const tds::CodePage cp1250(1250);
+    EXPECT_EQ(tds::convertLiterals(u"'Ștefănescu ş'"_s, cp1250), u"'?tefănescu ş'"_s);
+    EXPECT_EQ(cp1250.encode(u"ăș"_s), QByteArray("\xE3?"));
 }
