@@ -17,6 +17,13 @@ public:
 
     int number() const { return m_number; }
     bool holds(char16_t c) const { return c < 0x80 || m_toByte.count(c) != 0; }
+    unsigned char byteOf(char16_t c) const
+    {
+        if (c < 0x80)
+            return static_cast<unsigned char>(c);
+        const auto it = m_toByte.find(c);
+        return it == m_toByte.end() ? '?' : it->second;
+    }
     // A character the code page lacks becomes '?', as the server stores it.
     QByteArray encode(const QString &text) const;
     // The text as the code page keeps it: every character it lacks replaced by '?'.

@@ -257,12 +257,13 @@ private:
         header[5] = 0x33;
         header[6] = char(m_packetId++);
         header[7] = 0;
-        return sendAll(header, 8) && sendAll(data, n);
+        // The header waits for its payload, so that a packet goes out as one segment.
+        return sendAll(header, 8, MSG_MORE) && sendAll(data, n, 0);
     }
-    bool sendAll(const char *data, std::size_t n)
+    bool sendAll(const char *data, std::size_t n, int flags)
     {
         while (n > 0) {
-            const ssize_t sent = ::send(m_fd, data, n, MSG_NOSIGNAL);
+            const ssize_t sent = ::send(m_fd, data, n, MSG_NOSIGNAL | flags);
             if (sent <= 0) {
                 if (sent < 0 && errno == EINTR)
                     continue;
@@ -759,7 +760,6 @@ private:
         for (int c = 0; c < count; ++c) {
             Value &v = row[std::size_t(c)];
             v.type = sqlite3_column_type(stmt, c);
-            v.text.clear();
             switch (v.type) {
             case SQLITE_INTEGER:
                 v.integer = sqlite3_column_int64(stmt, c);
@@ -770,8 +770,10 @@ private:
                 break;
             case SQLITE_TEXT:
             case SQLITE_BLOB: {
-                const auto *text = static_cast<const char16_t *>(sqlite3_column_text16(stmt, c));
-                v.text = QString::fromUtf16(text, sqlite3_column_bytes16(stmt, c) / 2);
+                // The text's room is kept from row to row.
+                const auto *text = static_cast<const QChar *>(sqlite3_column_text16(stmt, c));
+                v.text.resize(0);
+                v.text.append(text, sqlite3_column_bytes16(stmt, c) / 2);
                 v.type = SQLITE_TEXT;
                 break;
             }
@@ -845,12 +847,23 @@ private:
     // Days since 1 January 1900 of a 'yyyy-mm-dd' date.
     static bool dateTimeOf(const QString &text, std::int32_t &days, std::uint32_t &ticks)
     {
+        // 'yyyy-mm-dd', with ' hh:mm:ss' or 'Thh:mm:ss' after it when the value has a time.
+        auto number = [&](qsizetype from, qsizetype digits, int &value) {
+            value = 0;
+            for (qsizetype i = from; i < from + digits; ++i) {
+                if (i >= text.size() || !text[i].isDigit())
+                    return false;
+                value = value * 10 + text[i].digitValue();
+            }
+            return true;
+        };
         int y = 0, m = 0, d = 0, hh = 0, mm = 0, ss = 0;
-        const QByteArray a = text.toLatin1();
-        const int fields =
-            std::sscanf(a.constData(), "%4d-%2d-%2d%*[ T]%2d:%2d:%2d", &y, &m, &d, &hh, &mm, &ss);
-        if (fields < 3)
+        if (text.size() < 10 || !number(0, 4, y) || text[4] != u'-' || !number(5, 2, m) ||
+            text[7] != u'-' || !number(8, 2, d) || m < 1 || m > 12 || d < 1 || d > 31)
             return false;
+        if (text.size() >= 19 && (text[10] == u' ' || text[10] == u'T') &&
+            !(number(11, 2, hh) && number(14, 2, mm) && number(17, 2, ss)))
+            hh = mm = ss = 0;
         // Days from the civil date (proleptic Gregorian), then shifted to 1900-01-01.
         auto civil = [](int year, int month, int day) {
             year -= month <= 2;
@@ -941,17 +954,18 @@ private:
                     w.u16(0xFFFF);
                     break;
                 }
-                QString text = v.type == SQLITE_TEXT      ? v.text
-                               : v.type == SQLITE_INTEGER ? QString::number(v.integer)
-                                                          : QString::number(v.real, 'g', 17);
-                text.truncate(t.length);
+                const QString text = v.type == SQLITE_TEXT      ? v.text
+                                     : v.type == SQLITE_INTEGER ? QString::number(v.integer)
+                                                                : QString::number(v.real, 'g', 17);
+                const qsizetype size = std::min<qsizetype>(text.size(), t.length);
                 if (t.kind == Kind::NVarChar) {
-                    w.u16(unsigned(text.size() * 2));
-                    w.ucs2(text);
+                    w.u16(unsigned(size * 2));
+                    w.bytes(text.utf16(), std::size_t(size) * 2);
                 } else {
-                    const QByteArray bytes = g_codePage->encode(text);
-                    w.u16(unsigned(bytes.size()));
-                    w.bytes(bytes.constData(), std::size_t(bytes.size()));
+                    // One byte a character in a single-byte code page.
+                    w.u16(unsigned(size));
+                    for (qsizetype i = 0; i < size; ++i)
+                        w.u8(g_codePage->byteOf(text[i].unicode()));
                 }
                 break;
             }
