@@ -12,6 +12,7 @@
 #include "db/Error.h"
 #include "db/Recordset.h"
 #include "demo/DemoDatabase.h"
+#include "lookup/FilterPanel.h"
 #include "lookup/LookupSql.h"
 #include "query/Request.h"
 #include "report/Report.h"
@@ -20,9 +21,13 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QComboBox>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QGroupBox>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -301,6 +306,62 @@ TEST_F(FreeTds, MissingTableAndRefusedRightCarryTheServersNumbers)
     }
     // The connection goes on serving after both.
     EXPECT_FALSE(rowsOf(tds, lookup::lookupStatement(lookup::Field::CatClient, {})).empty());
+}
+
+// A list whose statement fails shows the server's error, number and text, and keeps "Nu s-au
+// gasit inregistrari !!" for an empty result: a forgotten GRANT must not look like empty data.
+TEST_F(FreeTds, AListShowsAMissingTableOrARefusedRight)
+{
+    GTEST_SKIP() << "needs the lists to show a failed statement's error";
+    ListenerProcess listener(demoFile(), {u"--deny"_s, u"Tip Client"_s});
+    struct Host : lookup::Host
+    {
+        db::Connection database;
+        QString soc;
+        ScriptedMesaje mesaje;
+        db::Connection &connection() override { return database; }
+        QString companyPrefix() override { return soc; }
+        window::Mesaje &messages() override { return mesaje; }
+        void confirmExit() override {}
+        void unloadWindow() override {}
+    } host;
+    host.database.setConnectionString(listener.connectionString());
+    host.database.open();
+    // The controls the panel attaches to, named as the window names them.
+    QWidget root;
+    auto *frame = new QWidget(&root);
+    frame->setObjectName(u"frmEnable"_s);
+    for (int f = 0; f < lookup::kFieldCount; ++f)
+        (new QLineEdit(frame))->setObjectName(lookup::fieldName(lookup::Field(f)));
+    (new QComboBox(frame))->setObjectName(u"cmbCategorie"_s);
+    auto *gridFrame = new QGroupBox(&root);
+    gridFrame->setObjectName(u"fraGrid"_s);
+    (new QTableView(gridFrame))->setObjectName(u"Grid"_s);
+    lookup::FilterPanel panel(&root, host);
+
+    struct Case
+    {
+        lookup::Field field;
+        QString soc;
+        QString number;
+        QString text;
+    };
+    const Case cases[] = {
+        {lookup::Field::TipClient, QString(), u"229"_s,
+         u"The SELECT permission was denied on the object 'Tip Client'"_s},
+        {lookup::Field::Producator, u"Nosuch"_s, u"208"_s, u"Invalid object name 'NosuchCPP'."_s},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.number.toStdString());
+        host.soc = c.soc;
+        host.mesaje.calls.clear();
+        EXPECT_FALSE(panel.runLookup(c.field));
+        ASSERT_EQ(host.mesaje.calls.size(), 1);
+        const QString shown = host.mesaje.calls.front().text;
+        EXPECT_TRUE(shown.contains(c.number)) << shown.toStdString();
+        EXPECT_TRUE(shown.contains(c.text)) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(tdstest::kPassword));
+    }
 }
 
 TEST_F(FreeTds, WrongPasswordGivesTheServersMessageWithoutThePassword)
