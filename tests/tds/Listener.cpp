@@ -35,6 +35,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -1089,5 +1090,6 @@ int main(int argc, char **argv)
                        double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     std::printf("cpu %.3f\n", cpu);
     std::fflush(stdout);
-    return 0;
+    // Sessions may still run on their threads: leave without tearing down what they read.
+    std::_Exit(0);
 }
