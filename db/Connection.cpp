@@ -285,12 +285,38 @@ void Connection::open()
     const int timeout = loginTimeoutOf(pairs);
     // The module's own connection for reading report rows logs in first, under a watchdog: a
     // server that never answers stops the start-up here, within the login timeout.
-    m_link = OdbcLink::connect(odbcString, timeout, secrets);
+    try {
+        m_link = OdbcLink::connect(odbcString, timeout, secrets);
+    } catch (const Error &e) {
+        // FreeTDS says only that the connection failed when the server offers no encryption and
+        // the string requires it.
+        static const QRegularExpression encryption(QStringLiteral("^(encryption|encrypt)$"),
+                                                   QRegularExpression::CaseInsensitiveOption);
+        QString asked;
+        for (const Pair &p : pairs)
+            if (encryption.match(p.key).hasMatch() &&
+                !p.value.contains(QLatin1String("off"), Qt::CaseInsensitive) &&
+                !p.value.contains(QLatin1String("no"), Qt::CaseInsensitive))
+                asked = p.key + u'=' + p.value;
+        if (asked.isEmpty() ||
+            !e.description().contains(QLatin1String("Adaptive Server connection failed")))
+            throw;
+        throw Error(e.number(),
+                    QStringLiteral("Serverul nu a acceptat conexiunea criptata pe care o cere "
+                                   "sirul de conectare (%1): serverul nu ofera criptare sau nu "
+                                   "are un certificat. %2")
+                        .arg(asked, e.description()));
+    }
     m_odbcString = odbcString;
     m_loginTimeout = timeout;
 
     QSqlDatabase database = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
-    database.setDatabaseName(odbcDatabaseName(odbcString));
+    // Qt's ODBC driver hands the string over with its terminating NUL counted in, which FreeTDS
+    // keeps as part of the last value: a closing ';' keeps it out of the password.
+    QString qtString = odbcDatabaseName(odbcString);
+    if (!qtString.trimmed().endsWith(u';'))
+        qtString += u';';
+    database.setDatabaseName(qtString);
     auto forget = [this, &database] {
         database = QSqlDatabase();
         QSqlDatabase::removeDatabase(m_name);

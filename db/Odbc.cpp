@@ -440,9 +440,7 @@ void OdbcCursor::execute()
     SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_BIND_TYPE,
                    reinterpret_cast<SQLPOINTER>(SQLULEN(SQL_BIND_BY_COLUMN)), 0);
     SQLSetStmtAttr(m_statement, SQL_ATTR_ROWS_FETCHED_PTR, &m_fetchedNow, 0);
-    SQLSetStmtAttr(m_statement, SQL_ATTR_ROW_BIND_OFFSET_PTR, &m_bindOffset, 0);
-    static_assert(sizeof(SQLULEN) == sizeof(m_fetchedNow) && sizeof(SQLLEN) == sizeof(m_bindOffset),
-                  "ODBC lengths are 64-bit");
+    static_assert(sizeof(SQLULEN) == sizeof(m_fetchedNow), "ODBC lengths are 64-bit");
     auto aligned = [](std::size_t n) { return (n + 7) & ~std::size_t(7); };
     std::size_t offset = 0;
     for (Column &column : m_columns) {
@@ -453,15 +451,25 @@ void OdbcCursor::execute()
     }
     m_setBytes = offset;
     m_arena.assign(kSets * m_setBytes / sizeof(std::int64_t), 0);
-    char *base = reinterpret_cast<char *>(m_arena.data());
-    for (SQLSMALLINT i = 0; i < count; ++i) {
-        Column &column = m_columns[std::size_t(i)];
+    if (!bindSet(0))
+        fail();
+    m_worker->start([this] { return fetchBlocks(); });
+}
+
+// Binds the columns to one set of buffers. Each set is bound anew rather than reached through
+// SQL_ATTR_ROW_BIND_OFFSET_PTR, which FreeTDS does not apply to block fetches: every block after
+// the first came back in the first set's buffers.
+bool OdbcCursor::bindSet(int set)
+{
+    char *base = reinterpret_cast<char *>(m_arena.data()) + std::size_t(set) * m_setBytes;
+    for (std::size_t i = 0; i < m_columns.size(); ++i) {
+        const Column &column = m_columns[i];
         if (!SQL_SUCCEEDED(SQLBindCol(m_statement, SQLUSMALLINT(i + 1), column.cType,
                                       base + column.dataOffset, column.width,
                                       reinterpret_cast<SQLLEN *>(base + column.indicatorOffset))))
-            fail();
+            return false;
     }
-    m_worker->start([this] { return fetchBlocks(); });
+    return true;
 }
 
 // On the worker: fills the sets in turn as they come free, until the rows end, a fetch fails or
@@ -477,8 +485,8 @@ int OdbcCursor::fetchBlocks()
                 return SQL_SUCCESS;
             m_fetching = true;
         }
-        m_bindOffset = std::int64_t(std::size_t(set) * m_setBytes);
-        const SQLRETURN rc = SQLFetchScroll(m_statement, SQL_FETCH_NEXT, 0);
+        const SQLRETURN rc =
+            bindSet(set) ? SQLFetchScroll(m_statement, SQL_FETCH_NEXT, 0) : SQLRETURN(SQL_ERROR);
         {
             std::lock_guard lock(worker.mutex);
             m_fetching = false;

@@ -85,6 +85,7 @@ private:
     struct Worker;
     void execute();
     int fetchBlocks();
+    bool bindSet(int set);
     void waitUntil(const std::function<bool()> &done, bool poll);
     void stopFetching(bool cancel = false);
     [[noreturn]] void fail();
@@ -108,7 +109,6 @@ private:
     static constexpr int kPrefetchRows = 4;
     std::vector<std::int64_t> m_arena;
     std::size_t m_setBytes = 0;
-    std::int64_t m_bindOffset = 0;
     std::uint64_t m_fetchedNow = 0;
     std::uint64_t m_fetched[kSets] = {};
     int m_status[kSets] = {};
