@@ -34,9 +34,10 @@ HostCall parseHostCall(const QByteArray &line);
 // The host's working date: "yyyy-MM-ddTHH:mm:ss" or "yyyy-MM-dd" (midnight).
 std::optional<QDateTime> parseProgramDate(const QString &text);
 
-// The company code is written in front of table names: empty, a name prefix ("Firma01"), or a
-// qualifier ending in a dot ("Firma01.dbo.", "[Firma 01].dbo.", "main."). Throws db::Error when it
-// holds anything that could change a statement otherwise.
+// The company code is written in front of table names: empty, or a qualifier of one to three parts
+// each ending in a dot ("dbo.", "Firma01.dbo.", "[Firma 01].dbo.", "Firma01..", "main."). Throws
+// db::Error naming it when anything else would make a statement's table name invalid ("Firma01"
+// gives "Firma01[TipuriProduse]") or could change a statement.
 void checkCompanyCode(const QString &Nsoc);
 
 QByteArray answerOk();

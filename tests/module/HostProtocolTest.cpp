@@ -44,13 +44,25 @@ TEST(HostProtocol, MalformedCallsAreAnsweredWithAnError)
               module::kErrBadDate);
 }
 
-TEST(HostProtocol, CompanyCodeIsAPrefixOrAQualifier)
+// The code stands before "CPP", "[TipuriProduse]" and "CoduriProdus": only an empty code or a
+// qualifier ending in a dot makes each a valid table name.
+TEST(HostProtocol, CompanyCodeIsEmptyOrAQualifierEndingInADot)
 {
-    for (const char *good : {"", "Firma01", "Firma01.dbo.", "[Firma 01].dbo.", "main.", "F_1"})
+    for (const char *good : {"", "dbo.", "Firma01.dbo.", "[Firma 01].dbo.", "main.", "F_1.",
+                             "Firma01..", "srv01.Firma01.dbo."})
         EXPECT_NO_THROW(module::checkCompanyCode(QString::fromUtf8(good))) << good;
     for (const char *bad :
-         {"a'b", "x;DROP", "a--", "a/*", "Firma 01", "a.b c.", "[a]]b].", "\"x\".", "a;", "1abc"})
+         {"Firma01", "F_1", "Firma01.dbo", ".dbo.", "a.b.c.d.", "[].", "a'b.", "x;DROP.", "a--.",
+          "a/*.", "Firma 01.", "a.b c.", "[a]]b].", "\"x\".", "1abc.", "[a;b].", "[a\nb]."})
         EXPECT_THROW(module::checkCompanyCode(QString::fromUtf8(bad)), db::Error) << bad;
+    try {
+        module::checkCompanyCode(QStringLiteral("Firma01"));
+        ADD_FAILURE() << "Firma01 accepted";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.number(), module::kErrBadCompany);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("\"Firma01\"")))
+            << e.description().toStdString();
+    }
 }
 
 TEST(HostProtocol, AnswersAreOneJsonLine)
