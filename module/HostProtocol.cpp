@@ -74,6 +74,9 @@ int exitCodeOf(long number)
     case kErrBadRequest:
     case kErrBadDate:
     case kErrBadCompany:
+    case kErrNoConnectionString:
+    case kErrBadDrill:
+    case kErrDrillNoLine:
         return 2;
     default:
         return 1;

@@ -274,6 +274,8 @@ TEST_F(Batch, RefusedRequestsSayWhyAndExitNonZero)
     EXPECT_EQ(rates.exitCode, 1);
     EXPECT_TRUE(rates.err.contains(u"Atentie, nu este introdus cursul valutar pentru 1 zile,"_s))
         << rates.err.toStdString();
+    // Each refusal carries its own number (0x80040220 and 0x80040221 as signed 32-bit numbers).
+    EXPECT_TRUE(rates.err.startsWith(u"raport-vanzari: -2147220960 "_s)) << rates.err.toStdString();
     EXPECT_FALSE(QFile::exists(fixture.dir() + u"/x.csv"_s));
 
     const Result zero = runExport(
@@ -284,6 +286,17 @@ TEST_F(Batch, RefusedRequestsSayWhyAndExitNonZero)
     EXPECT_EQ(zero.exitCode, 1);
     EXPECT_TRUE(zero.err.contains(u"Valoarea cursului valutar = 0 Lei"_s))
         << zero.err.toStdString();
+    EXPECT_TRUE(zero.err.startsWith(u"raport-vanzari: -2147220959 "_s)) << zero.err.toStdString();
+
+    // No connection string on standard input: a wrong call with a number of its own (0x80040205),
+    // not the host line's.
+    const Result noConnection =
+        runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--out"_s,
+                   fixture.dir() + u"/n.csv"_s, u"--format"_s, u"csv"_s},
+                  QByteArray("\n"));
+    EXPECT_EQ(noConnection.exitCode, 2);
+    EXPECT_TRUE(noConnection.err.startsWith(u"raport-vanzari: -2147220987 "_s))
+        << noConnection.err.toStdString();
 }
 
 TEST_F(Batch, MalformedRequestFilesAreClearErrors)
@@ -542,15 +555,20 @@ TEST_F(Batch, DrillRefusesWhatNoSummaryLineHasNamingIt)
 {
     const QString request = writeRequest(kSummaryByGroup);
     const QString out = fixture.dir() + u"/refuzat.csv"_s;
+    // A refused argument is 0x80040206, values no line has 0x80040207: neither is the request
+    // file's number.
+    const QString refused = u"raport-vanzari: -2147220986 "_s;
+    const QString noLine = u"raport-vanzari: -2147220985 "_s;
     const struct
     {
         QStringList drills;
         QString named;
+        QString number;
     } cases[] = {
-        {{u"Cod Agent=7"_s}, u"Cod Agent"_s},      // a level not in lstSel
-        {{u"Grupa Produs=PAINE"_s}, u"PAINE"_s},   // a value no line has
-        {{u"Grupa Produs"_s}, u"NIVEL=VALOARE"_s}, // no "="
-        {{u"Grupa Produs=LACT"_s, u"Grupa Produs=BAUT"_s}, u"de doua ori"_s},
+        {{u"Cod Agent=7"_s}, u"Cod Agent"_s, refused},      // a level not in lstSel
+        {{u"Grupa Produs=PAINE"_s}, u"PAINE"_s, noLine},    // a value no line has
+        {{u"Grupa Produs"_s}, u"NIVEL=VALOARE"_s, refused}, // no "="
+        {{u"Grupa Produs=LACT"_s, u"Grupa Produs=BAUT"_s}, u"de doua ori"_s, refused},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.drills.join(u" | "_s).toStdString());
@@ -561,6 +579,7 @@ TEST_F(Batch, DrillRefusesWhatNoSummaryLineHasNamingIt)
             arguments + QStringList{u"--out"_s, out, u"--format"_s, u"csv"_s}, connectionLine());
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(c.number)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
     // A detailed request has no summary lines to drill.

@@ -1,9 +1,11 @@
 #include "module/HostProtocol.h"
 
 #include "db/Error.h"
+#include "module/CommandLine.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -62,6 +64,52 @@ TEST(HostProtocol, CompanyCodeIsEmptyOrAQualifierEndingInADot)
         EXPECT_EQ(e.number(), module::kErrBadCompany);
         EXPECT_TRUE(e.description().contains(QStringLiteral("\"Firma01\"")))
             << e.description().toStdString();
+    }
+}
+
+// Each number the module gives its own failures stands on one line of the manual's error list
+// and one row of the administrator's table, so that no number is left out or means two things.
+TEST(HostProtocol, EachOwnNumberIsListedOnceInTheManualAndTheGuide)
+{
+    const QString page = module::manPage();
+    const qsizetype start = page.indexOf(QStringLiteral("NUMERE DE EROARE"));
+    const qsizetype end = page.indexOf(QStringLiteral("MEDIU"), start);
+    ASSERT_GT(start, 0);
+    ASSERT_GT(end, start);
+    const QString section = page.mid(start, end - start);
+    QFile file(qEnvironmentVariable("RV_SOURCE_DIR") + QStringLiteral("/doc/administrare.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString guide = QString::fromUtf8(file.readAll());
+    const long numbers[] = {
+        module::kErrBadCall,
+        module::kErrBadRequest,
+        module::kErrBadDate,
+        module::kErrBadCompany,
+        module::kErrNoConnectionString,
+        module::kErrBadDrill,
+        module::kErrDrillNoLine,
+        module::kErrNoDisplay,
+        module::kErrDemoDatabase,
+        module::kErrMissingRates,
+        module::kErrZeroRate,
+        module::kErrOutOfMemory,
+        module::kErrUnexpected,
+        db::kErrDataSourceNotFound,
+        db::kErrDriverNotLoaded,
+        db::kErrDatabaseFile,
+        db::kErrLoginFailed,
+        db::kErrConnection,
+    };
+    for (long number : numbers) {
+        const QString text = QString::number(number);
+        EXPECT_EQ(section.count(text), 1) << number;
+        EXPECT_EQ(guide.count(QStringLiteral("| %1 |").arg(text)), 1) << number;
+        if (db::isModuleError(number)) {
+            EXPECT_TRUE(
+                section.contains(QStringLiteral("%1 (0x%2)")
+                                     .arg(text, QString::number(quint32(number), 16).toUpper())))
+                << number;
+        }
     }
 }
 
