@@ -31,11 +31,16 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -434,6 +439,54 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     return batch;
 }
 
+namespace {
+
+// Stops the run when its statements outlast the limit: ending the process closes the connection,
+// on which the server cancels the statement, and no file has been started yet.
+class StatementTimeLimit
+{
+public:
+    explicit StatementTimeLimit(int seconds)
+    {
+        if (seconds <= 0)
+            return;
+        m_watch = std::thread([this, seconds] {
+            std::unique_lock lock(m_mutex);
+            if (m_changed.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_over; }))
+                return;
+            std::fprintf(stderr,
+                         "raport-vanzari: %ld Instructiunile nu s-au terminat in %d secunde "
+                         "(--timeout) si au fost oprite; nu s-a scris nimic.\n",
+                         kErrTimeLimit, seconds);
+            std::fflush(stderr);
+            std::_Exit(kExitTimeLimit);
+        });
+    }
+    ~StatementTimeLimit() { end(); }
+    StatementTimeLimit(const StatementTimeLimit &) = delete;
+    StatementTimeLimit &operator=(const StatementTimeLimit &) = delete;
+
+    // The last row is in: what follows (writing the file) has no limit.
+    void end()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_over = true;
+        }
+        m_changed.notify_all();
+        if (m_watch.joinable())
+            m_watch.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_over = false;
+    std::thread m_watch;
+};
+
+} // namespace
+
 int runBatch(const BatchOptions &options)
 {
     if (!options.savedFile.isEmpty())
@@ -456,6 +509,7 @@ int runBatch(const BatchOptions &options)
         db::Connection connection;
         connection.setConnectionString(connectionString);
         connection.open();
+        StatementTimeLimit timeLimit(options.timeoutSeconds);
         const DatabaseChoices choices = readDatabaseChoices(connection);
         const BatchRequest batch = parseRequestFile(json, choices);
         const bool drill = !options.drills.isEmpty();
@@ -511,6 +565,7 @@ int runBatch(const BatchOptions &options)
                              divisionByZero = divisionByZero || message == report::kDivisionByZero;
                          });
         report->run();
+        timeLimit.end();
         // A zero rate found while the file is written abandons it; the file there stays as it was.
         struct DivisionByZero
         {};

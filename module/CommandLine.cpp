@@ -256,7 +256,7 @@ const QList<CommandText> &commandTexts()
         {u"export"_s,
          u"scrie un raport fara fereastra, pentru rapoarte programate"_s,
          {u"export --request FISIER.json [--drill NIVEL=VALOARE]... --out FISIER --format FORMAT "
-          u"[--demo [FISIER]]"_s,
+          u"[--timeout SECUNDE] [--demo [FISIER]]"_s,
           u"export --request FISIER.json [--drill NIVEL=VALOARE]... --sql [--demo [FISIER]]"_s,
           u"export --saved FISIER --out FISIER --format FORMAT"_s},
          u"Ruleaza cererea din FISIER.json (alegerile ferestrei sub numele controalelor) cu "
@@ -289,13 +289,23 @@ const QList<CommandText> &commandTexts()
            u"Afiseaza instructiunea SQL Server a cererii, fara sa o ruleze; la o cerere cu "
            u"cmbComparatie, instructiunea fiecarei perioade, dupa un comentariu care o "
            u"numeste."_s},
+          {{u"timeout"_s},
+           u"SECUNDE"_s,
+           u"Limita de timp a instructiunilor: de la conectare pana la ultimul rand al "
+           u"raportului (pornirea, verificarea cursurilor, raportul si, cu --drill, raportul "
+           u"sumar) trec cel mult SECUNDE secunde (1 la 86400). Dincolo de ea rularea se "
+           u"opreste, cu instructiunea ei (serverul o anuleaza cand legatura se inchide), nu se "
+           u"scrie nimic, mesajul -2147220956 apare pe iesirea de erori si codul de iesire este "
+           u"3. Fara --timeout nu exista limita; conectarea are limita ei, Timeout= din sirul de "
+           u"conectare sau din sursa de date, altfel 15 secunde."_s},
           {{u"demo"_s},
            u"FISIER"_s,
            u"Foloseste baza de date demonstrativa FISIER (implicit "
            u"~/.local/share/raport-vanzari/demo.db), creata cand lipseste."_s,
            true}},
          u"Coduri de iesire: 0 raport scris, 1 raport refuzat sau rulare esuata (mesajul "
-         u"modulului pe iesirea de erori), 2 apel gresit sau fisier de cerere gresit."_s},
+         u"modulului pe iesirea de erori), 2 apel gresit sau fisier de cerere gresit, 3 "
+         u"instructiunile au depasit limita --timeout."_s},
         {u"open"_s,
          u"arata un raport salvat, fara baza de date"_s,
          {u"open FISIER"_s},
@@ -401,6 +411,8 @@ QList<std::pair<QString, QString>> manualSections()
          u"iesirea de erori.\n"
          u"  2  apel gresit: argument necunoscut sau lipsa, linia gazdei gresita, fisier de "
          u"cerere gresit; utilizarea apare pe iesirea de erori.\n"
+         u"  3  export: instructiunile au depasit limita --timeout si au fost oprite; nu s-a "
+         u"scris nimic.\n"
          u"\n"
          u"Un export oprit cu SIGTERM sau SIGINT sterge fisierul neterminat si se incheie cu "
          u"semnalul primit."_s},
@@ -433,6 +445,8 @@ QList<std::pair<QString, QString>> manualSections()
          u"este disponibila: un interval mai scurt sau mai putine linii (1).\n"
          u"  -2147220957 (0x80040223)  esec fara numar propriu: textul spune cauza; anuntati-l "
          u"(1).\n"
+         u"  -2147220956 (0x80040224)  instructiunile exportului au depasit limita --timeout si "
+         u"au fost oprite: o limita mai mare, un interval mai scurt, sau serverul e blocat (3).\n"
          u"  -2147220944 (0x80040230)  sursa de date ODBC numita cu DSN= nu exista in odbc.ini: "
          u"verificati cu odbcinst -q -s (1).\n"
          u"  -2147220943 (0x80040231)  driverul ODBC numit cu Driver= (un nume din odbcinst.ini "
@@ -503,7 +517,7 @@ QList<std::pair<QString, QString>> manualSections()
          u"    30 6 * * * /usr/local/bin/vanzari-zilnic\n"
          u"    $ cat /usr/local/bin/vanzari-zilnic\n"
          u"    #!/bin/sh\n"
-         u"    exec raport-vanzari export --request /etc/raport/zi.json \\\n"
+         u"    exec raport-vanzari export --request /etc/raport/zi.json --timeout 600 \\\n"
          u"        --out /srv/rapoarte/zi.xlsx --format xlsx < /etc/raport/conectare\n"
          u"\n"
          u"Instructiunea SQL Server a cererii, pentru administratorul bazei de date:\n"
@@ -632,8 +646,16 @@ CommandLine parseCommandLine(const QStringList &arguments)
     batch.savedFile = parser.value(u"saved"_s);
     if (optionNamed(options, u"drill"_s))
         batch.drills = parser.values(u"drill"_s);
+    if (optionNamed(options, u"timeout"_s) && parser.isSet(u"timeout"_s)) {
+        bool ok = false;
+        const int seconds = parser.value(u"timeout"_s).toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 86400)
+            return wrong(call, u"--timeout cere un numar de secunde intre 1 si 86400, nu "
+                               u"\"%1\"."_s.arg(parser.value(u"timeout"_s).left(40)));
+        batch.timeoutSeconds = seconds;
+    }
     if (!batch.savedFile.isEmpty()) {
-        for (const QString &name : {u"request"_s, u"sql"_s, u"demo"_s, u"drill"_s})
+        for (const QString &name : {u"request"_s, u"sql"_s, u"demo"_s, u"drill"_s, u"timeout"_s})
             if (parser.isSet(name))
                 return wrong(call, u"Argumentul --%1 nu se da impreuna cu --saved."_s.arg(name));
     } else if (batch.requestFile.isEmpty()) {

@@ -33,6 +33,9 @@ inline constexpr long kErrMissingRates = db::moduleError(0x20); // no rate for d
 inline constexpr long kErrZeroRate = db::moduleError(0x21);     // a rate of 0 divides by zero
 inline constexpr long kErrOutOfMemory = db::moduleError(0x22);  // more memory than there is
 inline constexpr long kErrUnexpected = db::moduleError(0x23);   // a failure with no number at all
+inline constexpr long kErrTimeLimit = db::moduleError(0x24);    // statements past --timeout
+// The exit code of a run stopped at its time limit, apart from every other failure.
+inline constexpr int kExitTimeLimit = 3;
 
 // The process exit code of a failure: 2 for a wrong call or request file, 1 for a failed run.
 int exitCodeOf(long number);

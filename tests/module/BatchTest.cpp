@@ -299,6 +299,42 @@ TEST_F(Batch, RefusedRequestsSayWhyAndExitNonZero)
         << noConnection.err.toStdString();
 }
 
+// A statement that runs past --timeout stops the run with its own number and exit code, and
+// leaves no file; the lines here come through a view that counts for minutes.
+TEST_F(Batch, StatementsPastTheTimeLimitAreStopped)
+{
+    fixture.exec("ALTER TABLE Linii_IESIRI RENAME TO LiniiLente;"
+                 "CREATE VIEW Linii_IESIRI AS SELECT L.* FROM LiniiLente L JOIN (WITH RECURSIVE "
+                 "c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
+                 "SELECT max(x) AS m FROM c) s ON s.m > 0;");
+    const QString out = fixture.dir() + u"/lent.csv"_s;
+    const Result r = runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--out"_s, out,
+                                u"--format"_s, u"csv"_s, u"--timeout"_s, u"1"_s},
+                               connectionLine());
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    // 0x80040224 as a signed 32-bit number.
+    EXPECT_TRUE(r.err.startsWith(u"raport-vanzari: -2147220956 "_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"1 secunde"_s)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+
+    // A limit the statements keep changes nothing.
+    fixture.exec("DROP VIEW Linii_IESIRI; ALTER TABLE LiniiLente RENAME TO Linii_IESIRI;");
+    const Result quick = runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--out"_s, out,
+                                    u"--format"_s, u"csv"_s, u"--timeout"_s, u"600"_s},
+                                   connectionLine());
+    EXPECT_EQ(quick.exitCode, 0) << quick.err.toStdString();
+    EXPECT_EQ(quick.err, QString());
+    EXPECT_TRUE(QFile::exists(out));
+
+    for (const QString &bad : {u"0"_s, u"-5"_s, u"x"_s, u"86401"_s}) {
+        const Result refused = runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--out"_s,
+                                          out, u"--format"_s, u"csv"_s, u"--timeout"_s, bad},
+                                         connectionLine());
+        EXPECT_EQ(refused.exitCode, 2) << bad.toStdString();
+        EXPECT_TRUE(refused.err.contains(u"--timeout"_s)) << refused.err.toStdString();
+    }
+}
+
 TEST_F(Batch, MalformedRequestFilesAreClearErrors)
 {
     struct Case

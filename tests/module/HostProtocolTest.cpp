@@ -98,6 +98,7 @@ TEST(HostProtocol, EachOwnNumberIsListedOnceInTheManualAndTheGuide)
         db::kErrDriverNotLoaded,
         db::kErrDatabaseFile,
         db::kErrLoginFailed,
+        module::kErrTimeLimit,
         db::kErrConnection,
     };
     for (long number : numbers) {
