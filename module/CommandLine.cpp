@@ -288,7 +288,9 @@ const QList<CommandText> &commandTexts()
            {},
            u"Afiseaza instructiunea SQL Server a cererii, fara sa o ruleze; la o cerere cu "
            u"cmbComparatie, instructiunea fiecarei perioade, dupa un comentariu care o "
-           u"numeste."_s},
+           u"numeste. Cu --drill, instructiunea se face din valorile date, fara sa se verifice "
+           u"ca o linie a raportului sumar le are. Sirul de conectare (sau --demo) trebuie dat "
+           u"si aici: cererea se verifica fata de listele bazei de date."_s},
           {{u"timeout"_s},
            u"SECUNDE"_s,
            u"Limita de timp a instructiunilor: de la conectare pana la ultimul rand al "
