@@ -383,6 +383,12 @@ std::function<std::unique_ptr<SideConnection>()> Connection::sideOpener() const
     };
 }
 
+Error Connection::statementError(const QSqlError &error) const
+{
+    const Error e = queryError(error);
+    return Error(e.number(), Secrets(m_connectionString).removedFrom(e.description()));
+}
+
 std::unique_ptr<QSqlQuery> Connection::run(const QString &tsql) const
 {
     if (!isOpen())
@@ -390,7 +396,7 @@ std::unique_ptr<QSqlQuery> Connection::run(const QString &tsql) const
     auto query = std::make_unique<QSqlQuery>(database());
     query->setForwardOnly(true);
     if (!query->exec(nativeText(tsql)))
-        throw queryError(query->lastError());
+        throw statementError(query->lastError());
     return query;
 }
 

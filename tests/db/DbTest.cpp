@@ -192,6 +192,33 @@ TEST_F(SqliteConnection, FailingStatementRaisesDatabaseText)
     }
 }
 
+// A statement's error never carries the connection string's password, whether the statement ran
+// alone or filled a recordset (a lookup); here SQLite echoes the table's name, which holds it.
+TEST(ConnectionString, StatementErrorsLeaveThePasswordOut)
+{
+    SqliteFixture fixture;
+    fixture.exec("CREATE TABLE t (a TEXT);");
+    db::Connection connection;
+    connection.setConnectionString(fixture.connectionString() + QStringLiteral(";PWD=Geheim#9"));
+    connection.open();
+    const QString statement = QStringLiteral("SELECT * FROM [PWD=Geheim#9]");
+    const QString expected = QStringLiteral("Invalid object name 'PWD=***'.");
+    try {
+        connection.run(statement);
+        ADD_FAILURE() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.number(), 208);
+        EXPECT_EQ(e.description(), expected);
+    }
+    try {
+        db::Recordset rs;
+        rs.open(statement, connection);
+        ADD_FAILURE() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.description(), expected);
+    }
+}
+
 TEST(Recordset, FilterLikeOnOneColumn)
 {
     SqliteFixture fixture;
