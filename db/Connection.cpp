@@ -11,6 +11,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <optional>
 
 #include <QAtomicInt>
 #include <QFileInfo>
@@ -85,9 +86,9 @@ QString dataSourceValue(const QString &dataSource, const char *key)
                       : QString();
 }
 
-// The login timeout the string names under any usual spelling of the key, else the module's own;
-// never 0, which ODBC reads as waiting for ever, and never past an hour.
-int loginTimeoutOf(const QList<Pair> &pairs)
+// The login timeout the pairs name under any usual spelling of the key, or nothing; never 0,
+// which ODBC reads as waiting for ever, and never past an hour.
+std::optional<int> loginTimeoutSet(const QList<Pair> &pairs)
 {
     static const QRegularExpression key(QStringLiteral("^(login|connect(ion)?)?[ _]?time[ _]?out$"),
                                         QRegularExpression::CaseInsensitiveOption);
@@ -103,7 +104,13 @@ int loginTimeoutOf(const QList<Pair> &pairs)
         if (digits.match(p.value).hasMatch())
             return kLongestLoginTimeoutSeconds;
     }
-    return kLoginTimeoutSeconds;
+    return std::nullopt;
+}
+
+// The login timeout the string names, else the module's own.
+int loginTimeoutOf(const QList<Pair> &pairs)
+{
+    return loginTimeoutSet(pairs).value_or(kLoginTimeoutSeconds);
 }
 
 } // namespace
@@ -233,7 +240,7 @@ void Connection::open()
         // A pipe or a device named as the database would hang the open or read without end.
         const QFileInfo info(file);
         if (info.exists() && !info.isFile())
-            throw Error(kErrConnection,
+            throw Error(kErrDatabaseFile,
                         QStringLiteral("Baza de date %1 nu poate fi deschisa: nu este un fisier "
                                        "obisnuit.")
                             .arg(file));
@@ -244,7 +251,7 @@ void Connection::open()
         if (!database.open()) {
             const QString reason = database.lastError().driverText();
             throw Error(
-                kErrConnection,
+                kErrDatabaseFile,
                 QStringLiteral("Baza de date %1 nu poate fi deschisa: %2").arg(file, reason));
         }
         const QVariant handle = database.driver()->handle();
@@ -276,13 +283,25 @@ void Connection::open()
         const QString odbcFile = sqliteOdbcFile(databaseFile);
         if (!odbcFile.isEmpty() && !QFileInfo::exists(odbcFile))
             throw Error(
-                kErrConnection,
+                kErrDatabaseFile,
                 QStringLiteral("Baza de date %1 nu exista.").arg(QFileInfo(odbcFile).fileName()));
         if (valueOf(pairs, QLatin1String("NoCreat")).isEmpty())
             odbcString += (odbcString.trimmed().endsWith(u';') ? QString() : QStringLiteral(";")) +
                           QStringLiteral("NoCreat=1");
     }
-    const int timeout = loginTimeoutOf(pairs);
+    // A data source's own Timeout counts when the string sets none, as isql honours it.
+    std::optional<int> timeoutSet = loginTimeoutSet(pairs);
+    if (!timeoutSet && !dataSource.isEmpty()) {
+        QList<Pair> fromDataSource;
+        for (const char *key : {"Timeout", "LoginTimeout", "Login Timeout", "ConnectionTimeout",
+                                "Connection Timeout", "Connect Timeout"}) {
+            const QString value = dataSourceValue(dataSource, key);
+            if (!value.isEmpty())
+                fromDataSource.append({QString::fromLatin1(key), value});
+        }
+        timeoutSet = loginTimeoutSet(fromDataSource);
+    }
+    const int timeout = timeoutSet.value_or(kLoginTimeoutSeconds);
     // The module's own connection for reading report rows logs in first, under a watchdog: a
     // server that never answers stops the start-up here, within the login timeout.
     try {
@@ -332,7 +351,7 @@ void Connection::open()
         const QString text = secrets.removedFrom(
             error.databaseText().isEmpty() ? error.driverText() : error.databaseText());
         forget();
-        throw Error(ok && native != 0 ? native : kErrConnection, text);
+        throw Error(ok && native != 0 ? native : kErrLoginFailed, text);
     }
     if (odbcDbmsName(database).contains(QLatin1String("SQLite"), Qt::CaseInsensitive))
         m_dialect = Dialect::Sqlite;
@@ -377,7 +396,7 @@ std::function<std::unique_ptr<SideConnection>()> Connection::sideOpener() const
                                               : QString::fromUtf8(sqlite3_errstr(rc));
                 sqlite3_close(handle);
                 throw Error(
-                    kErrConnection,
+                    kErrDatabaseFile,
                     QStringLiteral("Baza de date %1 nu poate fi deschisa: %2").arg(file, reason));
             }
             registerTsqlFunctions(handle);
@@ -390,6 +409,12 @@ std::function<std::unique_ptr<SideConnection>()> Connection::sideOpener() const
     };
 }
 
+Error Connection::statementError(const QSqlError &error) const
+{
+    const Error e = queryError(error);
+    return Error(e.number(), Secrets(m_connectionString).removedFrom(e.description()));
+}
+
 std::unique_ptr<QSqlQuery> Connection::run(const QString &tsql) const
 {
     if (!isOpen())
@@ -397,7 +422,7 @@ std::unique_ptr<QSqlQuery> Connection::run(const QString &tsql) const
     auto query = std::make_unique<QSqlQuery>(database());
     query->setForwardOnly(true);
     if (!query->exec(nativeText(tsql)))
-        throw queryError(query->lastError());
+        throw statementError(query->lastError());
     return query;
 }
 

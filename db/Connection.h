@@ -77,6 +77,9 @@ public:
     std::function<std::unique_ptr<SideConnection>()> sideOpener() const;
 
     QSqlDatabase database() const;
+    // A statement's error as the module shows it: SQL Server's number and text, and no password of
+    // the connection string in it.
+    Error statementError(const QSqlError &error) const;
     // The module's own ODBC connection for reading report rows in blocks; null on SQLite.
     OdbcLink *odbcLink() const { return m_link.get(); }
 

@@ -110,7 +110,8 @@ void writeDate(char *out, const SQL_TIMESTAMP_STRUCT &t)
 
 } // namespace
 
-QString odbcDiagnostics(int handleType, void *handle, const Secrets &secrets, long *native)
+QString odbcDiagnostics(int handleType, void *handle, const Secrets &secrets, long *native,
+                        QStringList *states)
 {
     QStringList texts;
     for (SQLSMALLINT record = 1;; ++record) {
@@ -124,6 +125,8 @@ QString odbcDiagnostics(int handleType, void *handle, const Secrets &secrets, lo
             break;
         if (record == 1 && native)
             *native = code;
+        if (states)
+            *states << QString::fromUtf16(reinterpret_cast<const char16_t *>(state), 5);
         texts << QString::fromUtf16(reinterpret_cast<const char16_t *>(message),
                                     std::min<qsizetype>(length, std::size(message) - 1));
     }
@@ -139,6 +142,7 @@ struct OdbcLink::State
     bool finished = false;
     QString error;
     long native = 0;
+    QStringList states;
     // An idle statement whose cancel stops the connection's running one (SQLite's driver).
     SQLHSTMT interrupter = SQL_NULL_HSTMT;
 
@@ -177,12 +181,26 @@ void OdbcLink::release(OdbcCursor *cursor)
         m_active = nullptr;
 }
 
+long loginErrorNumber(long native, const QStringList &states, const QString &text)
+{
+    if (native != 0)
+        return native;
+    if (states.contains(QLatin1String("HYT00")) || states.contains(QLatin1String("S1T00")))
+        return kErrConnection;
+    if (states.contains(QLatin1String("IM003")) ||
+        text.contains(QLatin1String("Can't open lib"), Qt::CaseInsensitive))
+        return kErrDriverNotLoaded;
+    if (states.contains(QLatin1String("IM002")))
+        return kErrDataSourceNotFound;
+    return kErrLoginFailed;
+}
+
 std::shared_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int timeoutSeconds,
                                             const Secrets &secrets)
 {
     auto state = std::make_shared<State>();
     if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_DBC, environment(), &state->connection)))
-        throw Error(kErrConnection, QStringLiteral("Driverul ODBC nu poate fi folosit."));
+        throw Error(kErrLoginFailed, QStringLiteral("Driverul ODBC nu poate fi folosit."));
     SQLSetConnectAttr(state->connection, SQL_ATTR_LOGIN_TIMEOUT,
                       reinterpret_cast<SQLPOINTER>(SQLULEN(timeoutSeconds)), 0);
     // Drivers that cannot promise read-only access refuse the attribute; the module only reads.
@@ -198,8 +216,8 @@ std::shared_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int
         std::lock_guard lock(state->mutex);
         state->connected = SQL_SUCCEEDED(rc);
         if (!state->connected)
-            state->error =
-                odbcDiagnostics(SQL_HANDLE_DBC, state->connection, secrets, &state->native);
+            state->error = odbcDiagnostics(SQL_HANDLE_DBC, state->connection, secrets,
+                                           &state->native, &state->states);
         state->finished = true;
         state->changed.notify_all();
     }).detach();
@@ -211,7 +229,7 @@ std::shared_ptr<OdbcLink> OdbcLink::connect(const QString &connectionString, int
                     QStringLiteral("Serverul bazei de date nu a raspuns in %1 secunde.")
                         .arg(timeoutSeconds));
     if (!state->connected)
-        throw Error(state->native != 0 ? state->native : kErrConnection,
+        throw Error(loginErrorNumber(state->native, state->states, state->error),
                     state->error.isEmpty()
                         ? QStringLiteral("Conexiunea ODBC nu a putut fi deschisa.")
                         : state->error);

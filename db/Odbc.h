@@ -124,8 +124,14 @@ private:
     std::shared_ptr<OdbcLink> m_keepLink;
 };
 
-// Diagnostics of an ODBC handle as one text, without the connection string's secrets.
+// Diagnostics of an ODBC handle as one text, without the connection string's secrets; the first
+// record's native number and every record's SQLSTATE when asked for.
 QString odbcDiagnostics(int handleType, void *handle, const Secrets &secrets,
-                        long *native = nullptr);
+                        long *native = nullptr, QStringList *states = nullptr);
+
+// The number of a failed login: the driver's own when it gives one, else the module's number for
+// what the SQLSTATEs and the text say (time out, no such data source, a driver that cannot be
+// loaded, any other refusal).
+long loginErrorNumber(long native, const QStringList &states, const QString &text);
 
 } // namespace db

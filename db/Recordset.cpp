@@ -91,7 +91,7 @@ void Recordset::open(const QString &source, Connection &connection)
     if (query->lastError().isValid()) {
         m_names.clear();
         m_rows.clear();
-        throw queryError(query->lastError());
+        throw connection.statementError(query->lastError());
     }
     m_visible.resize(m_rows.size());
     for (size_t i = 0; i < m_rows.size(); ++i)

@@ -458,6 +458,9 @@ QString translateToSqlite(const QString &tsql)
             name.replace(QLatin1String("]]"), QLatin1String("]"));
             name.replace(QLatin1String("\""), QLatin1String("\"\""));
             out += u'"' + name + u'"';
+        } else if (tokens[i].kind == Kind::String && text.front() != u'\'') {
+            // SQLite's text is Unicode already and it knows no N'...' literal.
+            out += text.mid(1);
         } else {
             out += text;
         }

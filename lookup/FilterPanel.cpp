@@ -1,6 +1,7 @@
 #include "lookup/FilterPanel.h"
 
 #include "db/Connection.h"
+#include "db/Error.h"
 #include "db/Recordset.h"
 #include "lookup/LookupGridModel.h"
 #include "mesaje/Mesaje.h"
@@ -417,15 +418,20 @@ bool FilterPanel::runLookup(Field field)
 
 bool FilterPanel::UmpleGrid(const QString &statement)
 {
-    // Every step is tried on its own: a failed open simply leaves nothing to show.
     m_model->setRecordset(nullptr);
     m_rsLookup = std::make_unique<db::Recordset>();
     int count = 0;
+    // A failure is told with its number, as a report's statement tells it: a right the login
+    // lacks must not pass for an empty list.
     try {
         m_rsLookup->open(statement, m_host.connection());
         count = m_rsLookup->recordCount();
-    } catch (const std::exception &) {
-        count = 0;
+    } catch (const db::Error &e) {
+        showLookupError(e.number(), e.description());
+        return false;
+    } catch (const std::exception &e) {
+        showLookupError(db::kErrSql, QString::fromUtf8(e.what()));
+        return false;
     }
     if (count == 0) {
         m_host.messages().AfiseazaMesaj(u"Nu s-au gasit inregistrari !!"_s, window::kIconError,
@@ -442,6 +448,13 @@ bool FilterPanel::UmpleGrid(const QString &statement)
     fitGridHeight();
     setCurrentCell(1);
     return true;
+}
+
+void FilterPanel::showLookupError(long number, const QString &description)
+{
+    m_host.messages().AfiseazaMesaj(QString::number(number) + u' ' + description,
+                                    window::kIconError, window::kButtonsOk, m_fraGrid->title(), 0,
+                                    0);
 }
 
 void FilterPanel::fitGridHeight()

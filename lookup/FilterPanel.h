@@ -79,7 +79,8 @@ public:
 
     // Runs the field's lookup, as Enter in the field does; true when the grid was shown.
     bool runLookup(Field field);
-    // Runs the statement into the grid; false (after the message) when it fails or finds nothing.
+    // Runs the statement into the grid; false (after the message) when it fails or finds nothing:
+    // a failure shows its number and text, an empty result "Nu s-au gasit inregistrari !!".
     bool UmpleGrid(const QString &statement);
 
     // Rows the grid shows at once, at the least.
@@ -106,6 +107,8 @@ private:
     void emptyField(Field field);
     void setFocusColour(QWidget *widget, bool focused);
 
+    // Tells a lookup's failure with the database's number and text (the password never in it).
+    void showLookupError(long number, const QString &description);
     void closeGrid();
     void fitGridHeight();
     void choose();

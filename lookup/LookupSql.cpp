@@ -1,5 +1,7 @@
 #include "lookup/LookupSql.h"
 
+#include "db/SqlText.h"
+
 #include <algorithm>
 #include <vector>
 
@@ -40,7 +42,7 @@ QString typeCondition(const FilterValues &v)
 {
     if (v.tipProdus.isEmpty())
         return {};
-    return u" AND TipuriProduse.[Tip Produs]='"_s + quoted(v.tipProdus) + u"'"_s;
+    return u" AND TipuriProduse.[Tip Produs]="_s + db::textLiteral(v.tipProdus);
 }
 
 QString categoryCondition(const FilterValues &v)
@@ -54,7 +56,7 @@ QString producerCondition(const FilterValues &v)
 {
     if (v.producator.isEmpty())
         return {};
-    return u" and CoduriProdus.p='"_s + quoted(v.codProducatorSel) + u"'"_s;
+    return u" and CoduriProdus.p="_s + db::textLiteral(v.codProducatorSel);
 }
 
 } // namespace
@@ -124,6 +126,28 @@ QString exactPattern(const QString &text)
     return pattern;
 }
 
+QString likeOperand(const QString &text, bool open)
+{
+    // What the user types is searched for as written, but for the slash: an underscore, a bracket
+    // or a percent sign is escaped, and only then is the escape clause written.
+    const bool escape = std::any_of(text.begin(), text.end(),
+                                    [](QChar c) { return c == u'_' || c == u'[' || c == u'%'; });
+    QString literalText;
+    if (escape) {
+        literalText.reserve(text.size() * 2);
+        for (QChar c : text) {
+            if (c == u'_' || c == u'[' || c == u'%' || c == kLikeEscape)
+                literalText += kLikeEscape;
+            literalText += c;
+        }
+    }
+    const QString &typed = escape ? literalText : text;
+    QString operand = db::textLiteral(open ? openPattern(typed) : exactPattern(typed));
+    if (escape)
+        operand += u" ESCAPE '"_s + kLikeEscape + u'\'';
+    return operand;
+}
+
 QString quoted(const QString &value)
 {
     QString result = value;
@@ -158,7 +182,7 @@ QString selectProducatori(const FilterValues &v)
 {
     QString sql = u" SELECT p as Cod, Denumire  "_s + u" FROM "_s + v.soc + u"CPP "_s;
     if (!v.producator.isEmpty())
-        sql += u" WHERE Denumire Like '"_s + quoted(openPattern(v.producator)) + u"'"_s;
+        sql += u" WHERE Denumire Like "_s + likeOperand(v.producator, true);
     sql += u" ORDER BY p "_s;
     return sql;
 }
@@ -168,13 +192,12 @@ QString selectTipuriProduse(const FilterValues &v)
     const QString from =
         u" FROM "_s + v.soc + u"[TipuriProduse] inner join "_s + v.soc +
         u"CoduriProdus on CoduriProdus.[Tip Produs]=[TipuriProduse].[Tip Produs] "_s;
-    const QString categoryByName = caseCategorie() + u" = '"_s + quoted(v.categorieText) + u"'"_s;
+    const QString categoryByName = caseCategorie() + u" = "_s + db::textLiteral(v.categorieText);
     QString sql;
     if (!v.tipProdus.isEmpty()) {
         sql = u" SELECT [TipuriProduse].[Tip Produs], "_s + caseCategorie() +
               u" as [Categorie Produs]  "_s + from +
-              u" WHERE [TipuriProduse].[Tip Produs] Like '"_s + quoted(openPattern(v.tipProdus)) +
-              u"'"_s;
+              u" WHERE [TipuriProduse].[Tip Produs] Like "_s + likeOperand(v.tipProdus, true);
         if (v.categorieIndex != 0)
             sql += u" AND "_s + categoryByName;
         else
@@ -197,8 +220,7 @@ QString selectGrupeProdus(const FilterValues &v)
 {
     QString sql = u" SELECT Grupeprodus.[Grupa Produs], Grupeprodus.Descriere "_s + joinProduse();
     if (!v.grupaProdus.isEmpty())
-        sql += u" WHERE GrupeProdus.[Grupa Produs] Like '"_s + quoted(openPattern(v.grupaProdus)) +
-               u"'"_s;
+        sql += u" WHERE GrupeProdus.[Grupa Produs] Like "_s + likeOperand(v.grupaProdus, true);
     else
         sql += u" WHERE 1=1 "_s;
     sql += typeCondition(v) + categoryCondition(v) + producerCondition(v);
@@ -212,17 +234,17 @@ QString selectSubgrupeProdus(const FilterValues &v)
     QString sql =
         u" SELECT SubGrupeprodus.[SubGrupa Produs], SubGrupeprodus.Descriere "_s + joinProduse();
     if (!v.grupaProdus.isEmpty()) {
-        sql += u" WHERE GrupeProdus.[Grupa Produs]='"_s + quoted(v.grupaProdus) + u"'"_s;
+        sql += u" WHERE GrupeProdus.[Grupa Produs]="_s + db::textLiteral(v.grupaProdus);
         sql += typeCondition(v) + categoryCondition(v) + producerCondition(v);
         if (!v.subGrupaProdus.isEmpty())
-            sql += u" AND (Subgrupeprodus.[Subgrupa Produs] Like '"_s +
-                   quoted(exactPattern(v.subGrupaProdus)) + u"')"_s;
+            sql += u" AND (Subgrupeprodus.[Subgrupa Produs] Like "_s +
+                   likeOperand(v.subGrupaProdus, false) + u")"_s;
     } else {
         sql += u" WHERE 1=1 "_s;
         sql += typeCondition(v) + categoryCondition(v) + producerCondition(v);
         if (!v.subGrupaProdus.isEmpty())
-            sql += u" AND Subgrupeprodus.[Subgrupa Produs] Like '"_s +
-                   quoted(exactPattern(v.subGrupaProdus)) + u"'"_s;
+            sql += u" AND Subgrupeprodus.[Subgrupa Produs] Like "_s +
+                   likeOperand(v.subGrupaProdus, false);
     }
     sql += u" GROUP BY Subgrupeprodus.[Subgrupa Produs], Subgrupeprodus.Descriere ORDER BY "
            u"Subgrupeprodus.[Subgrupa Produs] ;"_s;
@@ -234,13 +256,12 @@ QString selectCoduriProdus(const FilterValues &v)
     QString sql = u" SELECT CoduriProdus.[Cod Produs], CoduriProdus.[Denumire Produs] "_s +
                   joinProduse() + u" WHERE 1=1 "_s;
     if (!v.grupaProdus.isEmpty())
-        sql += u" AND GrupeProdus.[Grupa Produs]='"_s + quoted(v.grupaProdus) + u"'"_s;
+        sql += u" AND GrupeProdus.[Grupa Produs]="_s + db::textLiteral(v.grupaProdus);
     if (!v.subGrupaProdus.isEmpty())
-        sql += u" AND Subgrupeprodus.[Subgrupa Produs]='"_s + quoted(v.subGrupaProdus) + u"'"_s;
+        sql += u" AND Subgrupeprodus.[Subgrupa Produs]="_s + db::textLiteral(v.subGrupaProdus);
     sql += typeCondition(v) + categoryCondition(v);
     if (!v.codProdus.isEmpty())
-        sql += u" AND CoduriProdus.[Denumire Produs] Like '"_s + quoted(exactPattern(v.codProdus)) +
-               u"'"_s;
+        sql += u" AND CoduriProdus.[Denumire Produs] Like "_s + likeOperand(v.codProdus, false);
     sql += u" GROUP BY CoduriProdus.[Cod Produs], CoduriProdus.[Denumire Produs] ORDER BY "
            u"CoduriProdus.[Cod Produs];"_s;
     return sql;
@@ -251,8 +272,8 @@ QString selectTipClient(const FilterValues &v)
     QString sql;
     if (!v.tipClient.isEmpty())
         sql = u"SELECT [Tip Client].[Tip Client], [Tip Client].Descriere FROM [Tip Client] WHERE "
-              u"([Tip Client].[Tip Client] Like '"_s +
-              quoted(openPattern(v.tipClient)) + u"')"_s;
+              u"([Tip Client].[Tip Client] Like "_s +
+              likeOperand(v.tipClient, true) + u")"_s;
     else
         sql = u"SELECT [Tip Client].[Tip Client], [Tip Client].Descriere FROM [Tip Client] "_s;
     sql += u" ORDER BY  [Tip Client].[Tip Client] "_s;
@@ -264,8 +285,8 @@ QString selectCategorieClient(const FilterValues &v)
     QString sql;
     if (!v.catClient.isEmpty())
         sql = u"SELECT [Categorie Client].[Categorie Client], [Categorie Client].Descriere FROM "
-              u"[Categorie Client] WHERE ([Categorie Client].[Categorie Client] Like '"_s +
-              quoted(openPattern(v.catClient)) + u"')"_s;
+              u"[Categorie Client] WHERE ([Categorie Client].[Categorie Client] Like "_s +
+              likeOperand(v.catClient, true) + u")"_s;
     else
         sql = u"SELECT [Categorie Client].[Categorie Client], [Categorie Client].Descriere FROM "
               u"[Categorie Client] "_s;
@@ -277,15 +298,15 @@ QString selectClienti(const FilterValues &v)
 {
     QString conditions;
     if (!v.tipClient.isEmpty())
-        conditions += u" AND Magazine.[Tip Client] = '"_s + quoted(v.tipClient) + u"'"_s;
+        conditions += u" AND Magazine.[Tip Client] = "_s + db::textLiteral(v.tipClient);
     if (!v.catClient.isEmpty())
-        conditions += u" AND Magazine.[Categorie Client] = '"_s + quoted(v.catClient) + u"'"_s;
+        conditions += u" AND Magazine.[Categorie Client] = "_s + db::textLiteral(v.catClient);
 
     QString sql;
     if (!v.codClient.isEmpty())
         sql = u"SELECT Magazine.Magazin AS [Cod Client], Magazine.[Denumire Magazin] AS [Denumire "
-              u"Client] FROM Magazine WHERE (Magazine.[Denumire Magazin] Like '"_s +
-              quoted(exactPattern(v.codClient)) + u"' AND Magazine.Inactiv = 0  "_s + conditions +
+              u"Client] FROM Magazine WHERE (Magazine.[Denumire Magazin] Like "_s +
+              likeOperand(v.codClient, false) + u" AND Magazine.Inactiv = 0  "_s + conditions +
               u" ) "_s;
     else
         sql = u"SELECT Magazine.Magazin AS [Cod Client], Magazine.[Denumire Magazin] AS [Denumire "
@@ -300,8 +321,8 @@ QString selectAgenti(const FilterValues &v)
     QString sql;
     if (!v.codAgent.isEmpty())
         sql = u"SELECT Agenti.Agent, Agenti.[Denumire Agent] FROM Agenti WHERE (Agenti.[Denumire "
-              u"Agent] Like '"_s +
-              quoted(exactPattern(v.codAgent)) + u"' AND Agenti.Inactiv = 0) "_s;
+              u"Agent] Like "_s +
+              likeOperand(v.codAgent, false) + u" AND Agenti.Inactiv = 0) "_s;
     else
         sql =
             u"SELECT Agenti.Agent, Agenti.[Denumire Agent] FROM Agenti WHERE Agenti.Inactiv = 0 "_s;

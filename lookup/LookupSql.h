@@ -59,6 +59,14 @@ QString exactPattern(const QString &text);
 // (an expression without an alias). Two columns of the same name keep it both.
 QStringList statementColumnNames(const QString &statement);
 
+// The escape character of a search whose text holds an underscore, a bracket or a percent sign.
+inline constexpr char16_t kLikeEscape = u'\\';
+// The right side of a Like for the text typed in a field: the open or exact pattern as a literal
+// (N'...' when it holds a letter outside ASCII). An underscore, a bracket or a percent sign stands
+// for itself, escaped, with an ESCAPE clause after the literal; the slash stays the wildcard. A
+// text without them gives exactly 'pattern'.
+QString likeOperand(const QString &text, bool open);
+
 // A value made safe to stand between single quotes: every quote is doubled.
 QString quoted(const QString &value);
 

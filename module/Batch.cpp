@@ -31,11 +31,16 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <iostream>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <string>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -120,16 +125,20 @@ const QStringList kComparisons = {QString::fromUtf16(query::kComparatieFara),
 const QStringList kStartLevels = {u"Depozit"_s, u"Grupa Produs"_s, u"Subgrupa Produs"_s,
                                   u"Cod Produs"_s, u"Data Documentului"_s};
 
-// Messages of the request go to standard error, as the window would show them.
+// Messages of the request go to standard error, as the window would show them, after the number
+// of the refusal they tell.
 class ErrorStreamMesaje : public window::Mesaje
 {
 public:
+    long number = kErrUnexpected;
+
     short AfiseazaMesaj(const QString &text, int, int buttons, const QString &title, int,
                         int) override
     {
         QString line = text;
         line.replace(u"\r\n"_s, u" "_s);
-        std::fprintf(stderr, "raport-vanzari: %s: %s\n", qPrintable(title), qPrintable(line));
+        std::fprintf(stderr, "raport-vanzari: %ld %s: %s\n", number, qPrintable(title),
+                     qPrintable(line));
         return buttons == window::kButtonsYesNo ? window::kAnswerNo : window::kAnswerOk;
     }
 };
@@ -264,7 +273,13 @@ QString ensureDemoDatabase(const QString &file)
         QDir().mkpath(QFileInfo(path).absolutePath());
         std::fprintf(stderr, "raport-vanzari: se creeaza baza de date demonstrativa %s ...\n",
                      qPrintable(path));
-        demo::generate(path);
+        try {
+            demo::generate(path);
+        } catch (const std::exception &e) {
+            throw db::Error(kErrDemoDatabase,
+                            u"Baza de date demonstrativa %1 nu a putut fi creata: %2"_s.arg(
+                                path, QString::fromLocal8Bit(e.what())));
+        }
     }
     return path;
 }
@@ -424,6 +439,54 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     return batch;
 }
 
+namespace {
+
+// Stops the run when its statements outlast the limit: ending the process closes the connection,
+// on which the server cancels the statement, and no file has been started yet.
+class StatementTimeLimit
+{
+public:
+    explicit StatementTimeLimit(int seconds)
+    {
+        if (seconds <= 0)
+            return;
+        m_watch = std::thread([this, seconds] {
+            std::unique_lock lock(m_mutex);
+            if (m_changed.wait_for(lock, std::chrono::seconds(seconds), [this] { return m_over; }))
+                return;
+            std::fprintf(stderr,
+                         "raport-vanzari: %ld Instructiunile nu s-au terminat in %d secunde "
+                         "(--timeout) si au fost oprite; nu s-a scris nimic.\n",
+                         kErrTimeLimit, seconds);
+            std::fflush(stderr);
+            std::_Exit(kExitTimeLimit);
+        });
+    }
+    ~StatementTimeLimit() { end(); }
+    StatementTimeLimit(const StatementTimeLimit &) = delete;
+    StatementTimeLimit &operator=(const StatementTimeLimit &) = delete;
+
+    // The last row is in: what follows (writing the file) has no limit.
+    void end()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_over = true;
+        }
+        m_changed.notify_all();
+        if (m_watch.joinable())
+            m_watch.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_over = false;
+    std::thread m_watch;
+};
+
+} // namespace
+
 int runBatch(const BatchOptions &options)
 {
     if (!options.savedFile.isEmpty())
@@ -440,12 +503,13 @@ int runBatch(const BatchOptions &options)
             std::getline(std::cin, line);
             connectionString = QString::fromStdString(line).trimmed();
             if (connectionString.isEmpty())
-                throw db::Error(kErrBadCall,
+                throw db::Error(kErrNoConnectionString,
                                 u"Sirul de conectare lipseste de pe intrarea standard."_s);
         }
         db::Connection connection;
         connection.setConnectionString(connectionString);
         connection.open();
+        StatementTimeLimit timeLimit(options.timeoutSeconds);
         const DatabaseChoices choices = readDatabaseChoices(connection);
         const BatchRequest batch = parseRequestFile(json, choices);
         const bool drill = !options.drills.isEmpty();
@@ -470,6 +534,7 @@ int runBatch(const BatchOptions &options)
             query::VerificaCursFerestre(connection, batch.request.currency, batch.request.fromDate,
                                         batch.request.toDate, batch.request.comparison);
         if (!curs.ok) {
+            mesaje.number = kErrMissingRates;
             if (const QString text = curs.mesaj(); !text.isEmpty())
                 mesaje.AfiseazaMesaj(text, window::kIconError, window::kButtonsOk,
                                      QString::fromUtf16(query::kTitluCursLipsa), 0, 0);
@@ -500,6 +565,7 @@ int runBatch(const BatchOptions &options)
                              divisionByZero = divisionByZero || message == report::kDivisionByZero;
                          });
         report->run();
+        timeLimit.end();
         // A zero rate found while the file is written abandons it; the file there stays as it was.
         struct DivisionByZero
         {};
@@ -512,6 +578,7 @@ int runBatch(const BatchOptions &options)
         } catch (const DivisionByZero &) {
         }
         if (divisionByZero) {
+            mesaje.number = kErrZeroRate;
             mesaje.AfiseazaMesaj(u"Valoarea cursului valutar = 0 Lei. Modificati cursul valutar!"_s,
                                  window::kIconError, window::kButtonsOk, u"Eroare"_s, 0, 0);
             return 1;
@@ -521,11 +588,13 @@ int runBatch(const BatchOptions &options)
         std::fprintf(stderr, "raport-vanzari: %ld %s\n", e.number(), qPrintable(e.description()));
         return exitCodeOf(e.number());
     } catch (const std::bad_alloc &) {
-        std::fputs("raport-vanzari: Raportul cere mai multa memorie decat este disponibila.\n",
-                   stderr);
+        std::fprintf(stderr,
+                     "raport-vanzari: %ld Raportul cere mai multa memorie decat este "
+                     "disponibila.\n",
+                     kErrOutOfMemory);
         return 1;
     } catch (const std::exception &e) {
-        std::fprintf(stderr, "raport-vanzari: Rularea a esuat: %s\n", e.what());
+        std::fprintf(stderr, "raport-vanzari: %ld Rularea a esuat: %s\n", kErrUnexpected, e.what());
         return 1;
     }
 }

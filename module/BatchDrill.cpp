@@ -15,9 +15,9 @@ namespace {
 // The --drill key that chooses a comparison's window rather than a level.
 const QString kDrillWindowKey = u"Fereastra"_s;
 
-[[noreturn]] void refuse(const QString &text)
+[[noreturn]] void refuse(const QString &text, long number = kErrBadDrill)
 {
-    throw db::Error(kErrBadRequest, text);
+    throw db::Error(number, text);
 }
 
 // The levels whose CSV column holds the code alone, the name standing in a column of its own.
@@ -113,7 +113,8 @@ binding::DrillPath summaryLine(report::Report &summary, const binding::DrillPath
     QStringList texts;
     for (const binding::DrillValue &v : given)
         texts << v.level + u'=' + shown(v);
-    refuse(u"--drill: nicio linie a raportului sumar nu are %1."_s.arg(texts.join(u", "_s)));
+    refuse(u"--drill: nicio linie a raportului sumar nu are %1."_s.arg(texts.join(u", "_s)),
+           kErrDrillNoLine);
 }
 
 } // namespace module

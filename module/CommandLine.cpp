@@ -256,7 +256,7 @@ const QList<CommandText> &commandTexts()
         {u"export"_s,
          u"scrie un raport fara fereastra, pentru rapoarte programate"_s,
          {u"export --request FISIER.json [--drill NIVEL=VALOARE]... --out FISIER --format FORMAT "
-          u"[--demo [FISIER]]"_s,
+          u"[--timeout SECUNDE] [--demo [FISIER]]"_s,
           u"export --request FISIER.json [--drill NIVEL=VALOARE]... --sql [--demo [FISIER]]"_s,
           u"export --saved FISIER --out FISIER --format FORMAT"_s},
          u"Ruleaza cererea din FISIER.json (alegerile ferestrei sub numele controalelor) cu "
@@ -288,14 +288,26 @@ const QList<CommandText> &commandTexts()
            {},
            u"Afiseaza instructiunea SQL Server a cererii, fara sa o ruleze; la o cerere cu "
            u"cmbComparatie, instructiunea fiecarei perioade, dupa un comentariu care o "
-           u"numeste."_s},
+           u"numeste. Cu --drill, instructiunea se face din valorile date, fara sa se verifice "
+           u"ca o linie a raportului sumar le are. Sirul de conectare (sau --demo) trebuie dat "
+           u"si aici: cererea se verifica fata de listele bazei de date."_s},
+          {{u"timeout"_s},
+           u"SECUNDE"_s,
+           u"Limita de timp a instructiunilor: de la conectare pana la ultimul rand al "
+           u"raportului (pornirea, verificarea cursurilor, raportul si, cu --drill, raportul "
+           u"sumar) trec cel mult SECUNDE secunde (1 la 86400). Dincolo de ea rularea se "
+           u"opreste, cu instructiunea ei (serverul o anuleaza cand legatura se inchide), nu se "
+           u"scrie nimic, mesajul -2147220956 apare pe iesirea de erori si codul de iesire este "
+           u"3. Fara --timeout nu exista limita; conectarea are limita ei, Timeout= din sirul de "
+           u"conectare sau din sursa de date, altfel 15 secunde."_s},
           {{u"demo"_s},
            u"FISIER"_s,
            u"Foloseste baza de date demonstrativa FISIER (implicit "
            u"~/.local/share/raport-vanzari/demo.db), creata cand lipseste."_s,
            true}},
          u"Coduri de iesire: 0 raport scris, 1 raport refuzat sau rulare esuata (mesajul "
-         u"modulului pe iesirea de erori), 2 apel gresit sau fisier de cerere gresit."_s},
+         u"modulului pe iesirea de erori), 2 apel gresit sau fisier de cerere gresit, 3 "
+         u"instructiunile au depasit limita --timeout."_s},
         {u"open"_s,
          u"arata un raport salvat, fara baza de date"_s,
          {u"open FISIER"_s},
@@ -390,7 +402,9 @@ QList<std::pair<QString, QString>> manualSections()
          u"  cmbComparatie  \"fara\", \"aceeasi perioada, anul precedent\" sau \"perioada "
          u"precedenta\" (implicit \"fara\"; doar cu \"Sumar\"): fiecare cifra alaturi de cea a "
          u"perioadei de comparatie, cu diferenta si procentul.\n"
-         u"  Nsoc  codul firmei (implicit \"\")."_s},
+         u"  Nsoc  codul firmei (implicit \"\"): gol sau o calificare terminata cu punct, de "
+         u"una pana la trei parti (\"dbo.\", \"Firma01.dbo.\", \"[Firma 01].dbo.\"), scrisa in "
+         u"fata tabelelor CPP, TipuriProduse si CoduriProdus."_s},
         {u"STARE LA IESIRE"_s,
          u"  0  fereastra a fost inchisa de utilizator (fara comanda, open) sau raportul a fost "
          u"scris (export).\n"
@@ -399,28 +413,65 @@ QList<std::pair<QString, QString>> manualSections()
          u"iesirea de erori.\n"
          u"  2  apel gresit: argument necunoscut sau lipsa, linia gazdei gresita, fisier de "
          u"cerere gresit; utilizarea apare pe iesirea de erori.\n"
+         u"  3  export: instructiunile au depasit limita --timeout si au fost oprite; nu s-a "
+         u"scris nimic.\n"
          u"\n"
          u"Un export oprit cu SIGTERM sau SIGINT sterge fisierul neterminat si se incheie cu "
          u"semnalul primit."_s},
         {u"NUMERE DE EROARE"_s,
-         u"Fiecare esec are un numar si o descriere. Numerele modulului sunt in blocul "
-         u"0x80040200 la 0x800402FF, negative ca numere de 32 de biti:\n"
-         u"  -2147220991 (0x80040201)  linia gazdei nu este un obiect JSON sau un camp lipseste "
-         u"(cod de iesire 2).\n"
+         u"Fiecare esec are un numar si o descriere; un numar inseamna un singur lucru. Numerele "
+         u"modulului sunt in blocul 0x80040200 la 0x800402FF, negative ca numere de 32 de biti. "
+         u"Dupa fiecare: ce s-a intamplat, ce e de facut, codul de iesire.\n"
+         u"  -2147220991 (0x80040201)  linia gazdei nu este un obiect JSON cu cele trei campuri "
+         u"text, sau linia de comanda este gresita: corectati apelul (2).\n"
          u"  -2147220990 (0x80040202)  fisierul de cerere nu poate fi citit sau este refuzat "
-         u"(cod de iesire 2).\n"
-         u"  -2147220989 (0x80040203)  DataProgram nu este o data (cod de iesire 2).\n"
-         u"  -2147220988 (0x80040204)  codul firmei Nsoc este refuzat (cod de iesire 2).\n"
+         u"(cheia este numita): corectati fisierul (2).\n"
+         u"  -2147220989 (0x80040203)  DataProgram nu este o data: aaaa-ll-zz[Thh:mm[:ss]] (2).\n"
+         u"  -2147220988 (0x80040204)  codul firmei Nsoc este refuzat: gol sau o calificare "
+         u"terminata cu punct, ca \"Firma01.dbo.\" (2).\n"
+         u"  -2147220987 (0x80040205)  sirul de conectare lipseste de pe intrarea standard: "
+         u"dati-l cu < fisier (2).\n"
+         u"  -2147220986 (0x80040206)  un argument --drill este refuzat (forma, nivel care nu "
+         u"este in lstSel, cerere care nu este Sumar): corectati argumentul (2).\n"
+         u"  -2147220985 (0x80040207)  nicio linie a raportului sumar nu are valorile date cu "
+         u"--drill: cautati valorile in raportul sumar (2).\n"
          u"  -2147220976 (0x80040210)  nu exista un ecran pentru fereastra (DISPLAY nu este "
-         u"setat; cod de iesire 1).\n"
+         u"setat): porniti-l dintr-o sesiune grafica sau cu xvfb-run (1).\n"
+         u"  -2147220975 (0x80040211)  baza de date demonstrativa nu a putut fi creata: un dosar "
+         u"in care se poate scrie si loc pe disc (1).\n"
+         u"  -2147220960 (0x80040220)  lipsesc cursuri valutare pentru zile cu documente: "
+         u"introduceti cursurile in aplicatia de contabilitate sau alegeti Lei (1).\n"
+         u"  -2147220959 (0x80040221)  un curs valutar este 0, raportul ar imparti la zero: "
+         u"corectati cursul (1).\n"
+         u"  -2147220958 (0x80040222)  raportul sau raportul salvat cere mai multa memorie decat "
+         u"este disponibila: un interval mai scurt sau mai putine linii (1).\n"
+         u"  -2147220957 (0x80040223)  esec fara numar propriu: textul spune cauza; anuntati-l "
+         u"(1).\n"
+         u"  -2147220956 (0x80040224)  instructiunile exportului au depasit limita --timeout si "
+         u"au fost oprite: o limita mai mare, un interval mai scurt, sau serverul e blocat (3).\n"
+         u"  -2147220944 (0x80040230)  sursa de date ODBC numita cu DSN= nu exista in odbc.ini: "
+         u"verificati cu odbcinst -q -s (1).\n"
+         u"  -2147220943 (0x80040231)  driverul ODBC numit cu Driver= (un nume din odbcinst.ini "
+         u"sau o cale) nu poate fi incarcat (Can't open lib): instalati tdsodbc, verificati cu "
+         u"odbcinst -q -d (1).\n"
+         u"  -2147220942 (0x80040232)  fisierul bazei SQLite lipseste, nu este un fisier obisnuit "
+         u"sau nu poate fi deschis: verificati calea Database= si drepturile (1).\n"
+         u"  -2147220941 (0x80040233)  conexiunea ODBC a fost refuzata fara un numar al "
+         u"driverului: textul driverului spune cauza (1).\n"
          u"  -2147190548 (0x800478EC)  motorul de rapoarte: formatul de export nu este "
-         u"disponibil (cod de iesire 1).\n"
-         u"  3001, 3021, 3604, 3704, 3709  stratul bazei de date: argument sau filtru gresit, "
-         u"nicio inregistrare curenta, instructiune esuata fara numar propriu, obiect inchis, "
-         u"conexiune care nu poate fi folosita (cod de iesire 1).\n"
+         u"disponibil (1).\n"
+         u"  3709  serverul nu a raspuns in timpul de conectare (15 secunde sau Timeout= din sir "
+         u"sau din DSN): verificati reteaua, serverul si portul (1).\n"
+         u"  3001  argument, filtru, fisier tinta sau raport salvat refuzat; textul numeste "
+         u"fisierul sau valoarea (1).\n"
+         u"  3604  instructiune refuzata de baza de date fara numar propriu; textul spune cauza "
+         u"(1).\n"
+         u"  3704, 3021  obiect inchis, nicio inregistrare curenta: o greseala a modulului; "
+         u"anuntati-o (1).\n"
          u"  alte numere  ale bazei de date, neschimbate: codurile SQLite (5 baza de date "
-         u"blocata), numerele SQL Server (8134 impartire la zero, 207 coloana necunoscuta), ale "
-         u"FreeTDS (20009 server de neatins) (cod de iesire 1)."_s},
+         u"blocata), numerele SQL Server (229 drept lipsa: GRANT SELECT pe tabelul numit; 208 "
+         u"tabel necunoscut; 207 coloana necunoscuta; 8134 impartire la zero; 18456 login "
+         u"refuzat), ale FreeTDS (20009 server de neatins) (1)."_s},
         {u"MEDIU"_s,
          u"  XDG_CONFIG_HOME  dosarul de configurare al utilizatorului (implicit ~/.config); "
          u"definitiile rapoartelor se cauta intai in $XDG_CONFIG_HOME/raport-vanzari/reports.\n"
@@ -468,7 +519,7 @@ QList<std::pair<QString, QString>> manualSections()
          u"    30 6 * * * /usr/local/bin/vanzari-zilnic\n"
          u"    $ cat /usr/local/bin/vanzari-zilnic\n"
          u"    #!/bin/sh\n"
-         u"    exec raport-vanzari export --request /etc/raport/zi.json \\\n"
+         u"    exec raport-vanzari export --request /etc/raport/zi.json --timeout 600 \\\n"
          u"        --out /srv/rapoarte/zi.xlsx --format xlsx < /etc/raport/conectare\n"
          u"\n"
          u"Instructiunea SQL Server a cererii, pentru administratorul bazei de date:\n"
@@ -597,8 +648,16 @@ CommandLine parseCommandLine(const QStringList &arguments)
     batch.savedFile = parser.value(u"saved"_s);
     if (optionNamed(options, u"drill"_s))
         batch.drills = parser.values(u"drill"_s);
+    if (optionNamed(options, u"timeout"_s) && parser.isSet(u"timeout"_s)) {
+        bool ok = false;
+        const int seconds = parser.value(u"timeout"_s).toInt(&ok);
+        if (!ok || seconds < 1 || seconds > 86400)
+            return wrong(call, u"--timeout cere un numar de secunde intre 1 si 86400, nu "
+                               u"\"%1\"."_s.arg(parser.value(u"timeout"_s).left(40)));
+        batch.timeoutSeconds = seconds;
+    }
     if (!batch.savedFile.isEmpty()) {
-        for (const QString &name : {u"request"_s, u"sql"_s, u"demo"_s, u"drill"_s})
+        for (const QString &name : {u"request"_s, u"sql"_s, u"demo"_s, u"drill"_s, u"timeout"_s})
             if (parser.isSet(name))
                 return wrong(call, u"Argumentul --%1 nu se da impreuna cu --saved."_s.arg(name));
     } else if (batch.requestFile.isEmpty()) {

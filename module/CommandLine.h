@@ -16,8 +16,9 @@ struct BatchOptions
     bool sql = false;
     bool demo = false;
     QString demoFile;
-    QString savedFile;  // --saved: a saved report exported without a database
-    QStringList drills; // --drill LEVEL=VALUE, each as given
+    QString savedFile;      // --saved: a saved report exported without a database
+    QStringList drills;     // --drill LEVEL=VALUE, each as given
+    int timeoutSeconds = 0; // --timeout: the statements' time limit; 0 for none
 };
 
 // One option as the help lists it.

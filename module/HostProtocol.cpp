@@ -22,16 +22,23 @@ std::optional<QDateTime> parseProgramDate(const QString &text)
 
 void checkCompanyCode(const QString &Nsoc)
 {
-    // Each part is a plain name or a bracketed name; parts before the last end in a dot.
+    // The code stands right before a table name ("CPP", "[TipuriProduse]", "CoduriProdus"), so
+    // only a qualifier that ends in a dot makes every one of them a valid name: one to three
+    // parts, the first a name, the others a name or empty (Firma01..), each a plain name or a
+    // bracketed one without brackets, quotes or semicolons inside.
     static const QRegularExpression form(QStringLiteral(
-        "^(?:(?:[A-Za-z_][A-Za-z0-9_]*|\\[[^\\]\\[';\"]+\\])\\.)*(?:[A-Za-z_][A-Za-z0-9_]*)?$"));
+        "^(?:(?:[A-Za-z_][A-Za-z0-9_@#$]{0,127}|\\[[^\\]\\[';\"\\x00-\\x1f]{1,128}\\])\\."
+        "(?:(?:[A-Za-z_][A-Za-z0-9_@#$]{0,127}|\\[[^\\]\\[';\"\\x00-\\x1f]{1,128}\\])?\\.){0,2})?"
+        "$"));
     const bool commentMark =
         Nsoc.contains(QLatin1String("--")) || Nsoc.contains(QLatin1String("/*"));
     if (commentMark || !form.match(Nsoc).hasMatch())
-        throw db::Error(kErrBadCompany,
-                        QStringLiteral("Codul societatii nu este valid: \"%1\". Se accepta un "
-                                       "prefix de nume sau o calificare terminata cu punct.")
-                            .arg(Nsoc));
+        throw db::Error(
+            kErrBadCompany,
+            QStringLiteral("Codul firmei (Nsoc) \"%1\" nu poate sta in fata numelor de tabele. Se "
+                           "accepta un cod gol sau o calificare terminata cu punct, de exemplu "
+                           "\"Firma01.dbo.\" sau \"[Firma 01].dbo.\".")
+                .arg(Nsoc.left(200)));
 }
 
 HostCall parseHostCall(const QByteArray &line)
@@ -67,6 +74,9 @@ int exitCodeOf(long number)
     case kErrBadRequest:
     case kErrBadDate:
     case kErrBadCompany:
+    case kErrNoConnectionString:
+    case kErrBadDrill:
+    case kErrDrillNoLine:
         return 2;
     default:
         return 1;

@@ -31,7 +31,7 @@ int failed(const db::Error &e)
 // A file whose claims pass every check and still ask for more memory than there is.
 db::Error tooBig(const QString &file)
 {
-    return db::Error(db::kErrInvalidArgument,
+    return db::Error(kErrOutOfMemory,
                      u"Raportul salvat %1 este deteriorat: cere mai multa memorie decat este "
                      u"disponibila."_s.arg(file));
 }

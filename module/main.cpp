@@ -23,8 +23,10 @@
 
 namespace {
 
-const char kNoDisplay[] = "raport-vanzari: Nu exista un ecran pe care sa se deschida fereastra "
-                          "(DISPLAY nu este setat).\n";
+// The message of module::kErrNoDisplay, after its number.
+const char kNoDisplay[] = "raport-vanzari: -2147220976 Nu exista un ecran pe care sa se deschida "
+                          "fereastra (DISPLAY nu este setat).\n";
+static_assert(module::kErrNoDisplay == -2147220976);
 
 bool hasDisplay()
 {
@@ -74,10 +76,8 @@ int runDemo(int argc, char **argv, const QString &demoFile)
     QString file;
     try {
         file = module::ensureDemoDatabase(demoFile);
-    } catch (const std::exception &e) {
-        std::fprintf(stderr,
-                     "raport-vanzari: baza de date demonstrativa nu a putut fi creata: %s\n",
-                     e.what());
+    } catch (const db::Error &e) {
+        std::fprintf(stderr, "raport-vanzari: %ld %s\n", e.number(), qPrintable(e.description()));
         return 1;
     }
     module::RaportKorvane module;
@@ -188,8 +188,8 @@ int main(int argc, char **argv)
         print(stdout, module::versionText() + u'\n');
         return 0;
     case module::Action::Wrong:
-        print(stderr, QStringLiteral("raport-vanzari: ") + call.error + u'\n' +
-                          module::usageText(call.command) +
+        print(stderr, QStringLiteral("raport-vanzari: %1 ").arg(module::kErrBadCall) + call.error +
+                          u'\n' + module::usageText(call.command) +
                           QStringLiteral("Ajutor: raport-vanzari %1--help\n")
                               .arg(call.command.isEmpty() ? QString() : call.command + u' '));
         return module::exitCodeOf(module::kErrBadCall);

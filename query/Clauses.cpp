@@ -1,6 +1,7 @@
 #include "query/Clauses.h"
 
 #include "db/Error.h"
+#include "db/SqlText.h"
 
 #include <QRegularExpression>
 
@@ -149,9 +150,20 @@ void addCondition(QString &conditions, const QString &andForm, const QString &fi
         conditions += andForm + value + andClosing;
 }
 
+// The opening of a literal that follows a condition's text: a value with a letter outside ASCII
+// is written N'...', so that the server compares it as the user chose it.
+QString opened(const QString &text, const QString &value)
+{
+    if (!db::needsUnicodeLiteral(value))
+        return text;
+    return text.chopped(1) + u"N'"_s;
+}
+
+// The column's text ends with the literal's opening quote.
 void addQuoted(QString &conditions, const QString &column, const QString &value)
 {
-    addCondition(conditions, u" AND "_s + column, u' ' + column, quoted(value), u"'"_s, u"'"_s);
+    const QString open = opened(column, value);
+    addCondition(conditions, u" AND "_s + open, u' ' + open, quoted(value), u"'"_s, u"'"_s);
 }
 
 // The agent code stands in the statement without quotes, so only a number may go there.
@@ -186,9 +198,10 @@ Clauses buildClauses(const Request &request, const LevelSubreportHook &onLevel)
     if (!request.clientType.isEmpty())
         addQuoted(conditions, u"Magazine.[Tip Client]= '"_s, request.clientType);
     if (!request.clientCategory.isEmpty())
-        addCondition(conditions, u" AND (Magazine.[Categorie Client]= '"_s,
-                     u" Magazine.[Categorie Client]= '"_s, quoted(request.clientCategory), u"')"_s,
-                     u"'"_s);
+        addCondition(conditions,
+                     opened(u" AND (Magazine.[Categorie Client]= '"_s, request.clientCategory),
+                     opened(u" Magazine.[Categorie Client]= '"_s, request.clientCategory),
+                     quoted(request.clientCategory), u"')"_s, u"'"_s);
     if (!request.codClientSel.isEmpty())
         addQuoted(conditions, u"Magazine.[Magazin]= '"_s, request.codClientSel);
     clauses.listaDepozite = buildListaDepozite(request.warehouses);

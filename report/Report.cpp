@@ -171,7 +171,7 @@ Report::~Report() = default;
 void Report::attachCommand(db::Connection *connection, const QString &commandText)
 {
     if (!connection)
-        throw db::Error(db::kErrConnection, u"Raportul nu are conexiune."_s);
+        throw db::Error(db::kErrClosed, u"Raportul nu are conexiune."_s);
     // Subreports read their parent's rows: one run of the command serves the whole report.
     if (m_parentReport)
         return;

@@ -738,7 +738,7 @@ Mesaje &RptStoc::mesaje()
 db::Connection &RptStoc::connection()
 {
     if (!Priza)
-        throw db::Error(db::kErrConnection, u"Conexiunea nu este deschisa."_s);
+        throw db::Error(db::kErrClosed, u"Conexiunea nu este deschisa."_s);
     return *Priza;
 }
 

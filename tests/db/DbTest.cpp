@@ -54,6 +54,9 @@ INSTANTIATE_TEST_SUITE_P(
                         "SELECT a || (b || 'x') FROM t"},
         TranslationCase{"chain_ends_at_comma", "SELECT a + 'x', b + c FROM t",
                         "SELECT a || 'x', b + c FROM t"},
+        TranslationCase{"unicode_literals_lose_their_prefix",
+                        "SELECT a FROM t WHERE x Like N'Ștef%' AND y = n'O''ă' + 'N' AND IN'z'",
+                        "SELECT a FROM t WHERE x Like 'Ștef%' AND y = 'O''ă' || 'N' AND IN'z'"},
         TranslationCase{"nolock_any_case",
                         "FROM [Curs Valutar] with(nolock) RIGHT JOIN C WITH ( NOLOCK ) ON x",
                         "FROM [Curs Valutar]  RIGHT JOIN C  ON x"},
@@ -186,6 +189,33 @@ TEST_F(SqliteConnection, FailingStatementRaisesDatabaseText)
         FAIL() << "no error";
     } catch (const db::Error &e) {
         EXPECT_TRUE(e.description().contains(QStringLiteral("NuExista"))) << e.what();
+    }
+}
+
+// A statement's error never carries the connection string's password, whether the statement ran
+// alone or filled a recordset (a lookup); here SQLite echoes the table's name, which holds it.
+TEST(ConnectionString, StatementErrorsLeaveThePasswordOut)
+{
+    SqliteFixture fixture;
+    fixture.exec("CREATE TABLE t (a TEXT);");
+    db::Connection connection;
+    connection.setConnectionString(fixture.connectionString() + QStringLiteral(";PWD=Geheim#9"));
+    connection.open();
+    const QString statement = QStringLiteral("SELECT * FROM [PWD=Geheim#9]");
+    const QString expected = QStringLiteral("Invalid object name 'PWD=***'.");
+    try {
+        connection.run(statement);
+        ADD_FAILURE() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.number(), 208);
+        EXPECT_EQ(e.description(), expected);
+    }
+    try {
+        db::Recordset rs;
+        rs.open(statement, connection);
+        ADD_FAILURE() << "no error";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.description(), expected);
     }
 }
 

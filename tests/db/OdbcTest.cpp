@@ -312,12 +312,40 @@ TEST(OdbcLogin, ServerThatNeverAnswersTimesOutUnderAnySpellingOfTheKey)
             connection.open();
             FAIL() << "opened";
         } catch (const db::Error &e) {
+            EXPECT_EQ(e.number(), db::kErrConnection);
             EXPECT_FALSE(e.description().isEmpty());
             EXPECT_FALSE(e.description().contains(u"Secret#42"_s));
         }
         // Two seconds asked for, and at most the watchdog's few seconds more.
         EXPECT_LT(timer.elapsed(), 2000 + 6000);
     }
+}
+
+// A data source's own Timeout holds when the string names that source and sets none itself.
+TEST(OdbcLogin, ADataSourcesTimeoutIsHonoured)
+{
+    SilentServer server;
+    SqliteFixture fixture;
+    QFile ini(fixture.dir() + u"/odbc.ini"_s);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write(u"[rv-silent]\nDriver=FreeTDS\nServer=127.0.0.1\nPort=%1\nTDS_Version=7.4\n"
+              u"Timeout=1\n"_s.arg(server.port())
+                  .toUtf8());
+    ini.close();
+    qputenv("ODBCINI", QFile::encodeName(ini.fileName()));
+    db::Connection connection;
+    connection.setConnectionString(u"DSN=rv-silent;UID=sa;PWD=Secret#42"_s);
+    QElapsedTimer timer;
+    timer.start();
+    try {
+        connection.open();
+        ADD_FAILURE() << "opened";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.number(), db::kErrConnection) << e.description().toStdString();
+    }
+    // One second asked for, at most the watchdog's few more, and well short of the 15 without it.
+    EXPECT_LT(timer.elapsed(), 1000 + 6000);
+    qunsetenv("ODBCINI");
 }
 
 TEST(OdbcLogin, MissingSqliteFileIsRefusedAndNotCreated)
@@ -340,9 +368,46 @@ TEST(OdbcLogin, MissingSqliteFileIsRefusedAndNotCreated)
             connection.open();
             ADD_FAILURE() << "opened";
         } catch (const db::Error &e) {
+            EXPECT_EQ(e.number(), db::kErrDatabaseFile);
             EXPECT_EQ(e.description(), u"Baza de date absent.db nu exista."_s);
         }
         EXPECT_FALSE(QFile::exists(absent));
+    }
+    qunsetenv("ODBCINI");
+}
+
+// Each way a connection cannot be opened has its own number, none of them the time-out's 3709.
+TEST(OdbcLogin, EachCauseOfAFailedConnectionHasItsOwnNumber)
+{
+    SqliteFixture fixture;
+    QFile ini(fixture.dir() + u"/odbc.ini"_s);
+    ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+    ini.write("[rv-nolib]\nDriver=/nonexistent/libnone.so\n");
+    ini.close();
+    qputenv("ODBCINI", QFile::encodeName(ini.fileName()));
+    const struct
+    {
+        QString string;
+        long number;
+    } cases[] = {
+        {u"DSN=rv-no-such-source;UID=sa;PWD=Secret#42"_s, db::kErrDataSourceNotFound},
+        {u"Driver=No Such Driver;Server=x;PWD=Secret#42"_s, db::kErrDriverNotLoaded},
+        {u"Driver=/nonexistent/libnone.so;PWD=Secret#42"_s, db::kErrDriverNotLoaded},
+        {u"DSN=rv-nolib;PWD=Secret#42"_s, db::kErrDriverNotLoaded},
+        {u"Driver=SQLite3;Database="_s + fixture.dir() + u"/absent.db"_s, db::kErrDatabaseFile},
+        {u"Driver=SQLite3;Database="_s + fixture.dir(), db::kErrDatabaseFile},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.string.toStdString());
+        db::Connection connection;
+        connection.setConnectionString(c.string);
+        try {
+            connection.open();
+            ADD_FAILURE() << "opened";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.number(), c.number) << e.description().toStdString();
+            EXPECT_FALSE(e.description().contains(u"Secret#42"_s));
+        }
     }
     qunsetenv("ODBCINI");
 }

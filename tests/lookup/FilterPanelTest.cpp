@@ -132,6 +132,7 @@ class FilterPanelTest : public QObject
 private:
     QTemporaryDir m_dir;
     QString m_file;
+    QString m_missingClientTypes;
     std::unique_ptr<Window> w;
     std::unique_ptr<TestHost> host;
     std::unique_ptr<lookup::FilterPanel> panel;
@@ -183,6 +184,9 @@ private slots:
         QVERIFY(m_dir.isValid());
         m_file = m_dir.filePath(u"lookup.db"_s);
         lookupfixture::build(m_file);
+        m_missingClientTypes = m_dir.filePath(u"no-client-types.db"_s);
+        lookupfixture::build(m_missingClientTypes);
+        lookupfixture::execAll(m_missingClientTypes, {u"DROP TABLE [Tip Client]"_s});
     }
 
     void init()
@@ -793,14 +797,28 @@ private slots:
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("ownText");
         QTest::addColumn<QString>("soc");
+        QTest::addColumn<QString>("connection");
         QTest::addColumn<QString>("title");
-        QTest::newRow("no agent") << u"txtCodAgent"_s << u"zzz"_s << QString() << u"Agenti"_s;
-        QTest::newRow("no group") << u"txtGrupaProdus"_s << u"q"_s << QString()
-                                  << u"Grupa Produs"_s;
+        QTest::addColumn<QString>("message");
+        const QString embedded = u"Driver=SQLite3;Database="_s;
+        const QString odbc = u"Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database="_s;
+        const QString none = u"Nu s-au gasit inregistrari !!"_s;
+        QTest::newRow("no agent") << u"txtCodAgent"_s << u"zzz"_s << QString() << embedded
+                                  << u"Agenti"_s << none;
+        QTest::newRow("no group") << u"txtGrupaProdus"_s << u"q"_s << QString() << embedded
+                                  << u"Grupa Produs"_s << none;
+        QTest::newRow("product types, prefix main.") << u"txtTipProdus"_s << u"t2"_s << u"main."_s
+                                                     << embedded << u"Tipuri Produse"_s << none;
+        // A table the login cannot read fails; the failure is shown, not taken for no rows.
         QTest::newRow("missing producers table")
-            << u"txtProducator"_s << QString() << u"nosuch."_s << u"Producatori"_s;
-        QTest::newRow("product types, prefix main.")
-            << u"txtTipProdus"_s << u"t2"_s << u"main."_s << u"Tipuri Produse"_s;
+            << u"txtProducator"_s << QString() << u"nosuch."_s << embedded << u"Producatori"_s
+            << u"208 Invalid object name 'CPP'."_s;
+        QTest::newRow("missing client types, embedded")
+            << u"txtTipClient"_s << QString() << QString() << embedded + u"missing"_s
+            << u"Tip Client"_s << u"208 Invalid object name 'Tip Client'."_s;
+        QTest::newRow("missing client types, ODBC")
+            << u"txtTipClient"_s << u"E"_s << QString() << odbc + u"missing"_s << u"Tip Client"_s
+            << u"208 Invalid object name 'Tip Client'."_s;
     }
 
     void emptyOrFailingLookup()
@@ -808,7 +826,14 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, ownText);
         QFETCH(QString, soc);
+        QFETCH(QString, connection);
         QFETCH(QString, title);
+        QFETCH(QString, message);
+        if (connection.endsWith(u"missing"_s)) {
+            connection.chop(7);
+            host->database.setConnectionString(connection + m_missingClientTypes);
+            host->database.open();
+        }
         host->soc = soc;
         focusOn(edit(name));
         edit(name)->setText(ownText);
@@ -818,7 +843,7 @@ private slots:
         QCOMPARE(focused(), name);
         QCOMPARE(host->mesaje.calls.size(), 1);
         const ScriptedMesaje::Call call = host->mesaje.calls.front();
-        QCOMPARE(call.text, u"Nu s-au gasit inregistrari !!"_s);
+        QCOMPARE(call.text, message);
         QCOMPARE(call.icon, 16);
         QCOMPARE(call.buttons, 0);
         QCOMPARE(call.title, title);

@@ -275,3 +275,74 @@ TEST_F(LookupRun, ClientsAndAgents)
     };
     runCases(cases, [](const QString &sql) { return column(sql); });
 }
+
+// What is typed in a list's search is searched for as written, on the embedded engine and through
+// the SQLite ODBC driver alike: an underscore, a bracket or a percent sign is no wildcard there
+// (only the slash is), and a name with Romanian letters is found.
+TEST(LookupSearch, TypedCharactersStandForThemselves)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(u"search.db"_s);
+    lookupfixture::execAll(
+        file, {
+                  u"CREATE TABLE [Tip Client] ([Tip Client] TEXT, Descriere TEXT)"_s,
+                  u"INSERT INTO [Tip Client] VALUES ('RETAIL',''),('R_T',''),('R_TX',''),"
+                  u"('R%A',''),('R[1]',''),('A\\B',''),('ED','')"_s,
+                  u"CREATE TABLE Magazine (Magazin TEXT, [Denumire Magazin] TEXT, "
+                  u"[Tip Client] TEXT, [Categorie Client] TEXT, Inactiv INTEGER)"_s,
+                  u"INSERT INTO Magazine VALUES ('M1','Ștefan Ion','R_T','C',0),"
+                  u"('M2','Stefan Pop','R_T','C',0),('M3','Luceafărul SRL','R_T','C',0),"
+                  u"('M4','RETAIL SA','RETAIL','C',0)"_s,
+              });
+    const std::vector<RunCase> cases = {
+        {"underscore",
+         Field::TipClient,
+         [](FilterValues &v) { v.tipClient = u"R_T"_s; },
+         {u"R_T"_s, u"R_TX"_s}},
+        {"underscore before a slash",
+         Field::TipClient,
+         [](FilterValues &v) { v.tipClient = u"R_/"_s; },
+         {u"R_T"_s, u"R_TX"_s}},
+        {"slash stays the wildcard",
+         Field::TipClient,
+         [](FilterValues &v) { v.tipClient = u"R/T/"_s; },
+         {u"RETAIL"_s, u"R_T"_s, u"R_TX"_s}},
+        {"bracket", Field::TipClient, [](FilterValues &v) { v.tipClient = u"R["_s; }, {u"R[1]"_s}},
+        {"percent sign",
+         Field::TipClient,
+         [](FilterValues &v) { v.tipClient = u"R%"_s; },
+         {u"R%A"_s}},
+        {"backslash",
+         Field::TipClient,
+         [](FilterValues &v) { v.tipClient = u"A\\"_s; },
+         {u"A\\B"_s}},
+        {"client by a name with a comma-below S",
+         Field::CodClient,
+         [](FilterValues &v) { v.codClient = u"Ștefan/"_s; },
+         {u"M1"_s}},
+        {"client by a name containing ă",
+         Field::CodClient,
+         [](FilterValues &v) { v.codClient = u"/ăr/"_s; },
+         {u"M3"_s}},
+        {"clients of a type with an underscore",
+         Field::CodClient,
+         [](FilterValues &v) { v.tipClient = u"R_T"_s; },
+         {u"M3"_s, u"M2"_s, u"M1"_s}},
+    };
+    for (const QString &connection :
+         {u"Driver=SQLite3;Database="_s,
+          u"Driver=/usr/lib/x86_64-linux-gnu/odbc/libsqlite3odbc.so;Database="_s}) {
+        SCOPED_TRACE(connection.toStdString());
+        db::Connection database;
+        database.setConnectionString(connection + file);
+        database.open();
+        runCases(cases, [&database](const QString &sql) {
+            db::Recordset rs;
+            rs.open(sql, database);
+            QStringList values;
+            for (int i = 0; i < rs.recordCount(); ++i)
+                values << rs.visibleValue(i, 0).toString();
+            return values;
+        });
+    }
+}

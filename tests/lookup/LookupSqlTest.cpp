@@ -250,6 +250,43 @@ std::vector<Case> cases()
          u" SELECT [TipuriProduse].[Tip Produs], "_s + kCase + u" as [Categorie Produs]   FROM "_s +
              kTypeFrom + kTypeOn + u" WHERE [TipuriProduse].[Tip Produs] Like 'a''b%' AND "_s +
              kCase + u" = 'X''Y'"_s + kTypeTail},
+
+        // An underscore, a bracket or a percent sign is searched for as itself (escaped, with the
+        // escape clause); a backslash alone needs no escape; the slash stays the wildcard.
+        {"client types, underscore and bracket", F::TipClient,
+         [](FilterValues &v) { v.tipClient = u"R_T["_s; },
+         u"SELECT [Tip Client].[Tip Client], [Tip Client].Descriere FROM [Tip Client] WHERE "
+         u"([Tip Client].[Tip Client] Like 'R\\_T\\[%' ESCAPE '\\') ORDER BY  [Tip "
+         u"Client].[Tip Client] "_s},
+        {"agents, backslash alone", F::CodAgent, [](FilterValues &v) { v.codAgent = u"a\\b/"_s; },
+         u"SELECT Agenti.Agent, Agenti.[Denumire Agent] FROM Agenti WHERE (Agenti.[Denumire Agent] "
+         u"Like 'a\\b%' AND Agenti.Inactiv = 0)  ORDER BY Agenti.[Denumire Agent]"_s},
+        {"agents, backslash and percent sign", F::CodAgent,
+         [](FilterValues &v) { v.codAgent = u"/a\\%"_s; },
+         u"SELECT Agenti.Agent, Agenti.[Denumire Agent] FROM Agenti WHERE (Agenti.[Denumire Agent] "
+         u"Like '%a\\\\\\%' ESCAPE '\\' AND Agenti.Inactiv = 0)  ORDER BY Agenti.[Denumire "
+         u"Agent]"_s},
+        // A text with a letter outside ASCII is a Unicode literal, so the server compares it as
+        // typed; an ASCII text beside it keeps its plain literal.
+        {"clients, Romanian name and type", F::CodClient,
+         [](FilterValues &v) {
+             v.codClient = u"Ștefan/"_s;
+             v.tipClient = u"Ăla"_s;
+             v.catClient = u"C"_s;
+         },
+         kClientHead +
+             u"(Magazine.[Denumire Magazin] Like N'Ștefan%' AND Magazine.Inactiv = 0   AND "
+             u"Magazine.[Tip Client] = N'Ăla' AND Magazine.[Categorie Client] = 'C' ) "_s +
+             kClientTail},
+        {"products, Romanian name with a quote and an underscore, Romanian group", F::CodProdus,
+         [](FilterValues &v) {
+             v.codProdus = u"/O'ță_"_s;
+             v.grupaProdus = u"Băuturi"_s;
+         },
+         kProdHead +
+             u" AND GrupeProdus.[Grupa Produs]=N'Băuturi' AND CoduriProdus.[Denumire Produs] "
+             u"Like N'%O''ță\\_' ESCAPE '\\'"_s +
+             kProdTail},
     };
 }
 

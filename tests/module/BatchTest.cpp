@@ -274,6 +274,8 @@ TEST_F(Batch, RefusedRequestsSayWhyAndExitNonZero)
     EXPECT_EQ(rates.exitCode, 1);
     EXPECT_TRUE(rates.err.contains(u"Atentie, nu este introdus cursul valutar pentru 1 zile,"_s))
         << rates.err.toStdString();
+    // Each refusal carries its own number (0x80040220 and 0x80040221 as signed 32-bit numbers).
+    EXPECT_TRUE(rates.err.startsWith(u"raport-vanzari: -2147220960 "_s)) << rates.err.toStdString();
     EXPECT_FALSE(QFile::exists(fixture.dir() + u"/x.csv"_s));
 
     const Result zero = runExport(
@@ -284,6 +286,53 @@ TEST_F(Batch, RefusedRequestsSayWhyAndExitNonZero)
     EXPECT_EQ(zero.exitCode, 1);
     EXPECT_TRUE(zero.err.contains(u"Valoarea cursului valutar = 0 Lei"_s))
         << zero.err.toStdString();
+    EXPECT_TRUE(zero.err.startsWith(u"raport-vanzari: -2147220959 "_s)) << zero.err.toStdString();
+
+    // No connection string on standard input: a wrong call with a number of its own (0x80040205),
+    // not the host line's.
+    const Result noConnection =
+        runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--out"_s,
+                   fixture.dir() + u"/n.csv"_s, u"--format"_s, u"csv"_s},
+                  QByteArray("\n"));
+    EXPECT_EQ(noConnection.exitCode, 2);
+    EXPECT_TRUE(noConnection.err.startsWith(u"raport-vanzari: -2147220987 "_s))
+        << noConnection.err.toStdString();
+}
+
+// A statement that runs past --timeout stops the run with its own number and exit code, and
+// leaves no file; the lines here come through a view that counts for minutes.
+TEST_F(Batch, StatementsPastTheTimeLimitAreStopped)
+{
+    fixture.exec("ALTER TABLE Linii_IESIRI RENAME TO LiniiLente;"
+                 "CREATE VIEW Linii_IESIRI AS SELECT L.* FROM LiniiLente L JOIN (WITH RECURSIVE "
+                 "c(x) AS (SELECT 1 UNION ALL SELECT x + 1 FROM c WHERE x < 2000000000) "
+                 "SELECT max(x) AS m FROM c) s ON s.m > 0;");
+    const QString out = fixture.dir() + u"/lent.csv"_s;
+    const Result r = runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--out"_s, out,
+                                u"--format"_s, u"csv"_s, u"--timeout"_s, u"1"_s},
+                               connectionLine());
+    EXPECT_EQ(r.exitCode, 3) << r.err.toStdString();
+    // 0x80040224 as a signed 32-bit number.
+    EXPECT_TRUE(r.err.startsWith(u"raport-vanzari: -2147220956 "_s)) << r.err.toStdString();
+    EXPECT_TRUE(r.err.contains(u"1 secunde"_s)) << r.err.toStdString();
+    EXPECT_FALSE(QFile::exists(out));
+
+    // A limit the statements keep changes nothing.
+    fixture.exec("DROP VIEW Linii_IESIRI; ALTER TABLE LiniiLente RENAME TO Linii_IESIRI;");
+    const Result quick = runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--out"_s, out,
+                                    u"--format"_s, u"csv"_s, u"--timeout"_s, u"600"_s},
+                                   connectionLine());
+    EXPECT_EQ(quick.exitCode, 0) << quick.err.toStdString();
+    EXPECT_EQ(quick.err, QString());
+    EXPECT_TRUE(QFile::exists(out));
+
+    for (const QString &bad : {u"0"_s, u"-5"_s, u"x"_s, u"86401"_s}) {
+        const Result refused = runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--out"_s,
+                                          out, u"--format"_s, u"csv"_s, u"--timeout"_s, bad},
+                                         connectionLine());
+        EXPECT_EQ(refused.exitCode, 2) << bad.toStdString();
+        EXPECT_TRUE(refused.err.contains(u"--timeout"_s)) << refused.err.toStdString();
+    }
 }
 
 TEST_F(Batch, MalformedRequestFilesAreClearErrors)
@@ -542,15 +591,20 @@ TEST_F(Batch, DrillRefusesWhatNoSummaryLineHasNamingIt)
 {
     const QString request = writeRequest(kSummaryByGroup);
     const QString out = fixture.dir() + u"/refuzat.csv"_s;
+    // A refused argument is 0x80040206, values no line has 0x80040207: neither is the request
+    // file's number.
+    const QString refused = u"raport-vanzari: -2147220986 "_s;
+    const QString noLine = u"raport-vanzari: -2147220985 "_s;
     const struct
     {
         QStringList drills;
         QString named;
+        QString number;
     } cases[] = {
-        {{u"Cod Agent=7"_s}, u"Cod Agent"_s},      // a level not in lstSel
-        {{u"Grupa Produs=PAINE"_s}, u"PAINE"_s},   // a value no line has
-        {{u"Grupa Produs"_s}, u"NIVEL=VALOARE"_s}, // no "="
-        {{u"Grupa Produs=LACT"_s, u"Grupa Produs=BAUT"_s}, u"de doua ori"_s},
+        {{u"Cod Agent=7"_s}, u"Cod Agent"_s, refused},      // a level not in lstSel
+        {{u"Grupa Produs=PAINE"_s}, u"PAINE"_s, noLine},    // a value no line has
+        {{u"Grupa Produs"_s}, u"NIVEL=VALOARE"_s, refused}, // no "="
+        {{u"Grupa Produs=LACT"_s, u"Grupa Produs=BAUT"_s}, u"de doua ori"_s, refused},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.drills.join(u" | "_s).toStdString());
@@ -561,6 +615,7 @@ TEST_F(Batch, DrillRefusesWhatNoSummaryLineHasNamingIt)
             arguments + QStringList{u"--out"_s, out, u"--format"_s, u"csv"_s}, connectionLine());
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
+        EXPECT_TRUE(r.err.startsWith(c.number)) << r.err.toStdString();
         EXPECT_FALSE(QFile::exists(out));
     }
     // A detailed request has no summary lines to drill.

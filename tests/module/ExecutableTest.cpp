@@ -110,11 +110,20 @@ TEST(Executable, StartUpErrorsReachTheHost)
 
     SqliteFixture fixture;
     makeStartupTables(fixture);
-    const ModuleRun badCompany = callModule(hostLine(
-        fixture.connectionString(), QStringLiteral("2026-05-20"), QStringLiteral("x;DELETE")));
-    // The module's own number for a refused company code, 0x80040204 as a signed 32-bit number.
-    EXPECT_EQ(badCompany.answer.value(QLatin1String("number")).toInteger(), -2147220988);
-    EXPECT_EQ(badCompany.exitCode, 2);
+    // A plain prefix would make "Firma01[TipuriProduse]" of a list's table: refused at start-up
+    // as surely as a code that changes a statement, each named in the answer.
+    for (const QString &code : {QStringLiteral("x;DELETE"), QStringLiteral("Firma01")}) {
+        const ModuleRun badCompany =
+            callModule(hostLine(fixture.connectionString(), QStringLiteral("2026-05-20"), code));
+        // The module's own number for a refused company code, 0x80040204 as a signed 32-bit
+        // number.
+        EXPECT_EQ(badCompany.answer.value(QLatin1String("number")).toInteger(), -2147220988);
+        EXPECT_TRUE(badCompany.answer.value(QLatin1String("description"))
+                        .toString()
+                        .contains(u'"' + code + u'"'))
+            << code.toStdString();
+        EXPECT_EQ(badCompany.exitCode, 2);
+    }
 }
 
 TEST(Executable, MalformedInputIsAnsweredNotCrashed)

@@ -1,9 +1,11 @@
 #include "module/HostProtocol.h"
 
 #include "db/Error.h"
+#include "module/CommandLine.h"
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -44,13 +46,72 @@ TEST(HostProtocol, MalformedCallsAreAnsweredWithAnError)
               module::kErrBadDate);
 }
 
-TEST(HostProtocol, CompanyCodeIsAPrefixOrAQualifier)
+// The code stands before "CPP", "[TipuriProduse]" and "CoduriProdus": only an empty code or a
+// qualifier ending in a dot makes each a valid table name.
+TEST(HostProtocol, CompanyCodeIsEmptyOrAQualifierEndingInADot)
 {
-    for (const char *good : {"", "Firma01", "Firma01.dbo.", "[Firma 01].dbo.", "main.", "F_1"})
+    for (const char *good : {"", "dbo.", "Firma01.dbo.", "[Firma 01].dbo.", "main.", "F_1.",
+                             "Firma01..", "srv01.Firma01.dbo."})
         EXPECT_NO_THROW(module::checkCompanyCode(QString::fromUtf8(good))) << good;
     for (const char *bad :
-         {"a'b", "x;DROP", "a--", "a/*", "Firma 01", "a.b c.", "[a]]b].", "\"x\".", "a;", "1abc"})
+         {"Firma01", "F_1", "Firma01.dbo", ".dbo.", "a.b.c.d.", "[].", "a'b.", "x;DROP.", "a--.",
+          "a/*.", "Firma 01.", "a.b c.", "[a]]b].", "\"x\".", "1abc.", "[a;b].", "[a\nb]."})
         EXPECT_THROW(module::checkCompanyCode(QString::fromUtf8(bad)), db::Error) << bad;
+    try {
+        module::checkCompanyCode(QStringLiteral("Firma01"));
+        ADD_FAILURE() << "Firma01 accepted";
+    } catch (const db::Error &e) {
+        EXPECT_EQ(e.number(), module::kErrBadCompany);
+        EXPECT_TRUE(e.description().contains(QStringLiteral("\"Firma01\"")))
+            << e.description().toStdString();
+    }
+}
+
+// Each number the module gives its own failures stands on one line of the manual's error list
+// and one row of the administrator's table, so that no number is left out or means two things.
+TEST(HostProtocol, EachOwnNumberIsListedOnceInTheManualAndTheGuide)
+{
+    const QString page = module::manPage();
+    const qsizetype start = page.indexOf(QStringLiteral("NUMERE DE EROARE"));
+    const qsizetype end = page.indexOf(QStringLiteral("MEDIU"), start);
+    ASSERT_GT(start, 0);
+    ASSERT_GT(end, start);
+    const QString section = page.mid(start, end - start);
+    QFile file(qEnvironmentVariable("RV_SOURCE_DIR") + QStringLiteral("/doc/administrare.md"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QString guide = QString::fromUtf8(file.readAll());
+    const long numbers[] = {
+        module::kErrBadCall,
+        module::kErrBadRequest,
+        module::kErrBadDate,
+        module::kErrBadCompany,
+        module::kErrNoConnectionString,
+        module::kErrBadDrill,
+        module::kErrDrillNoLine,
+        module::kErrNoDisplay,
+        module::kErrDemoDatabase,
+        module::kErrMissingRates,
+        module::kErrZeroRate,
+        module::kErrOutOfMemory,
+        module::kErrUnexpected,
+        db::kErrDataSourceNotFound,
+        db::kErrDriverNotLoaded,
+        db::kErrDatabaseFile,
+        db::kErrLoginFailed,
+        module::kErrTimeLimit,
+        db::kErrConnection,
+    };
+    for (long number : numbers) {
+        const QString text = QString::number(number);
+        EXPECT_EQ(section.count(text), 1) << number;
+        EXPECT_EQ(guide.count(QStringLiteral("| %1 |").arg(text)), 1) << number;
+        if (db::isModuleError(number)) {
+            EXPECT_TRUE(
+                section.contains(QStringLiteral("%1 (0x%2)")
+                                     .arg(text, QString::number(quint32(number), 16).toUpper())))
+                << number;
+        }
+    }
 }
 
 TEST(HostProtocol, AnswersAreOneJsonLine)

@@ -204,6 +204,29 @@ TEST(WhereFiltre, QuotesInValuesAreDoubled)
               u"'O''Brien')"_s);
 }
 
+// A value with a letter outside ASCII reaches the server as a Unicode literal, in both forms of
+// its condition; an ASCII value beside it keeps its plain literal.
+TEST(WhereFiltre, ValuesWithRomanianLettersAreUnicodeLiterals)
+{
+    Request first = mayRequest();
+    first.clientCategory = u"Școli"_s;
+    first.codClientSel = u"C1"_s;
+    EXPECT_EQ(query::buildClauses(first).whereFiltre,
+              u" Where ( Magazine.[Categorie Client]= N'Școli' AND Magazine.[Magazin]= 'C1')"_s);
+
+    Request r = mayRequest();
+    r.productType = u"Mărfuri"_s;
+    r.producerText = u"Țară"_s;
+    r.codProducatorSel = u"PR1"_s;
+    r.productGroup = u"Băuturi d'import"_s;
+    r.clientCategory = u"Școli"_s;
+    r.codClientSel = u"Ştefan"_s; // the cedilla form, outside ASCII as well
+    EXPECT_EQ(query::buildClauses(r).whereFiltre,
+              u" Where ( TipuriProduse.[Tip Produs]=N'Mărfuri' AND CoduriProdus.[P]= 'PR1' AND "
+              u"GrupeProdus.[Grupa Produs]= N'Băuturi d''import' AND (Magazine.[Categorie "
+              u"Client]= N'Școli') AND Magazine.[Magazin]= N'Ştefan')"_s);
+}
+
 TEST(WhereFiltre, AgentCodeThatIsNotANumberIsRefused)
 {
     for (const QString &code : {u"7 OR 1=1"_s, u"abc"_s, u"7;"_s, u" 7"_s}) {
