@@ -214,7 +214,6 @@ TEST_F(FreeTds, ListsOpenThroughFreeTds)
 // embedded engine, for every list that searches by name.
 TEST_F(FreeTds, SearchesWithRomanianLettersFindTheirRows)
 {
-    GTEST_SKIP() << "needs the lookups to write N'…' literals for non-ASCII text";
     ListenerProcess listener(demoFile());
     db::Connection sqlite, tds;
     sqlite.setConnectionString(embedded());
@@ -312,7 +311,6 @@ TEST_F(FreeTds, MissingTableAndRefusedRightCarryTheServersNumbers)
 // gasit inregistrari !!" for an empty result: a forgotten GRANT must not look like empty data.
 TEST_F(FreeTds, AListShowsAMissingTableOrARefusedRight)
 {
-    GTEST_SKIP() << "needs the lists to show a failed statement's error";
     ListenerProcess listener(demoFile(), {u"--deny"_s, u"Tip Client"_s});
     struct Host : lookup::Host
     {
@@ -413,27 +411,25 @@ TEST_F(FreeTds, AServerThatRequiresEncryptionIsNotLoggedInto)
     EXPECT_FALSE(listener.log().contains(u"\nlogin: raport"_s));
 }
 
-// A statement past the request's time limit is cancelled: the server sees the attention and the
-// export ends long before the server would have answered.
-TEST_F(FreeTds, StatementTimeLimitCancelsADelayedStatement)
+// A statement past the export's time limit ends the run with its own code and number, long before
+// the server would have answered, and leaves no file; closing the connection is what stops the
+// statement on the server.
+TEST_F(FreeTds, StatementTimeLimitEndsADelayedStatement)
 {
-    GTEST_SKIP() << "needs the statement time limit; the key below must match its final design";
-    const QString limit = u";QueryTimeout=2"_s;
     ListenerProcess listener(demoFile(),
                              {u"--delay-ms"_s, u"60000"_s, u"--delay-match"_s, u"Linii_IESIRI"_s});
     const QString request = writeRequest(
         R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31"})");
     QElapsedTimer timer;
     timer.start();
-    const ProgramRun r = exportCsv(listener.connectionString(tdstest::kPassword, limit), request,
-                                   {}, m_out.filePath(u"x.csv"_s));
+    const ProgramRun r = exportCsv(listener.connectionString(), request, {u"--timeout"_s, u"2"_s},
+                                   m_out.filePath(u"x.csv"_s));
     EXPECT_LT(timer.elapsed(), 30000);
-    EXPECT_NE(r.exitCode, 0);
-    EXPECT_NE(r.exitCode, 1);
-    EXPECT_FALSE(r.err.isEmpty());
+    EXPECT_EQ(r.exitCode, 3);
+    EXPECT_TRUE(r.err.contains(u"-2147220956"_s)) << r.err.toStdString();
     EXPECT_FALSE(r.err.contains(tdstest::kPassword));
     EXPECT_FALSE(QFile::exists(m_out.filePath(u"x.csv"_s)));
-    EXPECT_TRUE(listener.log().contains(u"attention"_s));
+    EXPECT_TRUE(listener.log().contains(u"Linii_IESIRI"_s));
 }
 
 // The viewer's stop reaches the server as an attention, half-way through the rows of a long
