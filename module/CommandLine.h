@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -18,6 +19,7 @@ struct BatchOptions
     QString demoFile;
     QString savedFile;  // --saved: a saved report exported without a database
     QStringList drills; // --drill LEVEL=VALUE, each as given
+    QDate workingDate;  // --data-program: the day named periods resolve against; invalid: today
 };
 
 // One option as the help lists it.

@@ -130,7 +130,7 @@ protected:
         return summary;
     }
 
-    // Requests June 2026 by product group beside 2 - 31 May and returns the summary, with the
+    // Requests June 2026 by product group beside May and returns the summary, with the
     // height of LACT's line on its first page in lactY.
     report::Report *juneBesideMay(double &lactY)
     {
@@ -188,7 +188,7 @@ TEST_F(Flow, SummaryGroupsInTheOrderOfTheChosenList)
     EXPECT_DOUBLE_EQ(number(rows[2][4]), 110); // 100 - 20 + 30
 }
 
-// June 2026 beside 2 - 31 May: LACT has 40 in June and 110 in May. A double click on the May
+// June 2026 beside May: LACT has 40 in June and 110 in May. A double click on the May
 // value opens May's lines, one on the June value June's.
 TEST_F(Flow, DrillingAComparisonFigureOpensTheLinesOfItsWindow)
 {
@@ -999,7 +999,7 @@ TEST_F(Flow, ABarSliceOrPointOfAChartDrillsToItsOwnLines)
 }
 
 // The lines drilled from a comparison figure are the comparison window's: a bar of their own
-// chart drills inside that window too. June 2026 beside 2 - 31 May; May's LACT lines hold 110,
+// chart drills inside that window too. June 2026 beside May; May's LACT lines hold 110,
 // June's 40.
 TEST_F(Flow, AChartOfLinesDrilledFromAComparisonFigureDrillsInsideItsWindow)
 {
@@ -1035,8 +1035,42 @@ TEST_F(Flow, AChartOfLinesDrilledFromAComparisonFigureDrillsInsideItsWindow)
     // May's last day: document 3 returns 20, the internal document 101 adds 30.
     EXPECT_NEAR(value(point), 10, 1e-9);
     EXPECT_EQ(crw().trail(),
-              u"Sumar › comparatie 02.05.2026 - 31.05.2026 › grupa LACT › 05.05.2026"_s);
+              u"Sumar › comparatie 01.05.2026 - 31.05.2026 › grupa LACT › 05.05.2026"_s);
     EXPECT_TRUE(mesaje.calls.empty());
+}
+
+// A document of the lines drilled from a comparison figure opens with the comparison window's
+// dates: May's LACT lines, then the lines of the document on the first of them (document 1: 10
+// pieces at 10, 100; the returned note 3: -20; the internal document 101: 30).
+TEST_F(Flow, ADocumentDrilledFromTheComparisonWindowsLinesOpens)
+{
+    double lactY = -1;
+    report::Report *summary = juneBesideMay(lactY);
+    ASSERT_NE(summary, nullptr);
+    ASSERT_GE(lactY, 0);
+    const std::vector<double> x = summary->layout().columnX();
+    crw().drillAt(QPointF((x[6] + x[7]) / 2, lactY));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crw().report() != summary && !crw().busy(); }, 30000));
+    report::Report *may = crw().report();
+    double rowY = -1;
+    QString number;
+    for (const report::Band &b : may->layout().pageBands(0))
+        if (b.type == report::Band::Type::Detail && rowY < 0) {
+            rowY = b.y + b.height / 2;
+            number = may->value(u"CampDocument"_s, may->order().at(b.index)).toText().trimmed();
+        }
+    ASSERT_GE(rowY, 0);
+    const std::map<QString, double> values = {{u"1"_s, 100}, {u"3"_s, -20}, {u"101"_s, 30}};
+    ASSERT_TRUE(values.count(number)) << number.toStdString();
+    crw().showPage(0);
+    crw().drillAt(QPointF(may->layout().pageSize().width() / 2, rowY));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crw().report() != may && !crw().busy(); }, 30000));
+    const report::Report &document = *crw().report();
+    ASSERT_TRUE(document.isReady());
+    EXPECT_TRUE(mesaje.calls.empty()) << mesaje.calls[0].text.toStdString();
+    EXPECT_EQ(document.rowCount(), 1u);
+    EXPECT_NEAR(document.grandTotals()[std::size_t(document.totalIndex(u"Valoare"_s))],
+                values.at(number), 1e-9);
 }
 
 // In the empty viewer printing and export do nothing, so their tools are shown disabled, in a
