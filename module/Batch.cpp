@@ -133,7 +133,9 @@ public:
         QString line = text;
         line.replace(u"\r\n"_s, u" "_s);
         std::fprintf(stderr, "raport-vanzari: %s: %s\n", qPrintable(title), qPrintable(line));
-        return buttons == window::kButtonsYesNo ? window::kAnswerNo : window::kAnswerOk;
+        return (buttons & ~window::kDefaultSecondButton) == window::kButtonsYesNo
+                   ? window::kAnswerNo
+                   : window::kAnswerOk;
     }
 };
 

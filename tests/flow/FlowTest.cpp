@@ -189,7 +189,8 @@ TEST_F(Flow, SummaryGroupsInTheOrderOfTheChosenList)
 }
 
 // June 2026 beside May: LACT has 40 in June and 110 in May. A double click on the May
-// value opens May's lines, one on the June value June's.
+// value opens May's lines, one on the June value June's; from the keyboard, Enter on the selected
+// line opens June's and Shift+Enter May's.
 TEST_F(Flow, DrillingAComparisonFigureOpensTheLinesOfItsWindow)
 {
     double lactY = -1;
@@ -212,6 +213,22 @@ TEST_F(Flow, DrillingAComparisonFigureOpensTheLinesOfItsWindow)
         report::Report *drilled = crw().report();
         ASSERT_TRUE(drilled->isReady());
         EXPECT_NEAR(drilled->grandTotals()[std::size_t(drilled->totalIndex(u"Valoare"_s))], c.total,
+                    1e-9);
+        crw().back();
+        ASSERT_EQ(crw().report(), summary);
+    }
+    report::PageView *view = crw().pageView();
+    const QRectF lactLine(QPointF(x.front(), lactY - 1), QPointF(x.back(), lactY + 1));
+    for (const auto &[modifier, total] :
+         {std::pair{Qt::NoModifier, 40.0}, std::pair{Qt::ShiftModifier, 110.0}}) {
+        SCOPED_TRACE(total);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->toWidget(lactLine).center());
+        ASSERT_EQ(crw().report(), summary);
+        QTest::keyClick(view, Qt::Key_Return, modifier);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return crw().report() != summary && !crw().busy(); }, 30000));
+        const report::Report &drilled = *crw().report();
+        EXPECT_NEAR(drilled.grandTotals()[std::size_t(drilled.totalIndex(u"Valoare"_s))], total,
                     1e-9);
         crw().back();
         ASSERT_EQ(crw().report(), summary);
@@ -1180,6 +1197,21 @@ TEST_F(Flow, StandardDialogsSpeakRomanian)
               window::kAnswerNo);
     seen.sort();
     EXPECT_EQ(seen, QStringList({u"&Da"_s, u"&Nu"_s}));
+
+    // Enter gives the answer under it: "Da", or "Nu" where the question asks for it.
+    for (const auto &[buttons, expected] :
+         {std::pair{window::kButtonsYesNo, window::kAnswerYes},
+          std::pair{window::kButtonsYesNo | window::kDefaultSecondButton, window::kAnswerNo}}) {
+        QTimer::singleShot(0, [] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            QTest::keyClick(modal, Qt::Key_Return);
+        });
+        EXPECT_EQ(box.AfiseazaMesaj(u"Doriti sa parasiti modulul ?"_s, window::kIconQuestion,
+                                    buttons, u"Rapoart Vanzari"_s, 0, 0),
+                  expected)
+            << buttons;
+    }
 
     QPrinter printer;
     printer.setOutputFileName(fixture.dir() + u"/dialog.pdf"_s);

@@ -518,6 +518,29 @@ TEST_F(Batch, DrillOfAComparisonOpensTheLinesOfTheWindowItNames)
     EXPECT_TRUE(plain.err.contains(u"cmbComparatie"_s)) << plain.err.toStdString();
 }
 
+// A document of the comparison window, drilled to its lines through the month beside which it
+// stands: June 2026 by month and document beside May, where document 1 (4 May) holds one line, 10
+// pieces of P1 at 10.
+TEST_F(Batch, ADocumentOfTheComparisonWindowDrillsToItsLines)
+{
+    const QString request = writeRequest(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-06-01",
+        "Ladata": "2026-06-30", "lstSel": ["Data Documentului", "Document Client"],
+        "cmbGrDAta": "Lunar", "cmbComparatie": "perioada precedenta"})");
+    const QString out = fixture.dir() + u"/document.csv"_s;
+    const Result r = runExport({u"--request"_s, request, u"--drill"_s, u"Fereastra=comparatie"_s,
+                                u"--drill"_s, u"Data Documentului=2026-06-01"_s, u"--drill"_s,
+                                u"Document Client=1"_s, u"--out"_s, out, u"--format"_s, u"csv"_s},
+                               connectionLine());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = readFile(out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << readFile(out).toStdString();
+    const QStringList names = lines[0].trimmed().split(u',');
+    const QStringList values = lines[1].trimmed().split(u',');
+    EXPECT_EQ(values.value(names.indexOf(u"Document"_s)), u"1"_s);
+    EXPECT_EQ(values.value(names.indexOf(u"DataF"_s)), u"2026-05-04"_s);
+    EXPECT_EQ(values.value(names.indexOf(u"Valoare"_s)), u"100"_s);
+}
+
 // Each window's statement is printed as the plain summary of that window prints it.
 TEST_F(Batch, SqlOfAComparisonPrintsTheStatementOfEachWindow)
 {
