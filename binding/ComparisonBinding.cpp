@@ -48,6 +48,8 @@ public:
         if (line >= 0)
             return m_plan->lines[std::size_t(line)].report.from;
         // The statement reads the comparison window alone, so this is a day the plan never made.
+        if (m_plan->lines.empty())
+            return day;
         return day.addDays(m_plan->window.from.daysTo(m_plan->lines.front().report.from));
     }
 
