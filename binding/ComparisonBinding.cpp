@@ -8,6 +8,7 @@
 #include "report/Report.h"
 
 #include <algorithm>
+#include <atomic>
 #include <charconv>
 #include <cstdlib>
 #include <vector>
@@ -34,65 +35,33 @@ double numberOf(const report::Cell &cell)
     return parsed;
 }
 
-// The first days of the periods a window spans, and of more after it until there are atLeast.
-std::vector<qint64> periodStarts(const DateWindow &window, report::Period period,
-                                 std::size_t atLeast)
-{
-    std::vector<qint64> out;
-    for (qint64 day = window.from.toJulianDay();
-         day <= window.to.toJulianDay() || out.size() < atLeast;) {
-        const qint64 start = report::periodStartDay(day, period);
-        out.push_back(start);
-        day = report::periodEnd(QDate::fromJulianDay(start), period).toJulianDay() + 1;
-    }
-    return out;
-}
-
-// Where a comparison window's day stands among the report window's periods: a year later, or,
-// for "perioada precedenta" with a date level, in the report period of the same position.
+// Where a comparison window's row stands among the report's lines: the first day of the line its
+// day was given to, so that the report groups it beside that line.
 class DatePairing
 {
 public:
-    DatePairing(const DateWindow &report, const DateWindow &comparison, Comparison kind,
-                bool dateLevel, report::Period period)
-        : m_kind(kind), m_shift(comparison.from.daysTo(report.from))
-    {
-        if (kind != Comparison::PreviousPeriod || !dateLevel)
-            return;
-        m_period = period;
-        m_byPosition = true;
-        m_comparisonStarts = periodStarts(comparison, period, 0);
-        // A comparison window of the same length can hold one period more than the report's;
-        // that period stands beside the one after the report's last.
-        m_reportStarts = periodStarts(report, period, m_comparisonStarts.size());
-        m_reportFrom = report.from.toJulianDay();
-    }
+    explicit DatePairing(std::shared_ptr<const ComparisonPlan> plan) : m_plan(std::move(plan)) {}
 
     QDate paired(const QDate &day) const
     {
-        if (m_kind == Comparison::PreviousYear)
-            return day.addYears(1);
-        if (m_byPosition) {
-            const qint64 start = report::periodStartDay(day.toJulianDay(), m_period);
-            const auto at =
-                std::lower_bound(m_comparisonStarts.begin(), m_comparisonStarts.end(), start);
-            const std::size_t k = std::size_t(at - m_comparisonStarts.begin());
-            if (at != m_comparisonStarts.end() && *at == start && k < m_reportStarts.size())
-                return QDate::fromJulianDay(k == 0 ? std::max(m_reportStarts[k], m_reportFrom)
-                                                   : m_reportStarts[k]);
-        }
-        // Without a date level the days only place the rows on the evolution chart.
-        return day.addDays(m_shift);
+        const int line = m_plan->lineOfComparedDay(day);
+        if (line >= 0)
+            return m_plan->lines[std::size_t(line)].report.from;
+        // The statement reads the comparison window alone, so this is a day the plan never made.
+        if (m_plan->lines.empty())
+            return day;
+        return day.addDays(m_plan->window.from.daysTo(m_plan->lines.front().report.from));
     }
 
 private:
-    Comparison m_kind;
-    qint64 m_shift;
-    bool m_byPosition = false;
-    report::Period m_period = report::Period::Day;
-    std::vector<qint64> m_comparisonStarts;
-    std::vector<qint64> m_reportStarts;
-    qint64 m_reportFrom = 0;
+    std::shared_ptr<const ComparisonPlan> m_plan;
+};
+
+// Whether the comparison window's statement gave any row, known once it has run to its end.
+struct ComparisonRowsSeen
+{
+    std::atomic<bool> finished{false};
+    std::atomic<bool> any{false};
 };
 
 // The report window's rows, then the comparison window's, as one source: each row keeps its
@@ -103,9 +72,10 @@ class JoinedRows : public report::RowSource
 {
 public:
     JoinedRows(std::unique_ptr<report::RowSource> current,
-               std::unique_ptr<report::ConcurrentRows> comparison, DatePairing pairing)
+               std::unique_ptr<report::ConcurrentRows> comparison, DatePairing pairing,
+               std::shared_ptr<ComparisonRowsSeen> seen)
         : m_first(std::move(current)), m_second(std::move(comparison)), m_current(m_first.get()),
-          m_pairing(std::move(pairing))
+          m_pairing(std::move(pairing)), m_seen(std::move(seen))
     {}
 
     QStringList columnNames() const override
@@ -132,7 +102,12 @@ public:
             m_current->columnNames();
             m_window = 2;
         }
-        return m_current->next();
+        const bool more = m_current->next();
+        if (more)
+            m_seen->any = true;
+        else
+            m_seen->finished = true;
+        return more;
     }
 
     report::Cell cell(int column) override
@@ -194,6 +169,7 @@ private:
     std::unique_ptr<report::ConcurrentRows> m_second;
     report::RowSource *m_current;
     DatePairing m_pairing;
+    std::shared_ptr<ComparisonRowsSeen> m_seen;
     int m_window = 1;
     mutable QStringList m_names;
     mutable int m_width = 0;
@@ -214,34 +190,21 @@ report::Period periodOf(const QString &groupingPeriod)
 
 } // namespace
 
-DateWindow comparedPeriod(const DateWindow &report, Comparison comparison, report::Period period,
-                          const QDate &periodStart)
+ComparisonPlan comparisonPlan(const Request &request, Comparison comparison,
+                              const QString &groupingPeriod)
 {
-    const DateWindow other = comparisonWindow(report, comparison);
-    DateWindow w;
-    if (comparison == Comparison::PreviousPeriod) {
-        const std::vector<qint64> comparisonStarts = periodStarts(other, period, 0);
-        const std::vector<qint64> reportStarts =
-            periodStarts(report, period, comparisonStarts.size());
-        const auto at = std::find(reportStarts.begin(), reportStarts.end(),
-                                  report::periodStartDay(periodStart.toJulianDay(), period));
-        const std::size_t k = std::size_t(at - reportStarts.begin());
-        if (k >= comparisonStarts.size())
-            return {other.to.addDays(1), other.to};
-        w.from = QDate::fromJulianDay(comparisonStarts[k]);
-        w.to = report::periodEnd(w.from, period);
-    } else {
-        // The days a year earlier that stand in this period a year later: 29 February stands
-        // on 28 February.
-        const QDate end = report::periodEnd(periodStart, period);
-        w.from = periodStart.addYears(-1);
-        while (w.from.addDays(-1).addYears(1) >= periodStart)
-            w.from = w.from.addDays(-1);
-        w.to = end.addYears(-1);
-        while (w.to.addDays(1).addYears(1) <= end)
-            w.to = w.to.addDays(1);
-    }
-    return {std::max(w.from, other.from), std::min(w.to, other.to)};
+    std::optional<CalendarUnit> dateLevel;
+    if (request.levels.contains(QString::fromUtf16(kLevelTexts[kDataDocumentului])))
+        dateLevel = CalendarUnit(periodOf(groupingPeriod));
+    return planComparison({request.fromDate, request.toDate}, comparison, dateLevel);
+}
+
+std::optional<DateWindow> comparisonWindowOf(const Request &request, const QString &groupingPeriod)
+{
+    Comparison comparison = Comparison::None;
+    if (!comparisonFromText(request.comparison, comparison) || comparison == Comparison::None)
+        return std::nullopt;
+    return comparisonPlan(request, comparison, groupingPeriod).window;
 }
 
 std::unique_ptr<report::Report> buildComparisonReport(const Request &request, Comparison comparison,
@@ -253,21 +216,18 @@ std::unique_ptr<report::Report> buildComparisonReport(const Request &request, Co
     const Clauses clauses = buildClauses(request);
     bindSummary(*RaportComparativ, request, clauses, groupingPeriod, ComandaRaport);
 
-    const DateWindow current{request.fromDate, request.toDate};
-    const DateWindow other = comparisonWindow(current, comparison);
+    const auto plan =
+        std::make_shared<const ComparisonPlan>(comparisonPlan(request, comparison, groupingPeriod));
+    const DateWindow other = plan->window;
     Request previous = request;
     previous.fromDate = other.from;
     previous.toDate = other.to;
     const QString otherStatement = SelectSumar(previous, buildClauses(previous));
 
-    const bool dateLevel = request.levels.contains(u"Data Documentului"_s);
-    const bool byPosition = dateLevel && comparison == Comparison::PreviousPeriod;
     RaportComparativ->formulaField(u"FormulaIntervalComparatie"_s)
         .setText(intervalFormula(other.from, other.to));
     RaportComparativ->formulaField(u"FormulaPerechi"_s)
-        .setText(formulaLiteral(byPosition ? u" (perioadele alaturi in ordinea lor: prima cu "
-                                             u"prima, a doua cu a doua)"_s
-                                           : QString()));
+        .setText(formulaLiteral(plan->pairingText()));
     RaportComparativ->field(u"CampCantitateComp"_s).setName(u"CantitateaComp"_s);
     RaportComparativ->field(u"CampValoareComp"_s).setName(u"ValoareaComp"_s);
     RaportComparativ->field(u"CampDifCantitate"_s).setName(u"DifCantitate"_s);
@@ -276,13 +236,26 @@ std::unique_ptr<report::Report> buildComparisonReport(const Request &request, Co
 
     db::Connection *connection = ComandaRaport.activeConnection;
     const QString statement = ComandaRaport.commandText;
-    const DatePairing pairing(current, other, comparison, dateLevel, periodOf(groupingPeriod));
-    RaportComparativ->setRowSource([connection, statement, otherStatement, pairing]() {
+    const DatePairing pairing(plan);
+    auto seen = std::make_shared<std::shared_ptr<ComparisonRowsSeen>>();
+    RaportComparativ->setRowSource([connection, statement, otherStatement, pairing, seen]() {
+        *seen = std::make_shared<ComparisonRowsSeen>();
         std::unique_ptr<report::RowSource> rows =
             report::makeCommandRowSource(*connection, statement);
         return std::unique_ptr<report::RowSource>(std::make_unique<JoinedRows>(
             std::move(rows), std::make_unique<report::ConcurrentRows>(*connection, otherStatement),
-            pairing));
+            pairing, *seen));
+    });
+    // A comparison window without rows says so in the header, rather than leave a column of
+    // zeros to be guessed at; known only once both statements have run to their end.
+    report::Report *compared = RaportComparativ.get();
+    QObject::connect(compared, &report::Report::rowsRead, compared, [compared, seen, other] {
+        const std::shared_ptr<ComparisonRowsSeen> rows = *seen;
+        if (!rows || !rows->finished)
+            return;
+        compared->formulaField(u"FormulaFaraDocumente"_s)
+            .setText(formulaLiteral(rows->any ? QString()
+                                              : u"; fara documente in "_s + windowText(other)));
     });
     return RaportComparativ;
 }

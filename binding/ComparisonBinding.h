@@ -1,11 +1,13 @@
 #pragma once
 
+#include "query/Calendar.h"
 #include "query/Comparison.h"
 #include "query/Request.h"
 
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 namespace db {
 struct Command;
@@ -26,10 +28,14 @@ std::unique_ptr<report::Report> buildComparisonReport(const query::Request &requ
                                                       const QString &groupingPeriod,
                                                       db::Command &ComandaRaport);
 
-// The days of the comparison window whose figures stand beside one report period of a date level
-// (the period that starts on periodStart): a year earlier, or the comparison period of the same
-// position for "perioada precedenta"; clipped to the comparison window, from after to when none.
-query::DateWindow comparedPeriod(const query::DateWindow &report, query::Comparison comparison,
-                                 report::Period period, const QDate &periodStart);
+// The plan of a request's comparison, cut by the period of its date level when lstSel holds
+// "Data Documentului" (cmbGrDAta's text in groupingPeriod).
+query::ComparisonPlan comparisonPlan(const query::Request &request, query::Comparison comparison,
+                                     const QString &groupingPeriod);
+
+// The window a request is compared with, as the rate check, --sql and the header name it; nullopt
+// when the request compares nothing.
+std::optional<query::DateWindow> comparisonWindowOf(const query::Request &request,
+                                                    const QString &groupingPeriod);
 
 } // namespace binding

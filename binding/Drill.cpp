@@ -16,6 +16,7 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -202,17 +203,17 @@ DrillRequest drillRequest(const query::Request &summary, const QString &grouping
     d.request.comparison = QString::fromUtf16(query::kComparatieFara);
     // A chart of a detailed report drills too: the trail starts where the user started.
     d.trail = summary.reportKind == u"Detaliat"_s ? u"Detaliat"_s : u"Sumar"_s;
-    const query::DateWindow reportWindow{summary.fromDate, summary.toDate};
     query::Comparison comparison = query::Comparison::None;
+    std::optional<query::ComparisonPlan> plan;
     if (window == DrillWindow::Comparison) {
         if (!query::comparisonFromText(summary.comparison, comparison) ||
             comparison == query::Comparison::None)
             throw db::Error(db::kErrInvalidArgument,
                             u"Raportul sumar nu are o perioada de comparatie."_s);
-        const query::DateWindow other = query::comparisonWindow(reportWindow, comparison);
-        d.request.fromDate = other.from;
-        d.request.toDate = other.to;
-        d.trail += u" › comparatie "_s + query::windowText(other);
+        plan = comparisonPlan(summary, comparison, groupingPeriod);
+        d.request.fromDate = plan->window.from;
+        d.request.toDate = plan->window.to;
+        d.trail += u" › comparatie "_s + query::windowText(plan->window);
     }
     std::vector<int> seen;
     for (const DrillValue &v : path) {
@@ -238,9 +239,11 @@ DrillRequest drillRequest(const query::Request &summary, const QString &grouping
             const auto period =
                 report::Period(chartPeriod ? v.period : groupConditionCode(groupingPeriod));
             // A chart's period is a day of the drilled report itself, already in its window.
-            if (window == DrillWindow::Comparison && !chartPeriod) {
-                const query::DateWindow days =
-                    comparedPeriod(reportWindow, comparison, period, v.periodStart);
+            if (plan && !chartPeriod) {
+                // The line's comparison days are those the summary set beside it, no more.
+                const query::DateWindow days = plan->comparedDays(
+                    {std::max(summary.fromDate, v.periodStart),
+                     std::min(summary.toDate, report::periodEnd(v.periodStart, period))});
                 if (days.from > days.to)
                     throw db::Error(db::kErrInvalidArgument,
                                     u"Perioada de comparatie nu are zile alaturi de %1."_s.arg(

@@ -13,7 +13,6 @@ namespace binding {
 using query::Clauses;
 using query::Comparison;
 using query::comparisonFromText;
-using query::comparisonWindow;
 using query::DateWindow;
 using query::LevelSubreportHook;
 using query::Request;
@@ -88,7 +87,7 @@ std::unique_ptr<report::Report> buildReport(const Request &request, const QStrin
         std::unique_ptr<report::Report> compared =
             buildComparisonReport(request, comparison, groupingPeriod, ComandaRaport);
         report::Report::Parameters parameters = describe(request, groupingPeriod);
-        const DateWindow other = comparisonWindow({request.fromDate, request.toDate}, comparison);
+        const DateWindow other = *comparisonWindowOf(request, groupingPeriod);
         parameters.insert(parameters.begin() + 2, {u"Comparatie"_s, request.comparison, {}});
         parameters.insert(parameters.begin() + 3,
                           {u"Interval comparatie"_s, windowText(other), {}});

@@ -444,6 +444,7 @@ public:
         writeProducts();
         writeClientsAndAgents();
         writeDocuments();
+        writeYearBefore();
         m_db.exec(kIndexes);
         return m_summary;
     }
@@ -454,7 +455,9 @@ private:
     void writeProducts();
     void writeClientsAndAgents();
     void writeDocuments();
+    void writeYearBefore();
 
+    void buildCalendar(int year, std::array<double, CurrencyCount> rate);
     int pickClient(int day, bool foreign, int currency);
     int agentFor(const Client &client, int day) const;
     const std::string &dateText(int day) const { return m_dateTexts[std::size_t(day)]; }
@@ -464,6 +467,14 @@ private:
     Database &m_db;
     Random m_random;
     Summary m_summary;
+
+    // What the documents being written stand in: the accounting year (months 0 to 11 of
+    // m_periodYear, 12 the January after), or the year before, with its own lines and prices.
+    int m_periodYear = 0;
+    qint64 m_lines = 0;
+    double m_priceLevel = 1.0;
+    int m_clientDayOffset = 0; // added to a day index to compare it with clients' and agents' days
+    qint64 m_document = 0;     // the last document number written
 
     std::vector<Day> m_days;
     std::vector<std::string> m_dateTexts; // day index to 'yyyy-mm-dd', past the last day too
@@ -478,13 +489,21 @@ private:
 
 void Generator::buildCalendar()
 {
-    const int year = m_options.year;
+    m_periodYear = m_options.year;
+    m_lines = m_options.lines;
+    buildCalendar(m_options.year, {5.0850, 4.3480, 5.8620});
+    for (const RateGap &gap : rateGaps(m_options.year))
+        m_gapDays.push_back(int(QDate(m_options.year, 1, 1).daysTo(gap.date)));
+}
+
+// The days of the year and, for the accounting year, the January after it, from the given rates.
+void Generator::buildCalendar(int year, std::array<double, CurrencyCount> rate)
+{
     const QDate first(year, 1, 1);
-    const QDate last(year + 1, 1, 31);
+    const QDate last = year == m_options.year ? QDate(year + 1, 1, 31) : QDate(year, 12, 31);
     // Sales by month: a slow start, Easter, the summer season and the December peak.
     static const double kMonth[13] = {0.80, 0.85, 0.95, 1.05, 1.00, 1.10, 1.20,
                                       1.15, 1.00, 1.00, 1.05, 1.30, 0.85};
-    std::array<double, CurrencyCount> rate = {5.0850, 4.3480, 5.8620};
     const std::array<double, CurrencyCount> centre = rate;
     const std::array<double, CurrencyCount> step = {0.0035, 0.0200, 0.0150};
     for (QDate date = first; date <= last; date = date.addDays(1)) {
@@ -505,8 +524,6 @@ void Generator::buildCalendar()
         day.rate = rate;
         m_days.push_back(day);
     }
-    for (const RateGap &gap : rateGaps(year))
-        m_gapDays.push_back(int(first.daysTo(gap.date)));
     // Payment dates run up to 60 days past the last document day.
     for (int i = 0; i < int(m_days.size()) + 61; ++i)
         m_dateTexts.push_back(
@@ -936,7 +953,7 @@ int Generator::agentFor(const Client &client, int day) const
 
 void Generator::writeDocuments()
 {
-    const qint64 total = m_options.lines;
+    const qint64 total = m_lines;
     // Lines per working day: one each first (rate-gap days always, so the rate check finds them),
     // the rest by the day's weight.
     std::vector<qint64> perDay(m_days.size(), 0);
@@ -1030,14 +1047,14 @@ void Generator::writeDocuments()
     }
     std::vector<Forced> pending;
 
-    qint64 document = 0;
+    qint64 &document = m_document;
     std::vector<int> inDocument;
     for (int day = 0; day < int(m_days.size()); ++day) {
         qint64 remaining = perDay[std::size_t(day)];
         bool hadOutgoing = false;
         pending.insert(pending.end(), forced[std::size_t(day)].begin(),
                        forced[std::size_t(day)].end());
-        const double month = m_days[std::size_t(day)].date.year() == m_options.year
+        const double month = m_days[std::size_t(day)].date.year() == m_periodYear
                                  ? m_days[std::size_t(day)].date.month() - 1
                                  : 12;
         const double inflation = 1.0 + 0.004 * month;
@@ -1063,9 +1080,9 @@ void Generator::writeDocuments()
             }
             hadOutgoing = true;
             const bool positive = isPositive(code);
-            const int clientIndex = pickClient(day, foreign, currency);
+            const int clientIndex = pickClient(day + m_clientDayOffset, foreign, currency);
             const Client &client = m_clients[std::size_t(clientIndex)];
-            const Agent &agent = m_agents[std::size_t(agentFor(client, day))];
+            const Agent &agent = m_agents[std::size_t(agentFor(client, day + m_clientDayOffset))];
             const int warehouse =
                 cat::kWarehouses[m_random.chance(0.05) ? 0 : client.warehouse].code;
             qint64 lines = positive ? m_random.count(kLinesPerDocument[client.type], 60)
@@ -1123,7 +1140,7 @@ void Generator::writeDocuments()
                 if (discount > 0 || m_random.chance(0.08))
                     discount += m_random.chance(0.1) ? 5 : 0;
                 const double price =
-                    round2(product.price * inflation * kPriceLevel[client.type] *
+                    round2(product.price * m_priceLevel * inflation * kPriceLevel[client.type] *
                            (product.fel == 5 ? 0.8 + 0.4 * m_random.uniform() : 1.0));
                 const double vat = client.currency >= 0 ? 0.0 : vatRate(product.vat, day);
                 Insert &line = internal ? internalLine : outgoingLine;
@@ -1132,6 +1149,37 @@ void Generator::writeDocuments()
             }
         }
     }
+}
+
+// The year before the accounting year: its own calendar, rates without gaps, fewer lines at lower
+// prices, from a random stream of its own, so that the accounting year's content stays what the
+// seed gives it alone. Its documents are numbered after the accounting year's.
+void Generator::writeYearBefore()
+{
+    Random random(quint64(m_options.seed) * 0x9E3779B1u + 0x7F4A7C15u);
+    std::swap(m_random, random);
+    const qint64 linesBefore = m_summary.outgoingLines + m_summary.internalLines;
+    const int year = m_options.year - 1;
+    m_days.clear();
+    m_dateTexts.clear();
+    m_gapDays.clear();
+    m_periodYear = year;
+    m_lines = std::max<qint64>(1, std::llround(kYearBeforeShare * m_options.lines));
+    m_priceLevel = 0.92;
+    m_clientDayOffset = int(QDate(year, 1, 1).daysTo(QDate(m_options.year, 1, 1))) * -1;
+    buildCalendar(year, {4.9750, 4.5900, 5.7240});
+
+    Insert insert(m_db, "INSERT INTO [Curs Valutar] (ID, Data, EUR, USD, GBP, Validat) "
+                        "VALUES (?, ?, ?, ?, ?, ?)");
+    for (std::size_t i = 0; i < m_days.size(); ++i) {
+        const std::array<double, CurrencyCount> &rate = m_days[i].rate;
+        insert << ++m_summary.rateDays << dateText(int(i)) << rate[Eur] << rate[Usd] << rate[Gbp]
+               << 1;
+        insert.run();
+    }
+    writeDocuments();
+    m_summary.yearBeforeLines = m_summary.outgoingLines + m_summary.internalLines - linesBefore;
+    std::swap(m_random, random);
 }
 
 } // namespace

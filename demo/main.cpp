@@ -90,11 +90,12 @@ int main(int argc, char **argv)
     try {
         const demo::Summary s = demo::generate(file, options);
         std::printf("%s: %lld document lines (%lld outgoing in %lld documents, %lld internal in "
-                    "%lld documents), %d products, %d clients, %d agents, %d rate days, "
-                    "in %.2f s\n",
+                    "%lld documents; %lld of them in the year before), %d products, %d clients, "
+                    "%d agents, %d rate days, in %.2f s\n",
                     file.toLocal8Bit().constData(), s.outgoingLines + s.internalLines,
                     s.outgoingLines, s.outgoingDocuments, s.internalLines, s.internalDocuments,
-                    s.products, s.clients, s.agents, s.rateDays, double(timer.elapsed()) / 1000.0);
+                    s.yearBeforeLines, s.products, s.clients, s.agents, s.rateDays,
+                    double(timer.elapsed()) / 1000.0);
     } catch (const std::exception &e) {
         std::fprintf(stderr, "rv-demo-gen: %s\n", e.what());
         return 1;

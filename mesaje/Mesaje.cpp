@@ -26,9 +26,9 @@ short MesajeBox::AfiseazaMesaj(const QString &text, int icon, int buttons, const
         box.setIcon(QMessageBox::NoIcon);
         break;
     }
-    if (buttons == kButtonsYesNo) {
+    if ((buttons & ~kDefaultSecondButton) == kButtonsYesNo) {
         box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        box.setDefaultButton(QMessageBox::Yes);
+        box.setDefaultButton((buttons & kDefaultSecondButton) ? QMessageBox::No : QMessageBox::Yes);
     } else {
         box.setStandardButtons(QMessageBox::Ok);
     }

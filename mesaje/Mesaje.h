@@ -12,6 +12,8 @@ inline constexpr int kIconQuestion = 32;
 inline constexpr int kIconInformation = 64;
 inline constexpr int kButtonsOk = 0;
 inline constexpr int kButtonsYesNo = 4;
+// Added to kButtonsYesNo: "Nu" is the answer under Enter rather than "Da".
+inline constexpr int kDefaultSecondButton = 256;
 inline constexpr short kAnswerOk = 1;
 inline constexpr short kAnswerYes = 6;
 inline constexpr short kAnswerNo = 7;

@@ -1,5 +1,6 @@
 #include "module/Batch.h"
 
+#include "binding/ComparisonBinding.h"
 #include "binding/Drill.h"
 #include "binding/ReportBuild.h"
 #include "binding/SummaryBinding.h"
@@ -11,6 +12,7 @@
 #include "module/BatchDrill.h"
 #include "module/HostProtocol.h"
 #include "module/SavedReport.h"
+#include "query/Calendar.h"
 #include "query/Clauses.h"
 #include "query/Comparison.h"
 #include "query/Statements.h"
@@ -30,6 +32,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
+#include <qplatformdefs.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -139,7 +142,9 @@ public:
         line.replace(u"\r\n"_s, u" "_s);
         std::fprintf(stderr, "raport-vanzari: %ld %s: %s\n", number, qPrintable(title),
                      qPrintable(line));
-        return buttons == window::kButtonsYesNo ? window::kAnswerNo : window::kAnswerOk;
+        return (buttons & ~window::kDefaultSecondButton) == window::kButtonsYesNo
+                   ? window::kAnswerNo
+                   : window::kAnswerOk;
     }
 };
 
@@ -171,6 +176,17 @@ bool flag(const QJsonObject &object, const QString &key)
     return object.value(key).toBool();
 }
 
+// The dates the database allows a report: the accounting year and the January after it.
+void checkAllowed(const QDate &value, const QString &where, const DatabaseChoices &choices)
+{
+    const QDate first(choices.AnContabil, 1, 1);
+    const QDate last(choices.AnContabil + 1, 1, 31);
+    if (value < first || value > last)
+        refuse(u"Data %1 din %2 nu este intre %3 si %4."_s.arg(value.toString(Qt::ISODate), where,
+                                                               first.toString(Qt::ISODate),
+                                                               last.toString(Qt::ISODate)));
+}
+
 QDate date(const QJsonObject &object, const QString &key, const DatabaseChoices &choices)
 {
     if (!object.contains(key))
@@ -182,13 +198,30 @@ QDate date(const QJsonObject &object, const QString &key, const DatabaseChoices 
         kIsoDate.match(written).hasMatch() ? QDate::fromString(written, u"yyyy-MM-dd"_s) : QDate();
     if (!value.isValid())
         refuse(u"Cheia \"%1\" trebuie sa fie o data aaaa-ll-zz."_s.arg(key));
-    const QDate first(choices.AnContabil, 1, 1);
-    const QDate last(choices.AnContabil + 1, 1, 31);
-    if (value < first || value > last)
-        refuse(u"Data %1 din \"%2\" nu este intre %3 si %4."_s.arg(value.toString(Qt::ISODate), key,
-                                                                   first.toString(Qt::ISODate),
-                                                                   last.toString(Qt::ISODate)));
+    checkAllowed(value, u'"' + key + u'"', choices);
     return value;
+}
+
+// The dates of the request: Deladata and Ladata as given, or the named period's on the working
+// date.
+query::DateWindow requestDates(const QJsonObject &o, const DatabaseChoices &choices,
+                               const QDate &workingDate)
+{
+    const QString key = u"Perioada"_s;
+    if (!o.contains(key))
+        return {date(o, u"Deladata"_s, choices), date(o, u"Ladata"_s, choices)};
+    for (const QString &fixed : {u"Deladata"_s, u"Ladata"_s})
+        if (o.contains(fixed))
+            refuse(u"Cheia \"%1\" nu se da impreuna cu \"%2\": o perioada numita sau date "
+                   u"fixe."_s.arg(key, fixed));
+    const QString name = oneOf(o, key, query::namedPeriods(), {});
+    const query::DateWindow w = *query::resolveNamedPeriod(name, workingDate);
+    const QString where = u"\"%1\": \"%2\" (%3 - %4, data de lucru %5)"_s.arg(
+        key, name, w.from.toString(Qt::ISODate), w.to.toString(Qt::ISODate),
+        workingDate.toString(Qt::ISODate));
+    checkAllowed(w.from, where, choices);
+    checkAllowed(w.to, where, choices);
+    return w;
 }
 
 // A field whose name stands for a code: {"text": ..., "code": ...}.
@@ -208,25 +241,49 @@ std::pair<QString, QString> chosen(const QJsonObject &object, const QString &key
 // A request is a few hundred bytes of choices; a megabyte is far more than any needs.
 constexpr qint64 kLargestRequest = 1 << 20;
 
-// Reads the request file: a regular file of at most kLargestRequest bytes, never a device or a
-// pipe that could be read without end.
+// Reads the request file: a regular file or a pipe (a script's "<(...)"), of at most
+// kLargestRequest bytes; never a device that could be read without end.
 QByteArray readRequestFile(const QString &path)
 {
     const QFileInfo info(path);
-    if (info.exists() && !info.isFile())
+    QT_STATBUF status{};
+    const bool pipe =
+        QT_STAT(QFile::encodeName(path).constData(), &status) == 0 && S_ISFIFO(status.st_mode);
+    if (info.exists() && !info.isFile() && !pipe)
         refuse(u"Fisierul cererii %1 nu este un fisier obisnuit."_s.arg(path));
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(path, file.errorString()));
-    const QByteArray json = file.read(kLargestRequest + 1);
+    QByteArray json;
+    while (json.size() <= kLargestRequest) {
+        const QByteArray part = file.read(kLargestRequest + 1 - json.size());
+        if (part.isEmpty())
+            break;
+        json += part;
+    }
     if (json.size() > kLargestRequest)
         refuse(u"Fisierul cererii %1 are mai mult de %2 octeti."_s.arg(path).arg(kLargestRequest));
     return json;
 }
 
+// The request given as "--request -": what standard input holds after the connection string's
+// line (all of it with --demo).
+QByteArray readRequestFromInput()
+{
+    std::string text;
+    char buffer[4096];
+    while (text.size() <= std::size_t(kLargestRequest) &&
+           std::cin.read(buffer, sizeof buffer).gcount() > 0)
+        text.append(buffer, std::size_t(std::cin.gcount()));
+    if (text.size() > std::size_t(kLargestRequest))
+        refuse(
+            u"Cererea de pe intrarea standard are mai mult de %1 octeti."_s.arg(kLargestRequest));
+    return QByteArray::fromStdString(text);
+}
+
 // The statement a request runs, as --sql prints it; a comparison runs one statement for each
 // window, the plain summary of that window, each after a comment line naming it.
-void printStatements(const query::Request &request)
+void printStatements(const query::Request &request, const QString &groupingPeriod)
 {
     query::Comparison comparison = query::Comparison::None;
     query::comparisonFromText(request.comparison, comparison);
@@ -239,7 +296,7 @@ void printStatements(const query::Request &request)
         return;
     }
     const query::DateWindow current{request.fromDate, request.toDate};
-    const query::DateWindow other = query::comparisonWindow(current, comparison);
+    const query::DateWindow other = *binding::comparisonWindowOf(request, groupingPeriod);
     const struct
     {
         const char16_t *name;
@@ -318,7 +375,8 @@ DatabaseChoices readDatabaseChoices(db::Connection &connection)
     return choices;
 }
 
-BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &choices)
+BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &choices,
+                              const QDate &workingDate)
 {
     QJsonParseError error{};
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
@@ -338,7 +396,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
         u"lstSel"_s,         u"cmbCategorie"_s,      u"txtProducator"_s, u"txtTipProdus"_s,
         u"txtGrupaProdus"_s, u"txtSubGrupaProdus"_s, u"txtCodProdus"_s,  u"txtTipClient"_s,
         u"txtCatClient"_s,   u"txtCodClient"_s,      u"txtCodAgent"_s,   u"cmbDepozit"_s,
-        u"Nsoc"_s,           u"cmbComparatie"_s};
+        u"Nsoc"_s,           u"cmbComparatie"_s,     u"Perioada"_s};
     for (const QString &key : o.keys())
         if (!kKeys.contains(key))
             refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(shown(key)));
@@ -348,8 +406,9 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     BatchRequest batch;
     query::Request &r = batch.request;
     r.reportKind = oneOf(o, u"cmbTipRaport"_s, kKinds, {});
-    r.fromDate = date(o, u"Deladata"_s, choices);
-    r.toDate = date(o, u"Ladata"_s, choices);
+    const query::DateWindow dates = requestDates(o, choices, workingDate);
+    r.fromDate = dates.from;
+    r.toDate = dates.to;
     if (r.fromDate > r.toDate)
         refuse(u"Intervalul se termina inainte sa inceapa: \"Deladata\" (%1) este dupa "
                u"\"Ladata\" (%2)."_s.arg(r.fromDate.toString(Qt::ISODate),
@@ -493,7 +552,8 @@ int runBatch(const BatchOptions &options)
         return exportSavedReport(options);
     report::removeUnfinishedOutputsOnSignals();
     try {
-        const QByteArray json = readRequestFile(options.requestFile);
+        const bool fromInput = options.requestFile == u"-"_s;
+        QByteArray json = fromInput ? QByteArray() : readRequestFile(options.requestFile);
 
         QString connectionString;
         if (options.demo) {
@@ -506,12 +566,16 @@ int runBatch(const BatchOptions &options)
                 throw db::Error(kErrNoConnectionString,
                                 u"Sirul de conectare lipseste de pe intrarea standard."_s);
         }
+        if (fromInput)
+            json = readRequestFromInput();
         db::Connection connection;
         connection.setConnectionString(connectionString);
         connection.open();
         StatementTimeLimit timeLimit(options.timeoutSeconds);
         const DatabaseChoices choices = readDatabaseChoices(connection);
-        const BatchRequest batch = parseRequestFile(json, choices);
+        const BatchRequest batch = parseRequestFile(
+            json, choices,
+            options.workingDate.isValid() ? options.workingDate : QDate::currentDate());
         const bool drill = !options.drills.isEmpty();
         binding::DrillWindow drillWindow = binding::DrillWindow::Report;
         const binding::DrillPath given =
@@ -525,14 +589,14 @@ int runBatch(const BatchOptions &options)
                     ? binding::drillRequest(batch.request, batch.groupingPeriod, given, drillWindow)
                           .request
                     : batch.request;
-            printStatements(request);
+            printStatements(request, batch.groupingPeriod);
             return 0;
         }
 
         ErrorStreamMesaje mesaje;
-        const query::CursVerificat curs =
-            query::VerificaCursFerestre(connection, batch.request.currency, batch.request.fromDate,
-                                        batch.request.toDate, batch.request.comparison);
+        const query::CursVerificat curs = query::VerificaCursFerestre(
+            connection, batch.request.currency, batch.request.fromDate, batch.request.toDate,
+            binding::comparisonWindowOf(batch.request, batch.groupingPeriod));
         if (!curs.ok) {
             mesaje.number = kErrMissingRates;
             if (const QString text = curs.mesaj(); !text.isEmpty())

@@ -4,6 +4,7 @@
 #include "query/Request.h"
 
 #include <QByteArray>
+#include <QDate>
 #include <QString>
 #include <QStringList>
 
@@ -37,10 +38,11 @@ struct BatchRequest
 };
 
 // Reads the request file: the window's choices under the controls' names, every filter as if it
-// had been chosen from its lookup. Keys left out take the window's start-up state. Throws db::Error
-// (kErrBadRequest) naming the key for an unknown or repeated key, a wrong type or a value the
-// window cannot hold.
-BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &choices);
+// had been chosen from its lookup. Keys left out take the window's start-up state; a named period
+// ("Perioada") stands for its dates on the working date. Throws db::Error (kErrBadRequest) naming
+// the key for an unknown or repeated key, a wrong type or a value the window cannot hold.
+BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &choices,
+                              const QDate &workingDate = QDate::currentDate());
 
 // Reads the year, the currencies and the warehouses the way start-up does.
 DatabaseChoices readDatabaseChoices(db::Connection &connection);

@@ -2,6 +2,7 @@
 
 #include <QCommandLineOption>
 #include <QCommandLineParser>
+#include <QRegularExpression>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -232,7 +233,7 @@ const QList<CommandText> &commandTexts()
          u"raportul de vanzari al aplicatiei de contabilitate"_s,
          {u"[--demo [FISIER]]"_s,
           u"export --request FISIER.json [--drill NIVEL=VALOARE]... "
-          u"(--out FISIER --format FORMAT | --sql) [--demo [FISIER]]"_s,
+          u"(--out FISIER --format FORMAT | --sql) [--data-program AAAA-LL-ZZ] [--demo [FISIER]]"_s,
           u"export --saved FISIER --out FISIER --format FORMAT"_s, u"open FISIER"_s},
          u"Modulul de rapoarte de vanzari al aplicatiei de contabilitate: o fereastra in care se "
          u"descrie raportul, o singura instructiune SQL peste tabelele de vanzari si raportul "
@@ -256,8 +257,9 @@ const QList<CommandText> &commandTexts()
         {u"export"_s,
          u"scrie un raport fara fereastra, pentru rapoarte programate"_s,
          {u"export --request FISIER.json [--drill NIVEL=VALOARE]... --out FISIER --format FORMAT "
-          u"[--timeout SECUNDE] [--demo [FISIER]]"_s,
-          u"export --request FISIER.json [--drill NIVEL=VALOARE]... --sql [--demo [FISIER]]"_s,
+          u"[--data-program AAAA-LL-ZZ] [--timeout SECUNDE] [--demo [FISIER]]"_s,
+          u"export --request FISIER.json [--drill NIVEL=VALOARE]... --sql "
+          u"[--data-program AAAA-LL-ZZ] [--demo [FISIER]]"_s,
           u"export --saved FISIER --out FISIER --format FORMAT"_s},
          u"Ruleaza cererea din FISIER.json (alegerile ferestrei sub numele controalelor) cu "
          u"aceleasi verificari, instructiuni si rapoarte ca fereastra si scrie raportul in "
@@ -265,7 +267,10 @@ const QList<CommandText> &commandTexts()
          u"in afara de cazul cand se da --demo.\n\n"
          u"Cu --saved, exporta un raport salvat (--format raport), fara baza de date si fara "
          u"sa citeasca intrarea standard."_s,
-         {{{u"request"_s}, u"FISIER.json"_s, u"Cererea de raport."_s},
+         {{{u"request"_s},
+           u"FISIER.json"_s,
+           u"Cererea de raport: un fisier sau o conducta (<(...)); - o citeste de pe intrarea "
+           u"standard, dupa linia sirului de conectare (toata intrarea, cu --demo)."_s},
           {{u"saved"_s}, u"FISIER"_s, u"Raportul salvat care se exporta, in locul unei cereri."_s},
           {{u"out"_s},
            u"FISIER"_s,
@@ -284,6 +289,10 @@ const QList<CommandText> &commandTexts()
            u"pentru fiecare nivel, de la primul pana la cel al liniei. La o cerere cu "
            u"cmbComparatie, Fereastra=comparatie scrie liniile perioadei de comparatie din "
            u"spatele liniei (implicit Fereastra=raport, liniile perioadei raportului)."_s},
+          {{u"data-program"_s},
+           u"AAAA-LL-ZZ"_s,
+           u"Data de lucru fata de care se socoteste Perioada cererii (\"ieri\", \"luna "
+           u"trecuta\"...); implicit data sistemului."_s},
           {{u"sql"_s},
            {},
            u"Afiseaza instructiunea SQL Server a cererii, fara sa o ruleze; la o cerere cu "
@@ -377,11 +386,20 @@ QList<std::pair<QString, QString>> manualSections()
         {u"CEREREA"_s,
          u"Fisierul de cerere al comenzii export este un obiect JSON cu alegerile ferestrei, sub "
          u"numele controalelor; fiecare filtru este dat ca ales din lista lui. Sunt obligatorii "
-         u"doar cmbTipRaport, Deladata si Ladata; celelalte chei iau valoarea ferestrei la "
-         u"pornire. O cheie necunoscuta, data de doua ori sau de alt tip este refuzata (cod de "
-         u"iesire 2, cu numele cheii).\n"
+         u"doar cmbTipRaport si fie Deladata si Ladata, fie Perioada; celelalte chei iau "
+         u"valoarea ferestrei la pornire. O cheie necunoscuta, data de doua ori sau de alt tip "
+         u"este refuzata (cod de iesire 2, cu numele cheii).\n"
          u"  cmbTipRaport  \"Detaliat\" sau \"Sumar\".\n"
          u"  Deladata, Ladata  \"aaaa-ll-zz\", in anul contabil sau in ianuarie care urmeaza.\n"
+         u"  Perioada  in locul datelor fixe, o perioada numita, socotita fata de data de lucru "
+         u"(--data-program, implicit data sistemului): \"azi\", \"ieri\", \"saptamana "
+         u"curenta\", \"saptamana trecuta\" (saptamani de luni pana duminica), \"luna curenta\", "
+         u"\"luna trecuta\", \"luna curenta pana ieri\", \"trimestrul curent\", \"trimestrul "
+         u"trecut\", \"anul curent\", \"anul trecut\", \"anul curent pana ieri\". \"... pana "
+         u"ieri\" incepe in luna (anul) care il tine pe ieri: pe 1 ale lunii este toata luna "
+         u"trecuta, pe 1 ianuarie tot anul trecut. Impreuna cu Deladata sau Ladata, sau cu un "
+         u"nume necunoscut, cererea este refuzata (cod de iesire 2); o perioada in afara datelor "
+         u"permise este refuzata ca datele fixe, cu datele ei.\n"
          u"  cmbGrDAta  \"Zilnic\", \"Saptamanal\", \"Lunar\", \"Trimestial\", \"Semestrial\" sau "
          u"\"Anual\" (implicit \"Zilnic\").\n"
          u"  CmbValuta  \"Lei\" sau o coloana de curs din [Curs Valutar] (implicit \"Lei\").\n"
@@ -513,14 +531,25 @@ QList<std::pair<QString, QString>> manualSections()
          u"    $ raport-vanzari export --request mai.json --out mai.csv \\\n"
          u"        --format csv --demo\n"
          u"\n"
-         u"Un raport din baza firmei in fiecare zi la 6:30, din cron, cu sirul de conectare "
-         u"intr-un fisier cu drepturile 600:\n"
+         u"Raportul zilei de ieri din baza firmei in fiecare zi la 6:30, din cron, cu sirul de "
+         u"conectare intr-un fisier cu drepturile 600; numele fisierului si perioada din el se "
+         u"socotesc din aceeasi data de lucru:\n"
+         u"    $ cat /etc/raport/zi.json\n"
+         u"    {\"cmbTipRaport\": \"Sumar\", \"Perioada\": \"ieri\"}\n"
          u"    $ crontab -l\n"
-         u"    30 6 * * * /usr/local/bin/vanzari-zilnic\n"
-         u"    $ cat /usr/local/bin/vanzari-zilnic\n"
+         u"    30 6 * * * /usr/local/bin/vanzari-zi\n"
+         u"    $ cat /usr/local/bin/vanzari-zi\n"
          u"    #!/bin/sh\n"
+         u"    azi=$(date +%F)\n"
          u"    exec raport-vanzari export --request /etc/raport/zi.json --timeout 600 \\\n"
-         u"        --out /srv/rapoarte/zi.xlsx --format xlsx < /etc/raport/conectare\n"
+         u"        --data-program \"$azi\" --format xlsx \\\n"
+         u"        --out /srv/rapoarte/zi-$(date -d \"$azi -1 day\" +%F).xlsx \\\n"
+         u"        < /etc/raport/conectare\n"
+         u"\n"
+         u"Cererea pe intrarea standard, dupa linia sirului de conectare:\n"
+         u"    $ { cat conectare; echo '{\"cmbTipRaport\": \"Sumar\", \"Perioada\": \"ieri\"}'; } "
+         u"|\n"
+         u"        raport-vanzari export --request - --out ieri.csv --format csv\n"
          u"\n"
          u"Instructiunea SQL Server a cererii, pentru administratorul bazei de date:\n"
          u"    $ raport-vanzari export --request mai.json --sql < conectare\n"
@@ -657,11 +686,21 @@ CommandLine parseCommandLine(const QStringList &arguments)
         batch.timeoutSeconds = seconds;
     }
     if (!batch.savedFile.isEmpty()) {
-        for (const QString &name : {u"request"_s, u"sql"_s, u"demo"_s, u"drill"_s, u"timeout"_s})
+        for (const QString &name :
+             {u"request"_s, u"sql"_s, u"demo"_s, u"drill"_s, u"data-program"_s, u"timeout"_s})
             if (parser.isSet(name))
                 return wrong(call, u"Argumentul --%1 nu se da impreuna cu --saved."_s.arg(name));
     } else if (batch.requestFile.isEmpty()) {
         return wrong(call, u"Lipseste --request FISIER.json (sau --saved FISIER)."_s);
+    }
+    if (parser.isSet(u"data-program"_s)) {
+        static const QRegularExpression kIsoDate(u"^[0-9]{4}-[0-9]{2}-[0-9]{2}$"_s);
+        const QString given = parser.value(u"data-program"_s);
+        if (kIsoDate.match(given).hasMatch())
+            batch.workingDate = QDate::fromString(given, Qt::ISODate);
+        if (!batch.workingDate.isValid())
+            return wrong(
+                call, u"Argumentul --data-program cere o data AAAA-LL-ZZ, nu \"%1\"."_s.arg(given));
     }
     if (parser.isSet(u"format"_s) && !exportFormats().contains(batch.format))
         return wrong(call, u"Format necunoscut: %1 (%2)."_s.arg(batch.format,

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -19,6 +20,7 @@ struct BatchOptions
     QString savedFile;      // --saved: a saved report exported without a database
     QStringList drills;     // --drill LEVEL=VALUE, each as given
     int timeoutSeconds = 0; // --timeout: the statements' time limit; 0 for none
+    QDate workingDate;      // --data-program: the day named periods resolve against; invalid: today
 };
 
 // One option as the help lists it.

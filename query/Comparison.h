@@ -22,10 +22,8 @@ struct DateWindow
     bool operator==(const DateWindow &) const = default;
 };
 
-// The window a report's dates are compared with: both dates a year earlier (29 February becomes
-// 28 February), or as many days as the report's window ending the day before its first day.
-// The report's own window for Comparison::None.
-DateWindow comparisonWindow(const DateWindow &report, Comparison comparison);
+// The comparison window and the pairing of its periods with the report's are planned by
+// planComparison (Calendar.h).
 
 // The window in full dates, "01.05.2025 - 31.05.2025", as headers and column titles show it.
 QString windowText(const DateWindow &window);

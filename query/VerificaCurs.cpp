@@ -60,13 +60,13 @@ QString CursVerificat::mesaj() const
 }
 
 CursVerificat VerificaCursFerestre(db::Connection &priza, const QString &currency,
-                                   const QDate &from, const QDate &to, const QString &comparison)
+                                   const QDate &from, const QDate &to,
+                                   const std::optional<DateWindow> &comparisonWindow)
 {
-    Comparison kind = Comparison::None;
-    if (!comparisonFromText(comparison, kind) || kind == Comparison::None)
+    if (!comparisonWindow)
         return VerificaCurs(priza, currency, from, to);
     const DateWindow report{from, to};
-    for (const DateWindow &window : {report, comparisonWindow(report, kind)}) {
+    for (const DateWindow &window : {report, *comparisonWindow}) {
         CursVerificat curs = VerificaCurs(priza, currency, window.from, window.to);
         if (!curs.ok) {
             curs.fereastra = windowText(window);

@@ -1,7 +1,11 @@
 #pragma once
 
+#include "query/Comparison.h"
+
 #include <QDate>
 #include <QString>
+
+#include <optional>
 
 namespace db {
 class Connection;
@@ -39,6 +43,7 @@ CursVerificat VerificaCurs(db::Connection &priza, const QString &currency, const
 // The same check for the report's window and, when the request compares, for the comparison
 // window; the first window found lacking a rate is named in the answer.
 CursVerificat VerificaCursFerestre(db::Connection &priza, const QString &currency,
-                                   const QDate &from, const QDate &to, const QString &comparison);
+                                   const QDate &from, const QDate &to,
+                                   const std::optional<DateWindow> &comparisonWindow);
 
 } // namespace query

@@ -3,6 +3,7 @@
 
 #include "viewer/Crw.h"
 
+#include "report/Definition.h"
 #include "report/Layout.h"
 #include "report/Render.h"
 #include "viewer/GroupTreeModel.h"
@@ -25,6 +26,21 @@ namespace report {
 namespace {
 // Display option 259: the group tree shown when a report opens.
 constexpr int kTreeShownOption = 259;
+
+// The middle of a comparison report's value column, of the comparison window's (compared) or of
+// the report's own; -1 for a report that compares nothing.
+double valueColumnMiddle(Report &report, bool compared)
+{
+    if (report.definition().windowField.isEmpty() || !report.isReady())
+        return -1;
+    const std::vector<ColumnDef> &columns = report.definition().columns;
+    const std::vector<double> x = report.layout().columnX();
+    const QString wanted = compared ? u"CampValoareComp"_s : u"CampValoare"_s;
+    for (std::size_t i = 0; i < columns.size() && i + 1 < x.size(); ++i)
+        if (columns[i].source == wanted)
+            return (x[i] + x[i + 1]) / 2;
+    return -1;
+}
 } // namespace
 
 void Crw::buildHistory()
@@ -55,11 +71,17 @@ void Crw::buildHistory()
     m_toolbar->insertAction(first, back);
     m_toolbar->insertAction(first, forward);
 
-    // Enter on the selected line acts as a double click on it.
-    connect(m_pageView, &PageView::enterPressed, this, [this] {
-        if (m_hit.page == m_page && !m_hit.rect.isEmpty())
-            activateAt(m_hit.rect.center());
-    });
+    // Enter on the selected line acts as a double click on it: on a comparison, on its value of
+    // the report's window, and Shift+Enter on its value of the comparison window.
+    const auto activateLine = [this](bool compared) {
+        if (m_hit.page != m_page || m_hit.rect.isEmpty())
+            return;
+        const double x = m_report ? valueColumnMiddle(*m_report, compared) : -1;
+        activateAt(x >= 0 ? QPointF(x, m_hit.rect.center().y()) : m_hit.rect.center());
+    };
+    connect(m_pageView, &PageView::enterPressed, this, [activateLine] { activateLine(false); });
+    connect(m_pageView, &PageView::comparedEnterPressed, this,
+            [activateLine] { activateLine(true); });
     connect(m_pageView, &PageView::doubleClicked, this, &Crw::activateAt);
     connect(m_pageView, &PageView::hovered, this, &Crw::hoverAt);
     updateHistory();

@@ -133,6 +133,11 @@ void PageView::keyPressEvent(QKeyEvent *event)
         emit enterPressed();
         return;
     }
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+        event->modifiers() == Qt::ShiftModifier) {
+        emit comparedEnterPressed();
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

@@ -37,6 +37,8 @@ signals:
     void hovered(QPointF pagePoint);
     // Enter pressed on the page.
     void enterPressed();
+    // Shift+Enter: the selected line's figure of the comparison window.
+    void comparedEnterPressed();
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -61,7 +61,17 @@ void RaportFlow::onDocumentRequested(const QString &document)
     if (m_builtRequest.reportKind.isEmpty())
         return;
     try {
-        showDrilled(binding::documentLinesRequest(m_builtRequest),
+        // A drilled report's document is searched in the dates that report read: those of the
+        // comparison window when its lines came from there.
+        query::Request base = m_builtRequest;
+        report::Report *shown = m_crw->report();
+        const auto drilled = std::find_if(m_drilled.begin(), m_drilled.end(),
+                                          [shown](const Drilled &d) { return d.report == shown; });
+        if (shown && drilled != m_drilled.end())
+            base =
+                binding::drillRequest(drilled->base, m_builtPeriod, drilled->path, drilled->window)
+                    .request;
+        showDrilled(binding::documentLinesRequest(base),
                     {{u"Document Client"_s, document, {}, -1}});
     } catch (const db::Error &e) {
         errorPath(e.number(), e.description());

@@ -1,5 +1,7 @@
 #include "window/RaportFlow.h"
 
+#include "binding/ComparisonBinding.h"
+
 #include "binding/ReportBuild.h"
 #include "db/Error.h"
 #include "lookup/FilterPanel.h"
@@ -208,7 +210,7 @@ void RaportFlow::Raport()
 
         const query::CursVerificat curs = query::VerificaCursFerestre(
             w.connection(), w.CmbValuta->currentText(), w.Deladata->date(), w.Ladata->date(),
-            readRequest().comparison);
+            binding::comparisonWindowOf(readRequest(), w.cmbGrDAta->currentText()));
         if (!curs.ok) {
             if (const QString text = curs.mesaj(); !text.isEmpty())
                 w.mesaje().AfiseazaMesaj(text, kIconError, kButtonsOk,

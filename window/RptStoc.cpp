@@ -460,7 +460,7 @@ void RptStoc::buildTabOrder()
 
 void RptStoc::connectClicks()
 {
-    connect(cmdExit, &QPushButton::clicked, this, &RptStoc::ConfirmaIesire);
+    connect(cmdExit, &QPushButton::clicked, this, [this] { ConfirmaIesire(); });
     connect(cmbVizual, &QPushButton::clicked, this, &RptStoc::onVizualClick);
     connect(cmdViz, &QPushButton::clicked, this, &RptStoc::onVizClick);
     connect(Command1, &QPushButton::clicked, this, &RptStoc::onCommand1Click);
@@ -742,10 +742,11 @@ db::Connection &RptStoc::connection()
     return *Priza;
 }
 
-void RptStoc::ConfirmaIesire()
+void RptStoc::ConfirmaIesire(bool noUnderEnter)
 {
-    const short answer = mesaje().AfiseazaMesaj(u"Doriti sa parasiti modulul ?"_s, kIconQuestion,
-                                                kButtonsYesNo, windowTitle(), 0, 0);
+    const short answer = mesaje().AfiseazaMesaj(
+        u"Doriti sa parasiti modulul ?"_s, kIconQuestion,
+        kButtonsYesNo | (noUnderEnter ? kDefaultSecondButton : 0), windowTitle(), 0, 0);
     if (answer == kAnswerYes)
         unload();
     else

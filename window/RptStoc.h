@@ -82,8 +82,9 @@ public:
     void ArataAsteptare();
     void AscundeAsteptare();
 
-    // Asks before leaving; Yes unloads the window and ends the process.
-    void ConfirmaIesire();
+    // Asks before leaving; Yes unloads the window and ends the process. noUnderEnter puts "Nu"
+    // under Enter, where Escape is as likely meant for something else.
+    void ConfirmaIesire(bool noUnderEnter = false);
 
     // A fresh work recordset; its user opens it, then closes and releases it.
     void PregatesteRs();

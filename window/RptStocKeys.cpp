@@ -149,6 +149,11 @@ bool RptStoc::keyCommand1(int code)
         focusTo(viewerShown() ? CRW : cmbTipRaport);
         return true;
     }
+    // Escape on the top strip is as often meant for the report below: leaving is not the default.
+    if (code == 27) {
+        ConfirmaIesire(true);
+        return true;
+    }
     return false;
 }
 
@@ -396,7 +401,7 @@ bool RptStoc::keyViz(int code)
 {
     switch (code) {
     case 27:
-        ConfirmaIesire();
+        ConfirmaIesire(true);
         return true;
     case 37:
     case 38:

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Times rv-demo-gen writing 1,000,000 document lines (budget: under 60 s) and leaves the file at
+# Times rv-demo-gen writing 1,000,000 document lines in the accounting year and 850,000 in the year
+# before (budget: under 60 s) and leaves the file at
 # $RV_BENCH_BUILD/demo-1m.db for the other benchmarks. A file newer than the tool is kept and not
 # timed again; RV_DEMO_REGENERATE=1 makes it anyway.
 set -euo pipefail
@@ -21,7 +22,7 @@ start=$(date +%s%N)
 "$tool" "$db" --lines 1000000
 end=$(date +%s%N)
 ms=$(((end - start) / 1000000))
-printf 'demo: 1,000,000 lines in %d.%03d s (budget %d s)\n' $((ms / 1000)) $((ms % 1000)) "$budget"
+printf 'demo: 1,000,000 lines and 850,000 of the year before in %d.%03d s (budget %d s)\n' $((ms / 1000)) $((ms % 1000)) "$budget"
 if ((ms > budget * 1000)); then
     echo "demo: over budget" >&2
     exit 1

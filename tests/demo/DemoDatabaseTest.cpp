@@ -249,10 +249,18 @@ TEST_F(DemoDatabase, StoresNumbersAsTheStatementsNeedThem)
 
 TEST_F(DemoDatabase, HasTheLinesAsked)
 {
+    // The lines asked in the accounting year and the January after; 0.85 x 2000 = 1700 in the
+    // year before.
+    EXPECT_EQ(sql().number("SELECT (SELECT count(*) FROM Linii_IESIRI l JOIN Cap_Iesiri c ON "
+                           "l.Document = c.Document WHERE c.[Data Documentului] >= '2026-01-01') "
+                           "+ (SELECT count(*) FROM [Linii DocIntE] l JOIN CapDocIntE c ON "
+                           "l.Document = c.Document WHERE c.[Data Documentului] >= '2026-01-01')"),
+              kLines);
     EXPECT_EQ(sql().number("SELECT (SELECT count(*) FROM Linii_IESIRI) + "
                            "(SELECT count(*) FROM [Linii DocIntE])"),
-              kLines);
-    EXPECT_EQ(s_summary.outgoingLines + s_summary.internalLines, kLines);
+              kLines + 1700);
+    EXPECT_EQ(s_summary.outgoingLines + s_summary.internalLines, kLines + 1700);
+    EXPECT_EQ(s_summary.yearBeforeLines, 1700);
     EXPECT_EQ(sql().number("SELECT count(*) FROM Cap_Iesiri"), s_summary.outgoingDocuments);
     // Every header has lines and every line a header.
     EXPECT_EQ(sql().number("SELECT count(*) FROM Cap_Iesiri c WHERE NOT EXISTS "
@@ -284,12 +292,12 @@ TEST_F(DemoDatabase, HasEveryDocumentCodeMostlyPositive)
               0);
 }
 
-TEST_F(DemoDatabase, DatesLieInTheYearAndTheJanuaryAfter)
+TEST_F(DemoDatabase, DatesLieInTheYearBeforeTheYearAndTheJanuaryAfter)
 {
     EXPECT_EQ(sql().number("SELECT An FROM An"), kYear);
     for (const char *table : {"Cap_Iesiri", "CapDocIntE"}) {
         const std::string t = table;
-        EXPECT_EQ(sql().text("SELECT min([Data Documentului]) >= '2026-01-01' AND "
+        EXPECT_EQ(sql().text("SELECT min([Data Documentului]) >= '2025-01-01' AND "
                              "max([Data Documentului]) <= '2027-01-31' FROM " +
                              t),
                   "1");
@@ -299,9 +307,33 @@ TEST_F(DemoDatabase, DatesLieInTheYearAndTheJanuaryAfter)
                                "< [Data Documentului]"),
                   0);
     }
-    EXPECT_GT(sql().number("SELECT count(*) FROM Cap_Iesiri WHERE [Data Documentului] LIKE "
-                           "'2027-01-%'"),
-              0);
+    for (const char *month : {"2025-01", "2025-12", "2027-01"})
+        EXPECT_GT(sql().number(std::string("SELECT count(*) FROM Cap_Iesiri WHERE "
+                                           "[Data Documentului] LIKE '") +
+                               month + "-%'"),
+                  0)
+            << month;
+    // Every day of both years has its rates.
+    EXPECT_EQ(sql().number("SELECT count(*) FROM [Curs Valutar] WHERE Data LIKE '2025-%'"), 365);
+}
+
+// The year before sells less, at lower prices: its sales are below the accounting year's.
+TEST_F(DemoDatabase, TheYearBeforeHasFiguresOfItsOwn)
+{
+    const auto sales = [&](const std::string &year) {
+        return sql().number("SELECT round(sum(l.Cantitatea * l.Pret)) FROM Linii_IESIRI l JOIN "
+                            "Cap_Iesiri c ON l.Document = c.Document WHERE c.EC IN "
+                            "(5,7,9,11,72,74,75) AND c.[Data Documentului] LIKE '" +
+                            year + "-%'");
+    };
+    const qint64 before = sales("2025"), now = sales("2026");
+    EXPECT_GT(before, 0);
+    EXPECT_LT(before, now);
+    // Documents of the year before are numbered after the accounting year's.
+    EXPECT_GT(sql().number("SELECT min(Document) FROM Cap_Iesiri WHERE [Data Documentului] < "
+                           "'2026-01-01'"),
+              sql().number("SELECT max(Document) FROM Cap_Iesiri WHERE [Data Documentului] >= "
+                           "'2026-01-01'"));
 }
 
 TEST_F(DemoDatabase, HasInactiveClientsAndAgents)
@@ -495,9 +527,9 @@ TEST(DemoGenerate, TakesTheYearAsked)
     const Sql sql(path);
     EXPECT_EQ(sql.number("SELECT An FROM An"), 2031);
     EXPECT_EQ(sql.text("SELECT min(Data) || ' ' || max(Data) FROM [Curs Valutar]"),
-              "2031-01-01 2032-01-31");
+              "2030-01-01 2032-01-31");
     EXPECT_EQ(sql.number("SELECT count(*) FROM Cap_Iesiri WHERE [Data Documentului] NOT BETWEEN "
-                         "'2031-01-01' AND '2032-01-31'"),
+                         "'2030-01-01' AND '2032-01-31'"),
               0);
 }
 
@@ -512,7 +544,7 @@ TEST(DemoGenerate, ReplacesAFileAndLeavesNoTemporaryFile)
     hashOf(path, 1);
     EXPECT_EQ(Sql(path).number("SELECT count(*) FROM Linii_IESIRI") +
                   Sql(path).number("SELECT count(*) FROM [Linii DocIntE]"),
-              300);
+              300 + 255); // 0.85 x 300 in the year before
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden),
               QStringList{QStringLiteral("r.db")});
 }

@@ -130,7 +130,7 @@ protected:
         return summary;
     }
 
-    // Requests June 2026 by product group beside 2 - 31 May and returns the summary, with the
+    // Requests June 2026 by product group beside May and returns the summary, with the
     // height of LACT's line on its first page in lactY.
     report::Report *juneBesideMay(double &lactY)
     {
@@ -188,8 +188,9 @@ TEST_F(Flow, SummaryGroupsInTheOrderOfTheChosenList)
     EXPECT_DOUBLE_EQ(number(rows[2][4]), 110); // 100 - 20 + 30
 }
 
-// June 2026 beside 2 - 31 May: LACT has 40 in June and 110 in May. A double click on the May
-// value opens May's lines, one on the June value June's.
+// June 2026 beside May: LACT has 40 in June and 110 in May. A double click on the May
+// value opens May's lines, one on the June value June's; from the keyboard, Enter on the selected
+// line opens June's and Shift+Enter May's.
 TEST_F(Flow, DrillingAComparisonFigureOpensTheLinesOfItsWindow)
 {
     double lactY = -1;
@@ -212,6 +213,22 @@ TEST_F(Flow, DrillingAComparisonFigureOpensTheLinesOfItsWindow)
         report::Report *drilled = crw().report();
         ASSERT_TRUE(drilled->isReady());
         EXPECT_NEAR(drilled->grandTotals()[std::size_t(drilled->totalIndex(u"Valoare"_s))], c.total,
+                    1e-9);
+        crw().back();
+        ASSERT_EQ(crw().report(), summary);
+    }
+    report::PageView *view = crw().pageView();
+    const QRectF lactLine(QPointF(x.front(), lactY - 1), QPointF(x.back(), lactY + 1));
+    for (const auto &[modifier, total] :
+         {std::pair{Qt::NoModifier, 40.0}, std::pair{Qt::ShiftModifier, 110.0}}) {
+        SCOPED_TRACE(total);
+        QTest::mouseClick(view, Qt::LeftButton, {}, view->toWidget(lactLine).center());
+        ASSERT_EQ(crw().report(), summary);
+        QTest::keyClick(view, Qt::Key_Return, modifier);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return crw().report() != summary && !crw().busy(); }, 30000));
+        const report::Report &drilled = *crw().report();
+        EXPECT_NEAR(drilled.grandTotals()[std::size_t(drilled.totalIndex(u"Valoare"_s))], total,
                     1e-9);
         crw().back();
         ASSERT_EQ(crw().report(), summary);
@@ -999,7 +1016,7 @@ TEST_F(Flow, ABarSliceOrPointOfAChartDrillsToItsOwnLines)
 }
 
 // The lines drilled from a comparison figure are the comparison window's: a bar of their own
-// chart drills inside that window too. June 2026 beside 2 - 31 May; May's LACT lines hold 110,
+// chart drills inside that window too. June 2026 beside May; May's LACT lines hold 110,
 // June's 40.
 TEST_F(Flow, AChartOfLinesDrilledFromAComparisonFigureDrillsInsideItsWindow)
 {
@@ -1035,8 +1052,42 @@ TEST_F(Flow, AChartOfLinesDrilledFromAComparisonFigureDrillsInsideItsWindow)
     // May's last day: document 3 returns 20, the internal document 101 adds 30.
     EXPECT_NEAR(value(point), 10, 1e-9);
     EXPECT_EQ(crw().trail(),
-              u"Sumar › comparatie 02.05.2026 - 31.05.2026 › grupa LACT › 05.05.2026"_s);
+              u"Sumar › comparatie 01.05.2026 - 31.05.2026 › grupa LACT › 05.05.2026"_s);
     EXPECT_TRUE(mesaje.calls.empty());
+}
+
+// A document of the lines drilled from a comparison figure opens with the comparison window's
+// dates: May's LACT lines, then the lines of the document on the first of them (document 1: 10
+// pieces at 10, 100; the returned note 3: -20; the internal document 101: 30).
+TEST_F(Flow, ADocumentDrilledFromTheComparisonWindowsLinesOpens)
+{
+    double lactY = -1;
+    report::Report *summary = juneBesideMay(lactY);
+    ASSERT_NE(summary, nullptr);
+    ASSERT_GE(lactY, 0);
+    const std::vector<double> x = summary->layout().columnX();
+    crw().drillAt(QPointF((x[6] + x[7]) / 2, lactY));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crw().report() != summary && !crw().busy(); }, 30000));
+    report::Report *may = crw().report();
+    double rowY = -1;
+    QString number;
+    for (const report::Band &b : may->layout().pageBands(0))
+        if (b.type == report::Band::Type::Detail && rowY < 0) {
+            rowY = b.y + b.height / 2;
+            number = may->value(u"CampDocument"_s, may->order().at(b.index)).toText().trimmed();
+        }
+    ASSERT_GE(rowY, 0);
+    const std::map<QString, double> values = {{u"1"_s, 100}, {u"3"_s, -20}, {u"101"_s, 30}};
+    ASSERT_TRUE(values.count(number)) << number.toStdString();
+    crw().showPage(0);
+    crw().drillAt(QPointF(may->layout().pageSize().width() / 2, rowY));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return crw().report() != may && !crw().busy(); }, 30000));
+    const report::Report &document = *crw().report();
+    ASSERT_TRUE(document.isReady());
+    EXPECT_TRUE(mesaje.calls.empty()) << mesaje.calls[0].text.toStdString();
+    EXPECT_EQ(document.rowCount(), 1u);
+    EXPECT_NEAR(document.grandTotals()[std::size_t(document.totalIndex(u"Valoare"_s))],
+                values.at(number), 1e-9);
 }
 
 // In the empty viewer printing and export do nothing, so their tools are shown disabled, in a
@@ -1146,6 +1197,21 @@ TEST_F(Flow, StandardDialogsSpeakRomanian)
               window::kAnswerNo);
     seen.sort();
     EXPECT_EQ(seen, QStringList({u"&Da"_s, u"&Nu"_s}));
+
+    // Enter gives the answer under it: "Da", or "Nu" where the question asks for it.
+    for (const auto &[buttons, expected] :
+         {std::pair{window::kButtonsYesNo, window::kAnswerYes},
+          std::pair{window::kButtonsYesNo | window::kDefaultSecondButton, window::kAnswerNo}}) {
+        QTimer::singleShot(0, [] {
+            QWidget *modal = QApplication::activeModalWidget();
+            ASSERT_NE(modal, nullptr);
+            QTest::keyClick(modal, Qt::Key_Return);
+        });
+        EXPECT_EQ(box.AfiseazaMesaj(u"Doriti sa parasiti modulul ?"_s, window::kIconQuestion,
+                                    buttons, u"Rapoart Vanzari"_s, 0, 0),
+                  expected)
+            << buttons;
+    }
 
     QPrinter printer;
     printer.setOutputFileName(fixture.dir() + u"/dialog.pdf"_s);

@@ -34,6 +34,7 @@
 #include "demo/DemoDatabase.h"
 
 #include <csignal>
+#include <map>
 #include <signal.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -111,7 +112,7 @@ TEST_F(Batch, AComparisonIsExportedInEveryFormat)
             {u"--request"_s, request, u"--out"_s, out, u"--format"_s, format}, connectionLine());
         ASSERT_EQ(r.exitCode, 0) << format.toStdString() << r.err.toStdString();
         const QString content = readBack(out, format);
-        EXPECT_TRUE(content.contains(u"31.03.2026 - 30.04.2026"_s))
+        EXPECT_TRUE(content.contains(u"01.04.2026 - 30.04.2026"_s))
             << format.toStdString() << content.left(2000).toStdString();
     }
 }
@@ -520,7 +521,7 @@ TEST_F(Batch, DrillWritesTheLinesBehindOneSummaryLine)
     EXPECT_TRUE(sql.out.contains(u"as ValoareCurs"_s, Qt::CaseInsensitive));
 }
 
-// June 2026 beside the 30 days before it, 2 - 31 May: LACT has 40 in June (document 4) and 110 in
+// June 2026 beside the whole month before it, May: LACT has 40 in June (document 4) and 110 in
 // May (100, -20 and 30, as above); the drill opens the lines of the window whose figure it names.
 TEST_F(Batch, DrillOfAComparisonOpensTheLinesOfTheWindowItNames)
 {
@@ -557,13 +558,36 @@ TEST_F(Batch, DrillOfAComparisonOpensTheLinesOfTheWindowItNames)
         runExport({u"--request"_s, request, u"--drill"_s, u"Fereastra=comparatie"_s, u"--sql"_s},
                   connectionLine());
     ASSERT_EQ(sql.exitCode, 0) << sql.err.toStdString();
-    EXPECT_TRUE(sql.out.contains(u"Between '2026-05-02' AND '2026-05-31'"_s))
+    EXPECT_TRUE(sql.out.contains(u"Between '2026-05-01' AND '2026-05-31'"_s))
         << sql.out.toStdString();
     const Result plain = runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--drill"_s,
                                     u"Fereastra=comparatie"_s, u"--sql"_s},
                                    connectionLine());
     EXPECT_EQ(plain.exitCode, 2);
     EXPECT_TRUE(plain.err.contains(u"cmbComparatie"_s)) << plain.err.toStdString();
+}
+
+// A document of the comparison window, drilled to its lines through the month beside which it
+// stands: June 2026 by month and document beside May, where document 1 (4 May) holds one line, 10
+// pieces of P1 at 10.
+TEST_F(Batch, ADocumentOfTheComparisonWindowDrillsToItsLines)
+{
+    const QString request = writeRequest(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-06-01",
+        "Ladata": "2026-06-30", "lstSel": ["Data Documentului", "Document Client"],
+        "cmbGrDAta": "Lunar", "cmbComparatie": "perioada precedenta"})");
+    const QString out = fixture.dir() + u"/document.csv"_s;
+    const Result r = runExport({u"--request"_s, request, u"--drill"_s, u"Fereastra=comparatie"_s,
+                                u"--drill"_s, u"Data Documentului=2026-06-01"_s, u"--drill"_s,
+                                u"Document Client=1"_s, u"--out"_s, out, u"--format"_s, u"csv"_s},
+                               connectionLine());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    const QStringList lines = readFile(out).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_EQ(lines.size(), 2) << readFile(out).toStdString();
+    const QStringList names = lines[0].trimmed().split(u',');
+    const QStringList values = lines[1].trimmed().split(u',');
+    EXPECT_EQ(values.value(names.indexOf(u"Document"_s)), u"1"_s);
+    EXPECT_EQ(values.value(names.indexOf(u"DataF"_s)), u"2026-05-04"_s);
+    EXPECT_EQ(values.value(names.indexOf(u"Valoare"_s)), u"100"_s);
 }
 
 // Each window's statement is printed as the plain summary of that window prints it.
@@ -580,11 +604,157 @@ TEST_F(Batch, SqlOfAComparisonPrintsTheStatementOfEachWindow)
         "lstSel": ["Grupa Produs"], "cmbComparatie": "perioada precedenta"})");
     const QString june = sqlOf(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-06-01",
         "Ladata": "2026-06-30", "lstSel": ["Grupa Produs"]})");
-    const QString may = sqlOf(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-02",
+    const QString may = sqlOf(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01",
         "Ladata": "2026-05-31", "lstSel": ["Grupa Produs"]})");
+    // A whole month is compared with the whole month before it.
     EXPECT_EQ(both.toStdString(), (u"-- perioada raportului: 01.06.2026 - 30.06.2026\n"_s + june +
-                                   u"-- perioada de comparatie: 02.05.2026 - 31.05.2026\n"_s + may)
+                                   u"-- perioada de comparatie: 01.05.2026 - 31.05.2026\n"_s + may)
                                       .toStdString());
+}
+
+// A named period stands for its dates on the working date: the statement is the one its dates
+// give as fixed dates, wherever the request comes from.
+TEST_F(Batch, ANamedPeriodRunsAsItsDatesOnTheWorkingDate)
+{
+    const auto sqlOf = [&](const QByteArray &json, const QStringList &more = {}) {
+        return runExport(QStringList{u"--request"_s, writeRequest(json), u"--sql"_s} + more,
+                         connectionLine());
+    };
+    const struct
+    {
+        const char *period;
+        const char *workingDate;
+        const char *from, *to;
+    } cases[] = {
+        {"ieri", "2026-06-01", "2026-05-31", "2026-05-31"},
+        {"luna trecuta", "2026-06-01", "2026-05-01", "2026-05-31"},
+        {"saptamana trecuta", "2026-05-13", "2026-05-04", "2026-05-10"},
+        {"anul curent pana ieri", "2027-01-01", "2026-01-01", "2026-12-31"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.period);
+        const Result named =
+            sqlOf(R"({"cmbTipRaport": "Sumar", "lstSel": ["Grupa Produs"], "Perioada": ")" +
+                      QByteArray(c.period) + R"("})",
+                  {u"--data-program"_s, QString::fromLatin1(c.workingDate)});
+        const Result fixed =
+            sqlOf(R"({"cmbTipRaport": "Sumar", "lstSel": ["Grupa Produs"], )"
+                  R"("Deladata": ")" +
+                  QByteArray(c.from) + R"(", "Ladata": ")" + QByteArray(c.to) + R"("})");
+        ASSERT_EQ(named.exitCode, 0) << named.err.toStdString();
+        EXPECT_TRUE(named.out.contains(
+            u"Between '%1' AND '%2'"_s.arg(QString::fromLatin1(c.from), QString::fromLatin1(c.to))))
+            << named.out.toStdString();
+        EXPECT_EQ(named.out.toStdString(), fixed.out.toStdString());
+    }
+
+    // The request on standard input after the connection string, and through a pipe.
+    const QByteArray yesterday = R"({"cmbTipRaport": "Sumar", "Perioada": "ieri"})";
+    const Result fromInput =
+        runExport({u"--request"_s, u"-"_s, u"--sql"_s, u"--data-program"_s, u"2026-05-05"_s},
+                  connectionLine() + yesterday);
+    EXPECT_EQ(fromInput.exitCode, 0) << fromInput.err.toStdString();
+    EXPECT_TRUE(fromInput.out.contains(u"Between '2026-05-04' AND '2026-05-04'"_s))
+        << fromInput.out.toStdString();
+    const Result piped = runProgram(
+        u"bash"_s,
+        {u"-c"_s,
+         u"exec \"$0\" export --request <(printf %s \"$1\") --sql --data-program 2026-05-05"_s,
+         QStringLiteral(RV_EXECUTABLE), QString::fromUtf8(yesterday)},
+        connectionLine(), {{u"XDG_RUNTIME_DIR"_s, QString()}});
+    EXPECT_EQ(piped.exitCode, 0) << piped.err.toStdString();
+    EXPECT_EQ(piped.out.toStdString(), fromInput.out.toStdString());
+}
+
+// The administrator's guide's scheduled requests, each run on the days its schedule runs it, the
+// first of a month and of a year among them, read the period the guide says.
+TEST_F(Batch, TheGuidesScheduledRequestsReadThePeriodTheySay)
+{
+    const QString guide =
+        readFile(qEnvironmentVariable("RV_SOURCE_DIR") + u"/doc/administrare.md"_s);
+    const qsizetype marker = guide.indexOf(u"<!-- cereri programate verificate"_s);
+    ASSERT_GE(marker, 0) << "no scheduled requests in doc/administrare.md";
+    // Each ```json block after the marker, by the /etc/raport/NAME.json named before it.
+    std::map<QString, QByteArray> requests;
+    QString name;
+    bool inJson = false;
+    for (const QString &line : guide.mid(marker).split(u'\n')) {
+        if (line.startsWith(u"#"_s))
+            break;
+        if (inJson && line == u"```"_s)
+            inJson = false;
+        else if (inJson)
+            requests[name] += line.toUtf8() + '\n';
+        else if (line == u"```json"_s)
+            inJson = true;
+        else if (const qsizetype at = line.indexOf(u"`/etc/raport/"_s); at >= 0)
+            name = line.mid(at + 13, line.indexOf(u".json`"_s, at) - at - 13);
+    }
+    const struct
+    {
+        const char *request;
+        const char *workingDate;
+        const char *from, *to;
+        const char *compared; // the comparison window, when the request has one
+    } cases[] = {
+        {"zi", "2026-06-01", "2026-05-31", "2026-05-31", nullptr},
+        {"zi", "2027-01-01", "2026-12-31", "2026-12-31", nullptr},
+        {"saptamana", "2026-06-08", "2026-06-01", "2026-06-07", nullptr},
+        {"saptamana", "2027-01-04", "2026-12-28", "2027-01-03", nullptr},
+        {"luna", "2026-06-01", "2026-05-01", "2026-05-31", "01.04.2026 - 30.04.2026"},
+        {"luna", "2027-01-01", "2026-12-01", "2026-12-31", "01.11.2026 - 30.11.2026"},
+    };
+    EXPECT_EQ(requests.size(), 3u);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.request) + " on " + c.workingDate);
+        const auto request = requests.find(QString::fromLatin1(c.request));
+        ASSERT_NE(request, requests.end());
+        const Result r = runExport({u"--request"_s, writeRequest(request->second), u"--sql"_s,
+                                    u"--data-program"_s, QString::fromLatin1(c.workingDate)},
+                                   connectionLine());
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        EXPECT_TRUE(r.out.contains(
+            u"Between '%1' AND '%2'"_s.arg(QString::fromLatin1(c.from), QString::fromLatin1(c.to))))
+            << r.out.toStdString();
+        if (c.compared) {
+            EXPECT_TRUE(
+                r.out.contains(u"-- perioada de comparatie: "_s + QString::fromLatin1(c.compared)))
+                << r.out.toStdString();
+        }
+    }
+}
+
+TEST_F(Batch, WrongNamedPeriodsAreRefusedNamingTheKeyOrTheDates)
+{
+    const struct
+    {
+        QByteArray json;
+        const char *workingDate;
+        const char *named;
+    } cases[] = {
+        {R"({"cmbTipRaport": "Sumar", "Perioada": "ieri", "Deladata": "2026-05-01"})", "2026-05-05",
+         "\"Perioada\" nu se da impreuna cu \"Deladata\""},
+        {R"({"cmbTipRaport": "Sumar", "Perioada": "luna viitoare"})", "2026-05-05", "Perioada"},
+        {R"({"cmbTipRaport": "Sumar", "Perioada": 3})", "2026-05-05", "Perioada"},
+        // The database allows 2026 and January 2027 alone.
+        {R"({"cmbTipRaport": "Sumar", "Perioada": "luna trecuta"})", "2026-01-15",
+         "2025-12-01 - 2025-12-31"},
+        {R"({"cmbTipRaport": "Sumar", "Perioada": "ieri"})", "2027-02-02",
+         "2027-02-01 - 2027-02-01"},
+    };
+    for (const auto &c : cases) {
+        const Result r = runExport({u"--request"_s, writeRequest(c.json), u"--sql"_s,
+                                    u"--data-program"_s, QString::fromLatin1(c.workingDate)},
+                                   connectionLine());
+        EXPECT_EQ(r.exitCode, 2) << c.json.toStdString();
+        EXPECT_TRUE(r.err.contains(QString::fromUtf8(c.named))) << r.err.toStdString();
+        EXPECT_TRUE(r.out.isEmpty()) << r.out.toStdString();
+    }
+    const Result badDate = runExport({u"--request"_s, writeRequest(kSummaryByGroup), u"--sql"_s,
+                                      u"--data-program"_s, u"2026-02-30"_s},
+                                     connectionLine());
+    EXPECT_EQ(badDate.exitCode, 2);
+    EXPECT_TRUE(badDate.err.contains(u"--data-program"_s)) << badDate.err.toStdString();
 }
 
 TEST_F(Batch, DrillRefusesWhatNoSummaryLineHasNamingIt)

@@ -186,7 +186,7 @@ TEST_F(Comparison, EachWindowEqualsThePlainSummaryOfThatWindow)
     EXPECT_EQ(joined.commandText, plain.commandText);
 }
 
-TEST_F(Comparison, PeriodsOfADateLevelArePairedByShiftOrByPosition)
+TEST_F(Comparison, ANotWholeMonthIsComparedWithTheDaysJustBeforeAndStaysOneLine)
 {
     // Last year: May 2003 beside May 2004.
     auto r = run(request(u"aceeasi perioada, anul precedent"_s, QDate(2004, 5, 1),
@@ -194,18 +194,14 @@ TEST_F(Comparison, PeriodsOfADateLevelArePairedByShiftOrByPosition)
     ASSERT_EQ(r->groups(0).size(), 1u);
     EXPECT_EQ(QDate::fromJulianDay(r->groups(0)[0].key), QDate(2004, 5, 1));
     EXPECT_DOUBLE_EQ(r->groups(0)[0].totals[ValComp], 60);
-    // The 17 days before 14 May - 30 May 2004 are 27 April - 13 May: April (doc 15, 100) stands
-    // beside the report's first month, May 2004 (docs 2 and 3, 50); the comparison's second
-    // month (doc 1, 80) beside the month after the report's last, June.
+    // The 17 days before 14 May - 30 May 2004 are 27 April - 13 May: doc 15 (100) and doc 1 (80)
+    // stand beside the report's only line, May 2004 (docs 2 and 3, 50); no line after it.
     auto p = run(request(u"perioada precedenta"_s, QDate(2004, 5, 14), QDate(2004, 5, 30),
                          {u"Data Documentului"_s}));
-    ASSERT_EQ(p->groups(0).size(), 2u);
+    ASSERT_EQ(p->groups(0).size(), 1u);
     EXPECT_DOUBLE_EQ(p->groups(0)[0].totals[Val], 50);
-    EXPECT_DOUBLE_EQ(p->groups(0)[0].totals[ValComp], 100);
-    EXPECT_EQ(QDate::fromJulianDay(p->groups(0)[1].key), QDate(2004, 6, 1));
-    EXPECT_DOUBLE_EQ(p->groups(0)[1].totals[Val], 0);
-    EXPECT_DOUBLE_EQ(p->groups(0)[1].totals[ValComp], 80);
-    EXPECT_TRUE(p->constantText(u"FormulaPerechi"_s).contains(u"ordinea"_s));
+    EXPECT_DOUBLE_EQ(p->groups(0)[0].totals[ValComp], 180);
+    EXPECT_TRUE(p->constantText(u"FormulaPerechi"_s).contains(u"acelasi numar de zile, 17"_s));
 }
 
 TEST_F(Comparison, TheEvolutionChartsPlotBothWindowsNamedInFullDates)
@@ -254,12 +250,11 @@ TEST_F(Comparison, DrillingAFigureOpensTheLinesOfItsWindow)
          request(u"aceeasi perioada, anul precedent"_s, QDate(2004, 4, 1), QDate(2004, 5, 31),
                  {u"Data Documentului"_s}),
          {{100, 0}, {130, 60}}},
-        // 27 April - 13 May 2004 beside 14 - 30 May: its April (doc 15) beside May, its May
-        // (doc 1) beside June.
+        // 27 April - 13 May 2004 (docs 15 and 1) beside 14 - 30 May.
         {"by month, the period before",
          request(u"perioada precedenta"_s, QDate(2004, 5, 14), QDate(2004, 5, 30),
                  {u"Data Documentului"_s}),
-         {{50, 100}, {0, 80}}},
+         {{50, 180}}},
     };
     const auto drilledValue = [](const query::Request &summary, const binding::DrillPath &path,
                                  DrillWindow window) {
@@ -304,9 +299,10 @@ TEST_F(Comparison, DrillingAFigureOpensTheLinesOfItsWindow)
 TEST_F(Comparison, AMissingRateInTheComparisonWindowAloneIsNamed)
 {
     const QDate from(2004, 5, 1), to(2004, 5, 31);
-    EXPECT_TRUE(query::VerificaCursFerestre(*s_connection, u"EUR"_s, from, to, u"fara"_s).ok);
-    const query::CursVerificat curs = query::VerificaCursFerestre(
-        *s_connection, u"EUR"_s, from, to, u"aceeasi perioada, anul precedent"_s);
+    EXPECT_TRUE(query::VerificaCursFerestre(*s_connection, u"EUR"_s, from, to, std::nullopt).ok);
+    const query::CursVerificat curs =
+        query::VerificaCursFerestre(*s_connection, u"EUR"_s, from, to,
+                                    query::DateWindow{QDate(2003, 5, 1), QDate(2003, 5, 31)});
     EXPECT_FALSE(curs.ok);
     EXPECT_EQ(curs.zileLipsa, 3);
     EXPECT_EQ(curs.primaZi, QDate(2003, 5, 4));
@@ -510,6 +506,220 @@ INSTANTIATE_TEST_SUITE_P(Paths, BothWindows, ::testing::Values(false, true),
                          [](const ::testing::TestParamInfo<bool> &path) {
                              return path.param ? "Odbc" : "Embedded";
                          });
+
+// One delivery note a chosen day, one piece of P1 each, priced so that every sum names its days.
+const char *const kCalendarFixture = R"sql(
+INSERT INTO TipuriProduse VALUES ('Marfa', 3);
+INSERT INTO Agenti VALUES (7, 'Ion');
+INSERT INTO GrupeProdus VALUES ('G1');
+INSERT INTO Subgrupeprodus VALUES ('S1', 'G1');
+INSERT INTO Depozite VALUES (3, 'Central');
+INSERT INTO Magazine VALUES ('C1', 'Client Unu', 'TC1', 'K1');
+INSERT INTO CoduriProdus VALUES ('P1', 'Produs Unu', 1, 'S1', 'Marfa', 'PR1');
+INSERT INTO Cap_Iesiri VALUES
+  (1, '2025-12-22', '2025-12-22', 5, 'C1', 7, 3), (2, '2025-12-29', '2025-12-29', 5, 'C1', 7, 3),
+  (3, '2026-01-05', '2026-01-05', 5, 'C1', 7, 3), (4, '2026-02-15', '2026-02-15', 5, 'C1', 7, 3),
+  (5, '2026-03-20', '2026-03-20', 5, 'C1', 7, 3), (6, '2026-04-10', '2026-04-10', 5, 'C1', 7, 3),
+  (7, '2026-04-20', '2026-04-20', 5, 'C1', 7, 3), (8, '2026-05-05', '2026-05-05', 5, 'C1', 7, 3),
+  (9, '2026-12-25', '2026-12-25', 5, 'C1', 7, 3), (10, '2026-12-30', '2026-12-30', 5, 'C1', 7, 3),
+  (11, '2027-01-06', '2027-01-06', 5, 'C1', 7, 3), (12, '2027-02-28', '2027-02-28', 5, 'C1', 7, 3),
+  (13, '2027-03-01', '2027-03-01', 5, 'C1', 7, 3), (14, '2027-12-28', '2027-12-28', 5, 'C1', 7, 3),
+  (15, '2028-01-05', '2028-01-05', 5, 'C1', 7, 3), (16, '2028-02-28', '2028-02-28', 5, 'C1', 7, 3),
+  (17, '2028-02-29', '2028-02-29', 5, 'C1', 7, 3), (18, '2028-03-01', '2028-03-01', 5, 'C1', 7, 3),
+  (19, '2029-02-28', '2029-02-28', 5, 'C1', 7, 3), (20, '2029-03-01', '2029-03-01', 5, 'C1', 7, 3);
+INSERT INTO Linii_IESIRI VALUES
+  (1, 'P1', 1, 1, 0, 19), (2, 'P1', 1, 2, 0, 19), (3, 'P1', 1, 4, 0, 19), (4, 'P1', 1, 8, 0, 19),
+  (5, 'P1', 1, 16, 0, 19), (6, 'P1', 1, 32, 0, 19), (7, 'P1', 1, 64, 0, 19),
+  (8, 'P1', 1, 128, 0, 19), (9, 'P1', 1, 256, 0, 19), (10, 'P1', 1, 512, 0, 19),
+  (11, 'P1', 1, 1024, 0, 19), (12, 'P1', 1, 2048, 0, 19), (13, 'P1', 1, 4096, 0, 19),
+  (14, 'P1', 1, 8192, 0, 19), (15, 'P1', 1, 16384, 0, 19), (16, 'P1', 1, 32768, 0, 19),
+  (17, 'P1', 1, 65536, 0, 19), (18, 'P1', 1, 131072, 0, 19), (19, 'P1', 1, 262144, 0, 19),
+  (20, 'P1', 1, 524288, 0, 19);
+)sql";
+
+class CalendarComparison : public HostSuite<kCalendarFixture>
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        QLocale::setDefault(QLocale(QLocale::Romanian, QLocale::Romania));
+        HostSuite::SetUpTestSuite();
+    }
+};
+
+// Each line of a date level beside its paired period: lines inside the report's interval, each
+// comparison figure the sum of the days paired with it (worked out from the prices above), its
+// drill opening those days alone, and the comparison column's total a plain summary of the
+// comparison window.
+TEST_F(CalendarComparison, EachLineBesideItsPairedPeriod)
+{
+    using binding::DrillWindow;
+    const QString before = u"perioada precedenta"_s,
+                  lastYear = u"aceeasi perioada, anul precedent"_s;
+    struct Line
+    {
+        const char *start; // the line's period start, dd.MM.yyyy
+        double value, compared;
+    };
+    const struct
+    {
+        const char *name;
+        const char *from, *to;
+        QString comparison;
+        QString period;
+        const char *window; // the comparison window, as the header names it
+        std::vector<Line> lines;
+    } cases[] = {
+        {"May beside April",
+         "01.05.2026",
+         "31.05.2026",
+         before,
+         u"Lunar"_s,
+         "01.04.2026 - 30.04.2026",
+         {{"01.05.2026", 128, 32 + 64}}},
+        {"April-May beside February-March",
+         "01.04.2026",
+         "31.05.2026",
+         before,
+         u"Lunar"_s,
+         "01.02.2026 - 31.03.2026",
+         {{"01.04.2026", 32 + 64, 8}, {"01.05.2026", 128, 16}}},
+        {"a quarter beside the quarter before",
+         "01.04.2026",
+         "30.06.2026",
+         before,
+         u"Trimestial"_s,
+         "01.01.2026 - 31.03.2026",
+         {{"01.04.2026", 32 + 64 + 128, 4 + 8 + 16}}},
+        {"a year beside the year before",
+         "01.01.2027",
+         "31.12.2027",
+         lastYear,
+         u"Anual"_s,
+         "01.01.2026 - 31.12.2026",
+         {{"01.01.2027", 1024 + 2048 + 4096 + 8192, 4 + 8 + 16 + 32 + 64 + 128 + 256 + 512}}},
+        // 2026's week 53 has no week 53 a year earlier.
+        {"ISO weeks across a year of 53 weeks",
+         "21.12.2026",
+         "10.01.2027",
+         lastYear,
+         u"Saptamanal"_s,
+         "22.12.2025 - 04.01.2026",
+         {{"21.12.2026", 256, 1}, {"28.12.2026", 512, 0}, {"04.01.2027", 1024, 2}}},
+        // A year later, 2026's week 53 joins week 52 beside 2027's week 52.
+        {"ISO weeks after a year of 53 weeks",
+         "27.12.2027",
+         "09.01.2028",
+         lastYear,
+         u"Saptamanal"_s,
+         "21.12.2026 - 10.01.2027",
+         {{"27.12.2027", 8192, 256 + 512}, {"03.01.2028", 16384, 1024}}},
+        {"29 February in the comparison window joins 28 February",
+         "27.02.2029",
+         "01.03.2029",
+         lastYear,
+         u"Zilnic"_s,
+         "27.02.2028 - 01.03.2028",
+         {{"28.02.2029", 262144, 32768 + 65536}, {"01.03.2029", 524288, 131072}}},
+        {"29 February in the report window has no partner",
+         "28.02.2028",
+         "01.03.2028",
+         lastYear,
+         u"Zilnic"_s,
+         "28.02.2027 - 01.03.2027",
+         {{"28.02.2028", 32768, 2048}, {"29.02.2028", 65536, 0}, {"01.03.2028", 131072, 4096}}},
+        {"a report starting on 29 February",
+         "29.02.2028",
+         "02.03.2028",
+         lastYear,
+         u"Zilnic"_s,
+         "01.03.2027 - 02.03.2027",
+         {{"29.02.2028", 65536, 0}, {"01.03.2028", 131072, 4096}}},
+        {"February 2029 beside the whole of February 2028",
+         "01.02.2029",
+         "28.02.2029",
+         lastYear,
+         u"Lunar"_s,
+         "01.02.2028 - 29.02.2028",
+         {{"01.02.2029", 262144, 32768 + 65536}}},
+        {"not whole months: the 30 days before",
+         "15.04.2026",
+         "14.05.2026",
+         before,
+         u"Lunar"_s,
+         "16.03.2026 - 14.04.2026",
+         {{"01.04.2026", 64, 16}, {"01.05.2026", 128, 32}}},
+    };
+    const auto at = [](const char *text) {
+        return QDate::fromString(QString::fromLatin1(text), u"dd.MM.yyyy"_s);
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        query::Request r = hostRequest(u"Sumar"_s, at(c.from), at(c.to), u"Avize"_s, u"Lei"_s,
+                                       {u"Data Documentului"_s});
+        r.comparison = c.comparison;
+        db::Command command{s_connection, QString()};
+        auto report = binding::buildReport(r, c.period, command);
+        report->run();
+        EXPECT_EQ(report->constantText(u"FormulaIntervalComparatie"_s),
+                  QString::fromLatin1(c.window));
+        const auto &groups = report->groups(0);
+        ASSERT_EQ(groups.size(), c.lines.size());
+        double comparedTotal = 0;
+        for (std::uint32_t g = 0; g < groups.size(); ++g) {
+            const Line &e = c.lines[g];
+            const QDate start = QDate::fromJulianDay(groups[g].key);
+            EXPECT_EQ(start, at(e.start)) << "line " << g;
+            EXPECT_DOUBLE_EQ(groups[g].totals[Val], e.value) << "line " << g;
+            EXPECT_DOUBLE_EQ(groups[g].totals[ValComp], e.compared) << "line " << g;
+            comparedTotal += e.compared;
+            db::Command drillCommand{s_connection, QString()};
+            const binding::DrillPath path = binding::drillPath(*report, 0, g);
+            // In these cases a line without a figure beside it is one without days beside it.
+            if (e.compared == 0) {
+                EXPECT_THROW(binding::buildDrilledReport(r, c.period, path, drillCommand, {},
+                                                         DrillWindow::Comparison),
+                             db::Error);
+                continue;
+            }
+            auto drilled = binding::buildDrilledReport(r, c.period, path, drillCommand, {},
+                                                       DrillWindow::Comparison);
+            drilled->run();
+            EXPECT_DOUBLE_EQ(drilled->grandTotals()[std::size_t(drilled->totalIndex(u"Valoare"_s))],
+                             e.compared)
+                << "drill of line " << g;
+        }
+        EXPECT_DOUBLE_EQ(report->grandTotals()[ValComp], comparedTotal);
+        // The comparison column's total is a plain summary of the window the header names.
+        const QStringList window = QString::fromLatin1(c.window).split(u" - "_s);
+        query::Request plain =
+            hostRequest(u"Sumar"_s, at(qPrintable(window[0])), at(qPrintable(window[1])),
+                        u"Avize"_s, u"Lei"_s, {u"Data Documentului"_s});
+        db::Command plainCommand{s_connection, QString()};
+        auto summary = binding::buildReport(plain, c.period, plainCommand);
+        summary->run();
+        EXPECT_DOUBLE_EQ(summary->grandTotals()[1], comparedTotal);
+    }
+}
+
+TEST_F(CalendarComparison, AnEmptyComparisonWindowIsNamedInTheHeader)
+{
+    // Nothing was sold in May 2025; May 2026 holds one note.
+    query::Request r = hostRequest(u"Sumar"_s, QDate(2026, 5, 1), QDate(2026, 5, 31), u"Avize"_s,
+                                   u"Lei"_s, {u"Data Documentului"_s});
+    r.comparison = u"aceeasi perioada, anul precedent"_s;
+    db::Command command{s_connection, QString()};
+    auto report = binding::buildReport(r, u"Lunar"_s, command);
+    report->run();
+    EXPECT_EQ(report->constantText(u"FormulaFaraDocumente"_s),
+              u"; fara documente in 01.05.2025 - 31.05.2025"_s);
+    // April 2026 has two notes: nothing to say.
+    r.comparison = u"perioada precedenta"_s;
+    db::Command other{s_connection, QString()};
+    auto compared = binding::buildReport(r, u"Lunar"_s, other);
+    compared->run();
+    EXPECT_EQ(compared->constantText(u"FormulaFaraDocumente"_s), QString());
+}
 
 TEST_F(Comparison, DetailedReportsRefuseAComparison)
 {

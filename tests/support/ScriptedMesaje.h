@@ -34,6 +34,8 @@ public:
             answers.pop_front();
             return answer;
         }
-        return buttons == window::kButtonsYesNo ? window::kAnswerNo : window::kAnswerOk;
+        return (buttons & ~window::kDefaultSecondButton) == window::kButtonsYesNo
+                   ? window::kAnswerNo
+                   : window::kAnswerOk;
     }
 };

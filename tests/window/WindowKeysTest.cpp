@@ -572,6 +572,22 @@ private slots:
         QCOMPARE(m_unloads, 2);
     }
 
+    // Tab stops on the top strip's buttons over the report, where Escape is as often meant for
+    // the report: the exit question puts "Nu" under Enter there, and "Da" elsewhere.
+    void escapeOnTheTopStripPutsNuUnderEnter()
+    {
+        QTest::mouseClick(w().cmbVizual, Qt::LeftButton);
+        for (const char *name : {"cmdViz", "Command1"}) {
+            QVERIFY(focusControl(w(), QString::fromLatin1(name)));
+            pressKey(w(), Qt::Key_Escape);
+            QCOMPARE(m_fixture.mesaje().calls.size() > 0, true);
+            QCOMPARE(m_fixture.mesaje().calls.last().buttons,
+                     window::kButtonsYesNo | window::kDefaultSecondButton);
+        }
+        QCOMPARE(m_fixture.mesaje().calls.size(), 2);
+        QCOMPARE(m_unloads, 0);
+    }
+
     void closingThroughTheFrameDoesNotAsk()
     {
         w().close();
