@@ -36,11 +36,11 @@ namespace report {
 namespace {
 
 // True when a field must be quoted in either CSV dialect: a reader set to the other dialect's
-// separator must not split it either.
+// separator, or to all of them at once as a spreadsheet's import is, must not split it either.
 bool needsQuotes(const QByteArray &utf8)
 {
     for (const char c : utf8)
-        if (c == ',' || c == ';' || c == '"' || c == '\n' || c == '\r')
+        if (c == ',' || c == ';' || c == '\t' || c == '"' || c == '\n' || c == '\r')
             return true;
     return false;
 }
@@ -72,38 +72,22 @@ void putDigits(char *text, int at, int value, int digits)
         text[at + i] = char('0' + value % 10);
 }
 
-// A day written digit by digit, as ISO 8601 (2026-01-03) or as Romanian readers write it
-// (03.01.2026): a detailed report holds three dates a line, and Qt's general formatting is slow.
-enum class DayOrder { Iso, Romanian };
-
-void appendDay(QByteArray &out, qint64 julianDay, DayOrder order)
+// A day written digit by digit as ISO 8601 (2026-01-03): a detailed report holds three dates a
+// line, and Qt's general formatting is slow.
+void appendDay(QByteArray &out, qint64 julianDay)
 {
     const QDate date = QDate::fromJulianDay(julianDay);
     int y = 0, m = 0, d = 0;
     date.getDate(&y, &m, &d);
     if (y < 1 || y > 9999) {
-        if (order == DayOrder::Iso) {
-            out += date.toString(Qt::ISODate).toLatin1();
-        } else {
-            char buffer[32];
-            const int n = std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", d, m, y);
-            out.append(buffer, n);
-        }
+        out += date.toString(Qt::ISODate).toLatin1();
         return;
     }
-    if (order == DayOrder::Iso) {
-        char text[] = "0000-00-00";
-        putDigits(text, 0, y, 4);
-        putDigits(text, 5, m, 2);
-        putDigits(text, 8, d, 2);
-        out.append(text, 10);
-    } else {
-        char text[] = "00.00.0000";
-        putDigits(text, 0, d, 2);
-        putDigits(text, 3, m, 2);
-        putDigits(text, 6, y, 4);
-        out.append(text, 10);
-    }
+    char text[] = "0000-00-00";
+    putDigits(text, 0, y, 4);
+    putDigits(text, 5, m, 2);
+    putDigits(text, 8, d, 2);
+    out.append(text, 10);
 }
 
 // Bytes of CSV gathered before they go to the file.
@@ -272,7 +256,7 @@ struct ProgramCsv
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
         out.append(buffer, r.ptr - buffer);
     }
-    void date(QByteArray &out, qint64 day) const { appendDay(out, day, DayOrder::Iso); }
+    void date(QByteArray &out, qint64 day) const { appendDay(out, day); }
     QByteArray text(const QString &text) const
     {
         QByteArray field;
@@ -326,29 +310,30 @@ bool plainWholeNumber(const QString &text)
     return true;
 }
 
-// A text cell as a spreadsheet must show it: a code that it would turn into a number or a date
-// stays text through a formula that gives the text itself, and a text that it would run as a
-// formula is led by an apostrophe.
+// Leads a text that a spreadsheet would otherwise take for a figure or a formula: the word joiner
+// is invisible and no spreadsheet reads a number, a date or a formula after it, where the
+// apostrophe and ="..." guards show as written in an import that evaluates nothing.
+constexpr char kTextGuard[] = "\xE2\x81\xA0";
+
+// A text cell as a spreadsheet must show it: a code that it would turn into a number or a date,
+// and a text that it would run as a formula, stay texts behind the guard.
 QByteArray spreadsheetText(const QString &text)
 {
     QByteArray field;
     if (text.isEmpty())
         return field;
-    if (readAsFigure(text) && !plainWholeNumber(text)) {
-        field = "\"=\"\"" + text.toUtf8() + "\"\"\"";
-        return field;
-    }
     const char16_t first = text[0].unicode();
-    if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
-        first == u'\r')
-        appendField(field, "'" + text.toUtf8());
-    else
-        appendField(field, text.toUtf8());
+    const bool guarded = (readAsFigure(text) && !plainWholeNumber(text)) || first == u'=' ||
+                         first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+                         first == u'\r';
+    appendField(field, guarded ? kTextGuard + text.toUtf8() : text.toUtf8());
     return field;
 }
 
-// The CSV for a spreadsheet set to Romanian: semicolons, a decimal comma, figures as the report
-// prints them, dates as day.month.year, UTF-8 with its byte order mark and CRLF line ends.
+// The CSV for a spreadsheet set to Romanian, opened by a double click: semicolons, a decimal
+// comma, figures as the report prints them, dates as year-month-day (the one form both Excel and
+// LibreOffice read as a date without asking), UTF-8 with its byte order mark and CRLF line ends.
+// A figure with decimals is quoted, since LibreOffice's import splits fields on commas too.
 struct SpreadsheetCsv
 {
     static constexpr char kSeparator = ';';
@@ -358,9 +343,14 @@ struct SpreadsheetCsv
         char buffer[kDecimalBufferSize];
         const int decimals = columns[std::size_t(column)].decimals;
         char *end = writeDecimal(buffer, value, decimals >= 0 ? decimals : 2, ',');
+        const bool comma = std::find(buffer, end, ',') != end;
+        if (comma)
+            out += '"';
         out.append(buffer, end - buffer);
+        if (comma)
+            out += '"';
     }
-    void date(QByteArray &out, qint64 day) const { appendDay(out, day, DayOrder::Romanian); }
+    void date(QByteArray &out, qint64 day) const { appendDay(out, day); }
     QByteArray text(const QString &text) const { return spreadsheetText(text); }
 };
 
@@ -962,8 +952,8 @@ const std::vector<ExportFormatInfo> &exportFormats()
         {kFormatXlsx, u"Excel (XLSX)"_s, u"xlsx"_s, true,
          u"Tabelul raportului pentru Excel sau LibreOffice, cu numere si date."_s},
         {kFormatCsvSpreadsheet, u"CSV pentru foi de calcul"_s, u"csv"_s, true,
-         u"Pentru Excel sau LibreOffice in romana: separator ;, virgula zecimala, cifre ca in "
-         u"raport."_s},
+         u"Pentru Excel si LibreOffice in romana, deschis cu dublu clic: virgula zecimala, cifre "
+         u"ca in raport, date ca date, coduri ca text."_s},
         {kFormatCsv, u"CSV pentru programe"_s, u"csv"_s, true,
          u"Pentru scripturi si alte programe: RFC 4180, punct zecimal, precizie completa."_s},
         {kFormatHtml, u"HTML"_s, u"html"_s, true,
