@@ -61,9 +61,53 @@ QString shortPeriodLabel(const QDate &start, Period period)
     return periodLabel(start, period);
 }
 
+// The filters a request put in force, one a line as a reader names them ("Agent: Popescu Ion
+// (cod A01)"); a filter left at what means everything says nothing.
+QStringList filtersInForce(const Report::Parameters &parameters)
+{
+    struct Filter
+    {
+        QString label;
+        QString unfiltered; // the value that filters nothing, beside the empty one
+        bool coded = false; // the value is a name chosen for a code worth naming too
+    };
+    static const std::vector<Filter> filters{
+        {u"Producator"_s, {}, true},
+        {u"Categorie produs"_s, {}, false},
+        {u"Tip produs"_s, {}, false},
+        {u"Grupa produs"_s, {}, false},
+        {u"Subgrupa produs"_s, {}, false},
+        {u"Produs"_s, {}, true},
+        {u"Tip client"_s, {}, false},
+        {u"Categorie client"_s, {}, false},
+        {u"Client"_s, {}, true},
+        {u"Agent"_s, {}, true},
+        {u"Depozite"_s, u"toate"_s, false},
+        {u"Documente"_s, u"Avize si Facturi"_s, false},
+        {u"Exporturi temporare"_s, u"Nu"_s, false},
+    };
+    QStringList lines;
+    for (const Filter &f : filters) {
+        for (const Report::Parameter &p : parameters) {
+            if (p.label != f.label)
+                continue;
+            QString value = p.value.trimmed().isEmpty() ? p.code.trimmed() : p.value.trimmed();
+            if (value.isEmpty() || value == f.unfiltered)
+                continue;
+            if (f.label == u"Exporturi temporare"_s)
+                value = u"incluse"_s;
+            else if (f.coded && !p.code.isEmpty() && !value.contains(p.code))
+                value += u" (cod "_s + p.code + u')';
+            lines << f.label + u": "_s + value;
+        }
+    }
+    return lines;
+}
+
 } // namespace
 
-Layout::Layout(Report &report) : m_report(report)
+Layout::Layout(Report &report)
+    : m_report(report), m_filterLines(filtersInForce(report.requestParameters()))
 {
     const bool landscape = report.definition().landscape;
     m_pageSize = landscape ? QSizeF(841.89, 595.28) : QSizeF(595.28, 841.89);
@@ -91,7 +135,12 @@ double Layout::bandHeight(Band::Type type) const
     const bool summary = m_report.definition().summary;
     switch (type) {
     case Band::Type::ReportHeader:
-        return 56;
+        // The filters in force stand under the header's lines, so a page for one agent never
+        // reads as the company's.
+        return m_filterLines.isEmpty()
+                   ? 56
+                   : std::max(56.0, 32.0 + 12 * m_report.definition().headerLines.size()) +
+                         11 * m_filterLines.size();
     case Band::Type::PageHeader:
         return 36;
     case Band::Type::GroupHeader:
@@ -651,6 +700,10 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
         for (const QString &l : def.headerLines) {
             text(QRectF(left, ly, width, 12), expand(l), false, 9, false, true);
             ly += 12;
+        }
+        for (const QString &f : m_filterLines) {
+            text(QRectF(left, ly, width, 11), f, false, 8, false, true);
+            ly += 11;
         }
         text(QRectF(left, y + 2, width, 10),
              u"Data tiparirii: "_s + formatDate(m_report.printDate().date()), false, 7, true);

@@ -151,6 +151,8 @@ private:
     std::shared_ptr<ChartData> computeChartData(int chart, int level, std::uint32_t group);
 
     Report &m_report;
+    // The request's filters in force, printed under the first page's header.
+    QStringList m_filterLines;
     QSizeF m_pageSize;
     double m_margin = 28;
     std::vector<Cursor> m_starts; // the cursor at the start of each page
