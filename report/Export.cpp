@@ -62,7 +62,7 @@ void appendField(QByteArray &out, const QByteArray &utf8)
 
 void csvField(QByteArray &out, const QString &text)
 {
-    appendField(out, text.toUtf8());
+    appendField(out, withoutBidiControls(text).toUtf8());
 }
 
 // Writes a value of at most the given digits, led by zeros, into text at the given place.
@@ -317,11 +317,12 @@ constexpr char kTextGuard[] = "\xE2\x81\xA0";
 
 // A text cell as a spreadsheet must show it: a code that it would turn into a number or a date,
 // and a text that it would run as a formula, stay texts behind the guard.
-QByteArray spreadsheetText(const QString &text)
+QByteArray spreadsheetText(const QString &databaseText)
 {
     QByteArray field;
-    if (text.isEmpty())
+    if (databaseText.isEmpty())
         return field;
+    const QString text = withoutBidiControls(databaseText);
     const char16_t first = text[0].unicode();
     const bool guarded = (readAsFigure(text) && !plainWholeNumber(text)) || first == u'=' ||
                          first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
