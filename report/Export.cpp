@@ -609,6 +609,28 @@ void exportHtml(Report &report, OutputFile &file)
         }
     };
 
+    // The column titles, one cell a column with a title's lines inside it, so that a title of
+    // two lines (a window's dates under the figure's name) stays over its own figures.
+    auto appendTitles = [&](const std::vector<const Item *> &titles) {
+        std::vector<std::vector<const Item *>> byColumn;
+        byColumn.resize(std::size_t(columns));
+        for (const Item *it : titles)
+            byColumn[std::size_t(std::min(columns - 1, columnOf(it->rect.left(), false)))]
+                .push_back(it);
+        for (std::vector<const Item *> &lines : byColumn) {
+            std::stable_sort(lines.begin(), lines.end(), [](const Item *a, const Item *b) {
+                return a->rect.top() < b->rect.top();
+            });
+            out += lines.empty() || !lines.front()->right ? "<th>" : "<th class=r>";
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                if (k)
+                    out += "<br>";
+                appendHtml(out, lines[k]->text);
+            }
+            out += "</th>";
+        }
+    };
+
     std::vector<Band> bands;
     std::vector<const Item *> row;
     for (int p = 0; p < pages; ++p) {
@@ -664,8 +686,8 @@ void exportHtml(Report &report, OutputFile &file)
                 if (!band.withoutColumns) {
                     openTable();
                     out += "<thead><tr>";
-                    appendCells(titles, "th");
-                    out += "</thead>";
+                    appendTitles(titles);
+                    out += "</tr></thead>";
                 }
                 break;
             }

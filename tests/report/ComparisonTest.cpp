@@ -19,6 +19,7 @@
 
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -398,6 +399,46 @@ INSERT INTO Linii_IESIRI VALUES (16, 'P2', 1, 12345678.9, 0, 19);
     const QString text = readFile(dir.filePath(u"w.txt"_s));
     EXPECT_TRUE(text.contains(u"12.345.708,90"_s)) << qPrintable(text);
     EXPECT_TRUE(text.contains(u"12.345.718,90"_s)) << qPrintable(text);
+}
+
+// Every report kind's HTML has one title cell over each data column, its lines inside it, in a
+// table head that a browser repeats on every printed sheet.
+TEST_F(Comparison, HtmlTitlesStandOneOverEachDataColumn)
+{
+    struct Kind
+    {
+        const char *name;
+        query::Request request;
+        int columns; // data columns of the report's lines, counted from its definition by hand
+    };
+    query::Request detailed = request(QString());
+    detailed.reportKind = u"Detaliat"_s;
+    for (const Kind &k : {Kind{"comparison", request(u"aceeasi perioada, anul precedent"_s), 9},
+                          Kind{"summary", request(QString()), 3}, Kind{"detailed", detailed, 11}}) {
+        SCOPED_TRACE(k.name);
+        auto r = run(k.request);
+        QTemporaryDir dir;
+        report::exportReport(*r, report::kFormatHtml, dir.filePath(u"t.html"_s));
+        const QString html = readFile(dir.filePath(u"t.html"_s));
+        static const QRegularExpression head(u"<thead><tr>(.*?)</thead>"_s);
+        const QRegularExpressionMatch titles = head.match(html);
+        ASSERT_TRUE(titles.hasMatch());
+        EXPECT_EQ(titles.captured(1).count(u"<th"_s), k.columns) << qPrintable(titles.captured(1));
+        EXPECT_FALSE(titles.captured(1).contains(u"colspan"_s));
+        // A plain line of figures, or a summary's line, has a cell a column.
+        static const QRegularExpression line(u"<tr>(<td.*?)\n"_s);
+        const QRegularExpressionMatch data = line.match(html, titles.capturedEnd());
+        ASSERT_TRUE(data.hasMatch()) << qPrintable(html);
+        EXPECT_EQ(data.captured(1).count(u"<td"_s), k.columns) << qPrintable(data.captured(1));
+        EXPECT_TRUE(html.contains(u"thead{display:table-header-group}"_s));
+    }
+    // The comparison's window stands in its column's title, under the quantity it belongs to.
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
+    QTemporaryDir dir;
+    report::exportReport(*r, report::kFormatHtml, dir.filePath(u"c.html"_s));
+    const QString html = readFile(dir.filePath(u"c.html"_s));
+    EXPECT_TRUE(html.contains(u">Cantitate (cutii)<br>01.05.2003 - 31.05.2003</th>"_s))
+        << qPrintable(html);
 }
 
 // Saved and opened again without the database, the comparison keeps its figures and its gaps.
