@@ -109,6 +109,8 @@ QStringList filtersInForce(const Report::Parameters &parameters)
 Layout::Layout(Report &report)
     : m_report(report), m_filterLines(filtersInForce(report.requestParameters()))
 {
+    if (const QString note = report.linesWithoutRateNote(); !note.isEmpty())
+        m_filterLines << note;
     const bool landscape = report.definition().landscape;
     m_pageSize = landscape ? QSizeF(841.89, 595.28) : QSizeF(595.28, 841.89);
     double width = 0;

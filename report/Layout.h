@@ -151,7 +151,8 @@ private:
     std::shared_ptr<ChartData> computeChartData(int chart, int level, std::uint32_t group);
 
     Report &m_report;
-    // The request's filters in force, printed under the first page's header.
+    // The request's filters in force, and the lines left out of the value, printed under the
+    // first page's header.
     QStringList m_filterLines;
     QSizeF m_pageSize;
     double m_margin = 28;

@@ -3,6 +3,7 @@
 
 #include "Fixture.h"
 #include "ReadBack.h"
+#include "Xlsx.h"
 
 #include "binding/ReportBuild.h"
 #include "report/Export.h"
@@ -127,5 +128,34 @@ TEST_P(PageFilters, EachFilterInForceIsOnTheFirstPageAndNoneWithout)
 INSTANTIATE_TEST_SUITE_P(Request, PageFilters, ::testing::Bool(), [](const auto &testCase) {
     return testCase.param ? "filtered" : "unfiltered";
 });
+
+// Lines 3 and 5 have no rate in the report's currency: their values (18 and 5) are empty, the
+// total is 25 + 40 - 5 = 60, and every output says that two lines are left out.
+TEST(LinesWithoutRate, AreCountedOnThePageInTheParametersAndInTheXml)
+{
+    fixture::Database db;
+    db.detail();
+    db.exec(u"UPDATE R SET ValoareCurs = NULL WHERE rowid IN (3, 5)"_s);
+    const auto connection = db.connect();
+    const auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
+    fixture::bindDetailed(*r, *connection, {u"CodClientG"_s});
+    r->setRequestParameters({{u"Valuta"_s, u"EUR"_s, {}}});
+    r->run();
+    const QString note = u"2 linii fara curs EUR: valoarea lor nu este inclusa."_s;
+    auto exported = [&](int format, const QString &name) {
+        const QString path = db.dir() + u'/' + name;
+        report::exportReport(*r, format, path);
+        return path;
+    };
+    const QString pdf = run(u"pdftotext"_s, {exported(report::kFormatPdf, u"c.pdf"_s), u"-"_s});
+    EXPECT_TRUE(pdf.contains(note)) << pdf.toStdString();
+    EXPECT_TRUE(pdf.contains(u"60,00"_s));
+    EXPECT_TRUE(readFile(exported(report::kFormatText, u"c.txt"_s)).contains(note));
+    EXPECT_TRUE(readFile(exported(report::kFormatHtml, u"c.html"_s)).contains(note));
+    EXPECT_TRUE(readFile(exported(report::kFormatXml, u"c.xml"_s))
+                    .contains(u"<parametru nume=\"Linii fara curs\" valoare=\"2\"/>"_s));
+    const XlsxBook book(exported(report::kFormatXlsx, u"c.xlsx"_s));
+    EXPECT_TRUE(book.sheetXml(1).contains(u"Linii fara curs"_s));
+}
 
 } // namespace
