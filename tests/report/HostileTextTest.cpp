@@ -43,6 +43,16 @@ const std::vector<Name> &names()
     return all;
 }
 
+// Columns a terminal gives the fixture's texts: two for the CJK ideographs, none for the
+// combining acute accent, one for everything else.
+int columns(const QString &line)
+{
+    int width = 0;
+    for (const QChar c : line)
+        width += c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF ? 2 : c.unicode() == 0x0301 ? 0 : 1;
+    return width;
+}
+
 bool holdsBidiControl(const QString &text)
 {
     for (const QChar c : text)
@@ -139,6 +149,38 @@ TEST_F(HostileText, PagesShowControlsAsMarksAndEachTotalBesideItsName)
             EXPECT_TRUE(html.contains(n.shown));
         }
     }
+}
+
+// The text is cut into pages of 64 lines (A4 at six lines an inch, less the margins), each line
+// at most 132 terminal columns, the totals' figures ending on one column whatever the width of
+// the names before them, and a page that continues a group names it on one line.
+TEST_F(HostileText, TextPagesHaveOneLengthAndFiguresOneColumn)
+{
+    const QString text = readFile(exported(report::kFormatText, u"p.txt"_s));
+    const QStringList pages = text.split(u'\f');
+    ASSERT_GE(pages.size(), 2);
+    for (qsizetype p = 0; p < pages.size(); ++p) {
+        SCOPED_TRACE(p);
+        EXPECT_EQ(pages[p].count(u'\n'), 64);
+        EXPECT_TRUE(pages[p].endsWith(u"Pagina %1 din %2\n"_s.arg(p + 1).arg(pages.size())));
+        for (const QString &line : pages[p].split(u'\n'))
+            EXPECT_LE(columns(line), 132) << line.toStdString();
+    }
+    int totalsEnd = -1;
+    for (const QString &line : text.split(u'\n')) {
+        if (!line.startsWith(u"Total Client:"_s))
+            continue;
+        if (totalsEnd < 0)
+            totalsEnd = columns(line);
+        EXPECT_EQ(columns(line), totalsEnd) << line.toStdString();
+    }
+    // The long name's group goes on over the page break: its heading there fits one line.
+    const QString second = pages[1];
+    const qsizetype at = second.indexOf(u"Client: C5; NNN"_s);
+    ASSERT_GE(at, 0) << second.toStdString();
+    const QString continued = second.mid(at, second.indexOf(u'\n', at) - at);
+    EXPECT_TRUE(continued.endsWith(u"\u2026 (continuare)"_s)) << continued.toStdString();
+    EXPECT_EQ(columns(continued), 132);
 }
 
 } // namespace
