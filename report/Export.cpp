@@ -1314,7 +1314,8 @@ const std::vector<ExportFormatInfo> &exportFormats()
         {kFormatHtml, u"HTML"_s, u"html"_s, true,
          u"Raportul pentru un browser, de citit pe ecran sau de tiparit din el."_s},
         {kFormatText, u"Text"_s, u"txt"_s, true,
-         u"Raportul ca text simplu, pentru un terminal sau o imprimanta de 132 de coloane."_s},
+         u"Raportul ca text simplu, pentru un terminal sau o imprimanta de 132 de coloane, in "
+         u"pagini A4 de 64 de randuri."_s},
         {kFormatRtf, u"Word (RTF)"_s, u"rtf"_s, false, {}},
         {kFormatXml, u"XML"_s, u"xml"_s, true,
          u"Tabelul raportului pentru alte programe, dupa schema RaportTabel.xsd."_s},
