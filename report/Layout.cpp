@@ -104,7 +104,57 @@ QStringList filtersInForce(const Report::Parameters &parameters)
     return lines;
 }
 
+// The width of a figure as the report prints it, in points at the given size: digits and the
+// percent sign wide, separators narrow, as the report's sans-serif font draws them, bold
+// included.
+double figureWidth(const QString &text, double size)
+{
+    double em = 0;
+    for (const QChar c : text)
+        em += c.isDigit() ? 0.7 : c == u'%' ? 1.05 : c == u'-' ? 0.42 : c == u'\u2014' ? 1.0 : 0.38;
+    return em * size;
+}
+
 } // namespace
+
+void Layout::widenForFigures(std::vector<double> &widths)
+{
+    // A summary's figures are known before it is drawn: a column narrower than its widest figure
+    // takes the room from the label column, which can wrap or shorten a name but never a figure.
+    const ReportDef &def = m_report.definition();
+    if (!def.summary || !m_report.isReady() || widths.size() < 2)
+        return;
+    std::vector<double> need(widths.size(), 0);
+    const auto measure = [&](const std::vector<double> &totals) {
+        std::size_t t = 0;
+        for (std::size_t i = 0; i < def.columns.size(); ++i) {
+            if (!def.columns[i].total)
+                continue;
+            if (t < totals.size() && !std::isnan(totals[t]))
+                need[i] = std::max(
+                    need[i],
+                    figureWidth(formatNumber(totals[t], std::max(0, def.columns[i].decimals)) +
+                                    (def.columns[i].isPercent() ? u" %"_s : QString()),
+                                9) +
+                        6);
+            ++t;
+        }
+    };
+    measure(m_report.grandTotals());
+    for (int l = 0; l < m_report.groupLevelCount(); ++l)
+        for (const Group &g : m_report.groups(l))
+            measure(g.totals);
+    double wanted = 0;
+    for (std::size_t i = 1; i < widths.size(); ++i)
+        wanted += std::max(0.0, need[i] - widths[i]);
+    const double spare = widths[0] * 0.5;
+    const double share = wanted > spare ? spare / wanted : 1;
+    for (std::size_t i = 1; i < widths.size(); ++i) {
+        const double more = std::max(0.0, need[i] - widths[i]) * share;
+        widths[i] += more;
+        widths[0] -= more;
+    }
+}
 
 Layout::Layout(Report &report)
     : m_report(report), m_filterLines(filtersInForce(report.requestParameters()))
@@ -118,10 +168,14 @@ Layout::Layout(Report &report)
         width += c.width;
     const double content = m_pageSize.width() - 2 * m_margin;
     const double scale = width > 0 ? content / width : 1;
+    std::vector<double> widths;
+    for (const ColumnDef &c : report.definition().columns)
+        widths.push_back(c.width * scale);
+    widenForFigures(widths);
     double x = m_margin;
-    for (const ColumnDef &c : report.definition().columns) {
+    for (const double w : widths) {
         m_columnX.push_back(x);
-        x += c.width * scale;
+        x += w;
     }
     m_columnX.push_back(x);
     Cursor start;

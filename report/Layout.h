@@ -139,6 +139,8 @@ public:
     };
 
 private:
+    // Gives the columns of figures the room their widest figure needs.
+    void widenForFigures(std::vector<double> &widths);
     void refill(Cursor &cursor);
     std::vector<Band> layoutPage(Cursor &cursor, bool firstPage);
     double bandHeight(Band::Type type) const;

@@ -401,6 +401,30 @@ INSERT INTO Linii_IESIRI VALUES (16, 'P2', 1, 12345678.9, 0, 19);
     EXPECT_TRUE(text.contains(u"12.345.718,90"_s)) << qPrintable(text);
 }
 
+// On the page, a figure wider than its column's share widens the column rather than being cut:
+// P2 sells 12.345.678,90 more on 4 May 2004, 12.345.718,90 more than the -10 of 2003, a change of
+// 12.345.718,90 / 10 = 123.457.189,0 %.
+TEST_F(Comparison, PagesShowEveryFigureWhole)
+{
+    const HostDatabase large(std::string(kComparisonFixture) + R"sql(
+INSERT INTO Cap_Iesiri VALUES (16, '2004-05-04', '2004-05-14', 5, 'C1', 7, 3);
+INSERT INTO Linii_IESIRI VALUES (16, 'P2', 1, 12345678.9, 0, 19);
+)sql");
+    db::Connection connection;
+    connection.setConnectionString(large.connectionString());
+    connection.open();
+    db::Command command{&connection, QString()};
+    auto wide =
+        binding::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s, command);
+    wide->run();
+    QTemporaryDir dir;
+    report::exportReport(*wide, report::kFormatPdf, dir.filePath(u"w.pdf"_s));
+    const QString pdf = ::run(u"pdftotext"_s, {dir.filePath(u"w.pdf"_s), u"-"_s});
+    for (const QString &figure : {u"12.345.708,90"_s, u"12.345.718,90"_s, u"123.457.189,0 %"_s})
+        EXPECT_TRUE(pdf.contains(figure)) << figure.toStdString() << "\n" << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(QChar(0x2026))) << pdf.toStdString();
+}
+
 // Every report kind's HTML has one title cell over each data column, its lines inside it, in a
 // table head that a browser repeats on every printed sheet.
 TEST_F(Comparison, HtmlTitlesStandOneOverEachDataColumn)

@@ -11,6 +11,7 @@
 #include "report/Report.h"
 
 #include <QFile>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -143,6 +144,11 @@ TEST_F(HostileText, PagesShowControlsAsMarksAndEachTotalBesideItsName)
         ASSERT_NE(line, lines.end());
         const QString value = QString::number(2 * n.value.toInt()) + u",00"_s;
         EXPECT_TRUE(line->endsWith(u' ' + value)) << line->toStdString();
+        // The long name's total keeps its start and its end, shortened in the middle.
+        if (i == 4) {
+            EXPECT_TRUE(pdf.contains(QRegularExpression(u"Total Client: C5; N+\u2026N+"_s)))
+                << pdf.toStdString();
+        }
         if (i < 3) {
             EXPECT_TRUE(line->contains(start + n.shown)) << line->toStdString();
             EXPECT_TRUE(pdf.contains(u"Client: C%1; "_s.arg(i + 1) + n.shown));

@@ -461,6 +461,26 @@ TEST_F(HostileNames, ChartTextsAreDrawnAsWritten)
     EXPECT_TRUE(text.contains(u"30"_s));
 }
 
+// Sums in the tens of thousands are drawn in thousands: the axis says so, however long the title.
+TEST_F(HostileNames, AChartsUnitStaysOnItsAxisUnderALongTitle)
+{
+    report::ChartData data;
+    data.type = u"bar"_s;
+    data.title = u"Valoare pe luni pentru "_s + QString(200, u'N');
+    data.categories = QStringList{u"ian"_s, u"feb"_s};
+    data.values = {25000, 100000};
+    const QString path = db.dir() + u"/u.pdf"_s;
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        report::paintChart(painter, QRectF(0, 0, 6000, 3600), data);
+    }
+    const QStringList words =
+        run(u"pdftotext"_s, {path, u"-"_s}).split(QRegularExpression(u"\\s+"_s));
+    EXPECT_TRUE(words.contains(u"mii"_s)) << words.join(u' ').toStdString();
+    EXPECT_TRUE(words.contains(u"100"_s)) << words.join(u' ').toStdString();
+}
+
 TEST_F(HostileNames, GroupTreeToolTipShowsTheNameAsWritten)
 {
     report::GroupTreeModel model;
