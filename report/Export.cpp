@@ -990,13 +990,21 @@ public:
                             [&](const auto &m) { return std::size_t(m.first) == end - 1; }))
             --end;
         QString out;
-        out.reserve(qsizetype(end));
+        out.reserve(qsizetype(end) + qsizetype(m_marks.size()) * 2);
+        const auto append = [&out](char32_t c) {
+            if (QChar::requiresSurrogates(c)) {
+                out += QChar(QChar::highSurrogate(c));
+                out += QChar(QChar::lowSurrogate(c));
+            } else {
+                out += QChar(char16_t(c));
+            }
+        };
         for (std::size_t i = 0; i < end; ++i) {
             if (m_cells[i] != 0)
-                out += QString::fromUcs4(&m_cells[i], 1);
+                append(m_cells[i]);
             for (const auto &[cell, mark] : m_marks)
                 if (std::size_t(cell) == i)
-                    out += QString::fromUcs4(&mark, 1);
+                    append(mark);
         }
         return out;
     }
