@@ -1215,11 +1215,13 @@ void exportText(Report &report, OutputFile &file, int pageLines)
         for (const Item &it : layout.pageItems(p, bands)) {
             const Band &band = bands[std::size_t(it.bandIndex)];
             int key = int(std::lround((it.rect.y() + it.rect.height() / 2) / 4));
-            // Column titles stand on two lines: a title's first line, or its only one, and then
-            // the window a comparison's title names.
+            // Column titles stand on lines of their own: a title's first line, or its only one,
+            // and then the window a comparison's title names.
             if (band.type == Band::Type::PageHeader && it.kind == Item::Kind::Text &&
-                it.rect.top() >= band.y + 14)
-                key = int(std::lround((band.y + (it.rect.top() < band.y + 20 ? 18 : 26)) / 4));
+                it.rect.top() >= band.y + 14) {
+                const long line = std::max(0L, std::lround((it.rect.top() - band.y - 15) / 9));
+                key = int(std::lround((band.y + 18 + 8 * double(line)) / 4));
+            }
             const int from = std::clamp(int(columns.at(it.rect.left()) + 1e-6), 0, width - 1);
             const int to = std::clamp(int(columns.at(it.rect.right()) + 1e-6), from + 1, width);
             Row &row = rows[key];

@@ -177,6 +177,40 @@ Layout::Layout(Report &report)
         m_columnX.push_back(x);
         x += w;
     }
+    const ReportDef &def = report.definition();
+    for (std::size_t i = 0; i < def.columns.size(); ++i) {
+        QString title = report.expandText(def.columns[i].title);
+        // The summary's label column is titled after the innermost level it lists.
+        const int levels = report.groupLevelCount();
+        if (def.summary && i == 0 && levels > 0) {
+            title = report.levelExportName(levels);
+            if (title.isEmpty())
+                title = report.groupCaption(levels - 1);
+        }
+        QStringList lines{title};
+        int named = 1;
+        // A single title wider than its column goes on two lines at its first blank, rather
+        // than being cut ("% cantitate", "Cantitate (buc.)").
+        if (const qsizetype blank = title.indexOf(u' ');
+            !title.contains(u'\n') && blank > 0 && title.size() * 0.62 * 7.5 > widths[i] - 4) {
+            lines = QStringList{title.left(blank), title.mid(blank + 1)};
+            named = 2;
+        }
+        if (const qsizetype br = title.indexOf(u'\n'); br >= 0) {
+            lines = QStringList{title.left(br)};
+            // A window's dates too wide for the column go on two lines, at a size a reader
+            // makes out on the window's first page.
+            const QString window = title.mid(br + 1);
+            const qsizetype dash = window.indexOf(u" - "_s);
+            if (dash > 0 && figureWidth(window, 7) > widths[i] - 4)
+                lines << window.left(dash + 2) << window.mid(dash + 3);
+            else
+                lines << window;
+        }
+        m_titleRows = std::max(m_titleRows, int(lines.size()));
+        m_titleLines.push_back(std::move(lines));
+        m_titleNames.push_back(named);
+    }
     m_columnX.push_back(x);
     Cursor start;
     start.groupAt.assign(report.groupLevelCount(), 0);
@@ -198,7 +232,8 @@ double Layout::bandHeight(Band::Type type) const
                    : std::max(56.0, 32.0 + 12 * m_report.definition().headerLines.size()) +
                          11 * m_filterLines.size();
     case Band::Type::PageHeader:
-        return 36;
+        // A comparison window's dates split over two lines take one line more.
+        return 36 + 9 * std::max(0, m_titleRows - 2);
     case Band::Type::GroupHeader:
         return 12;
     case Band::Type::Detail:
@@ -776,23 +811,17 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
         if (b.withoutColumns)
             break;
         for (int i = 0; i < int(def.columns.size()); ++i) {
-            QString title = expand(def.columns[i].title);
-            // The summary's label column is titled after the innermost level it lists.
-            const int levels = m_report.groupLevelCount();
-            if (def.summary && i == 0 && levels > 0) {
-                title = m_report.levelExportName(levels);
-                if (title.isEmpty())
-                    title = m_report.groupCaption(levels - 1);
+            const QStringList &lines = m_titleLines[std::size_t(i)];
+            if (lines.size() == 1) {
+                text(cell(i, y + 16, 16), lines.front(), true, 7.5, def.columns[i].right);
+                continue;
             }
-            // A title that names a window carries it on a second, smaller line.
-            if (const qsizetype br = title.indexOf(u'\n'); br >= 0) {
-                text(cell(i, y + 15, 9), title.left(br), true, 7, def.columns[i].right);
-                text(cell(i, y + 24, 8), title.mid(br + 1), false, 6, def.columns[i].right);
-            } else {
-                text(cell(i, y + 16, 16), title, true, 7.5, def.columns[i].right);
-            }
+            // A title that names a window carries it on the lines under the figure's name.
+            for (qsizetype k = 0; k < lines.size(); ++k)
+                text(cell(i, y + 15 + 9 * double(k), 9), lines[k], k < m_titleNames[std::size_t(i)],
+                     7, def.columns[i].right);
         }
-        line(left, y + 33, left + width, 0.8);
+        line(left, y + b.height - 3, left + width, 0.8);
         break;
     }
     case Band::Type::GroupHeader: {

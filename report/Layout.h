@@ -156,6 +156,10 @@ private:
     // The request's filters in force, and the lines left out of the value, printed under the
     // first page's header.
     QStringList m_filterLines;
+    // Each column's title, line by line, and the most lines a title takes.
+    std::vector<QStringList> m_titleLines;
+    std::vector<int> m_titleNames; // the lines of each title that name its figure, set bold
+    int m_titleRows = 1;
     QSizeF m_pageSize;
     double m_margin = 28;
     std::vector<Cursor> m_starts; // the cursor at the start of each page

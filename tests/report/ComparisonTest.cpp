@@ -17,6 +17,9 @@
 #include "report/Report.h"
 #include "report/SavedReport.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLocale>
 #include <QProcess>
 #include <QRegularExpression>
@@ -461,8 +464,36 @@ TEST_F(Comparison, HtmlTitlesStandOneOverEachDataColumn)
     QTemporaryDir dir;
     report::exportReport(*r, report::kFormatHtml, dir.filePath(u"c.html"_s));
     const QString html = readFile(dir.filePath(u"c.html"_s));
-    EXPECT_TRUE(html.contains(u">Cantitate (cutii)<br>01.05.2003 - 31.05.2003</th>"_s))
+    EXPECT_TRUE(html.contains(u">Cantitate (cutii)<br>01.05.2003 -<br>31.05.2003</th>"_s))
         << qPrintable(html);
+}
+
+// The windows' dates in the column titles are set as large as the figures' titles and fit their
+// columns whole, on two lines where one is too narrow, so the first page shown reads them.
+TEST_F(Comparison, ColumnTitlesFitTheirColumnsAtAReadableSize)
+{
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
+    QImage device(10, 10, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(72 / 0.0254));
+    device.setDotsPerMeterY(int(72 / 0.0254));
+    QStringList dates;
+    for (const report::Item &it : r->layout().pageItems(0)) {
+        if (it.band != report::Band::Type::PageHeader || it.kind != report::Item::Kind::Text)
+            continue;
+        QFont font(u"DejaVu Sans"_s);
+        font.setPointSizeF(it.size);
+        font.setBold(it.bold);
+        const QFontMetricsF metrics(font, &device);
+        EXPECT_LE(metrics.horizontalAdvance(it.text), it.rect.width()) << qPrintable(it.text);
+        if (it.text.contains(u".2003"_s) || it.text.contains(u".2004"_s)) {
+            EXPECT_GE(it.size, 7) << qPrintable(it.text);
+            dates << it.text;
+        }
+    }
+    // Two windows over two quantities and two values, each split at its dash.
+    EXPECT_EQ(dates.size(), 8) << qPrintable(dates.join(u'|'));
+    EXPECT_TRUE(dates.contains(u"01.05.2004 -"_s));
+    EXPECT_TRUE(dates.contains(u"31.05.2003"_s));
 }
 
 // Saved and opened again without the database, the comparison keeps its figures and its gaps.
