@@ -33,8 +33,9 @@ const QStringList kCategories = {u"Materiale Stocate cu NIR"_s,
                                  u"Mijloace Fixe"_s,
                                  u"Produse in Lohn"_s};
 
-// The request line by line, as a person reads it in an exported file.
-report::Report::Parameters describe(const Request &r, const QString &groupingPeriod)
+} // namespace
+
+report::Report::Parameters describeRequest(const Request &r, const QString &groupingPeriod)
 {
     report::Report::Parameters p;
     auto add = [&](const QString &label, const QString &value, const QString &code = {}) {
@@ -70,8 +71,6 @@ report::Report::Parameters describe(const Request &r, const QString &groupingPer
     return p;
 }
 
-} // namespace
-
 std::unique_ptr<report::Report> buildReport(const Request &request, const QString &groupingPeriod,
                                             db::Command &ComandaRaport)
 {
@@ -86,7 +85,7 @@ std::unique_ptr<report::Report> buildReport(const Request &request, const QStrin
     if (comparison != Comparison::None) {
         std::unique_ptr<report::Report> compared =
             buildComparisonReport(request, comparison, groupingPeriod, ComandaRaport);
-        report::Report::Parameters parameters = describe(request, groupingPeriod);
+        report::Report::Parameters parameters = describeRequest(request, groupingPeriod);
         const DateWindow other = *comparisonWindowOf(request, groupingPeriod);
         parameters.insert(parameters.begin() + 2, {u"Comparatie"_s, request.comparison, {}});
         parameters.insert(parameters.begin() + 3,
@@ -111,7 +110,7 @@ std::unique_ptr<report::Report> buildReport(const Request &request, const QStrin
                               ComandaRaport);
     else
         bindSummary(*instance, request, clauses, groupingPeriod, ComandaRaport);
-    instance->setRequestParameters(describe(request, groupingPeriod));
+    instance->setRequestParameters(describeRequest(request, groupingPeriod));
     return instance;
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "query/Request.h"
+#include "report/Report.h"
 
 #include <QString>
 
@@ -9,10 +10,6 @@
 namespace db {
 struct Command;
 }
-namespace report {
-class Report;
-}
-
 namespace binding {
 
 // A fresh instance of the report the kind names ("Detaliat": the full report, otherwise the
@@ -22,5 +19,9 @@ namespace binding {
 std::unique_ptr<report::Report> buildReport(const query::Request &request,
                                             const QString &groupingPeriod,
                                             db::Command &ComandaRaport);
+
+// The request line by line, as a person reads it in an exported file and on the first page.
+report::Report::Parameters describeRequest(const query::Request &request,
+                                           const QString &groupingPeriod);
 
 } // namespace binding

@@ -278,8 +278,10 @@ const QList<CommandText> &commandTexts()
           {{u"format"_s},
            u"FORMAT"_s,
            u"Formatul raportului: pdf, xlsx, csv (pentru programe: virgula, punct zecimal, "
-           u"precizie completa), csv-excel (pentru foi de calcul in romana: punct si virgula, "
-           u"virgula zecimala, cifre ca in raport), html, txt, xml sau raport (raportul salvat, "
+           u"precizie completa), csv-excel (pentru Excel si LibreOffice in romana, deschis "
+           u"cu dublu clic: punct si virgula, virgula zecimala, cifre ca in raport, date "
+           u"aaaa-ll-zz, coduri ca text), html, txt (pagini de 64 de randuri), xml sau raport "
+           u"(raportul salvat, "
            u"care se deschide cu open)."_s},
           {{u"drill"_s},
            u"NIVEL=VALOARE"_s,

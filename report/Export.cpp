@@ -18,6 +18,7 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRegularExpression>
+#include <QTemporaryFile>
 
 #include <bit>
 #include <charconv>
@@ -36,11 +37,11 @@ namespace report {
 namespace {
 
 // True when a field must be quoted in either CSV dialect: a reader set to the other dialect's
-// separator must not split it either.
+// separator, or to all of them at once as a spreadsheet's import is, must not split it either.
 bool needsQuotes(const QByteArray &utf8)
 {
     for (const char c : utf8)
-        if (c == ',' || c == ';' || c == '"' || c == '\n' || c == '\r')
+        if (c == ',' || c == ';' || c == '\t' || c == '"' || c == '\n' || c == '\r')
             return true;
     return false;
 }
@@ -62,7 +63,7 @@ void appendField(QByteArray &out, const QByteArray &utf8)
 
 void csvField(QByteArray &out, const QString &text)
 {
-    appendField(out, text.toUtf8());
+    appendField(out, withoutBidiControls(text).toUtf8());
 }
 
 // Writes a value of at most the given digits, led by zeros, into text at the given place.
@@ -72,38 +73,22 @@ void putDigits(char *text, int at, int value, int digits)
         text[at + i] = char('0' + value % 10);
 }
 
-// A day written digit by digit, as ISO 8601 (2026-01-03) or as Romanian readers write it
-// (03.01.2026): a detailed report holds three dates a line, and Qt's general formatting is slow.
-enum class DayOrder { Iso, Romanian };
-
-void appendDay(QByteArray &out, qint64 julianDay, DayOrder order)
+// A day written digit by digit as ISO 8601 (2026-01-03): a detailed report holds three dates a
+// line, and Qt's general formatting is slow.
+void appendDay(QByteArray &out, qint64 julianDay)
 {
     const QDate date = QDate::fromJulianDay(julianDay);
     int y = 0, m = 0, d = 0;
     date.getDate(&y, &m, &d);
     if (y < 1 || y > 9999) {
-        if (order == DayOrder::Iso) {
-            out += date.toString(Qt::ISODate).toLatin1();
-        } else {
-            char buffer[32];
-            const int n = std::snprintf(buffer, sizeof buffer, "%02d.%02d.%04d", d, m, y);
-            out.append(buffer, n);
-        }
+        out += date.toString(Qt::ISODate).toLatin1();
         return;
     }
-    if (order == DayOrder::Iso) {
-        char text[] = "0000-00-00";
-        putDigits(text, 0, y, 4);
-        putDigits(text, 5, m, 2);
-        putDigits(text, 8, d, 2);
-        out.append(text, 10);
-    } else {
-        char text[] = "00.00.0000";
-        putDigits(text, 0, d, 2);
-        putDigits(text, 3, m, 2);
-        putDigits(text, 6, y, 4);
-        out.append(text, 10);
-    }
+    char text[] = "0000-00-00";
+    putDigits(text, 0, y, 4);
+    putDigits(text, 5, m, 2);
+    putDigits(text, 8, d, 2);
+    out.append(text, 10);
 }
 
 // Bytes of CSV gathered before they go to the file.
@@ -272,7 +257,7 @@ struct ProgramCsv
         const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
         out.append(buffer, r.ptr - buffer);
     }
-    void date(QByteArray &out, qint64 day) const { appendDay(out, day, DayOrder::Iso); }
+    void date(QByteArray &out, qint64 day) const { appendDay(out, day); }
     QByteArray text(const QString &text) const
     {
         QByteArray field;
@@ -326,29 +311,31 @@ bool plainWholeNumber(const QString &text)
     return true;
 }
 
-// A text cell as a spreadsheet must show it: a code that it would turn into a number or a date
-// stays text through a formula that gives the text itself, and a text that it would run as a
-// formula is led by an apostrophe.
-QByteArray spreadsheetText(const QString &text)
+// Leads a text that a spreadsheet would otherwise take for a figure or a formula: the word joiner
+// is invisible and no spreadsheet reads a number, a date or a formula after it, where the
+// apostrophe and ="..." guards show as written in an import that evaluates nothing.
+constexpr char kTextGuard[] = "\xE2\x81\xA0";
+
+// A text cell as a spreadsheet must show it: a code that it would turn into a number or a date,
+// and a text that it would run as a formula, stay texts behind the guard.
+QByteArray spreadsheetText(const QString &databaseText)
 {
     QByteArray field;
-    if (text.isEmpty())
+    if (databaseText.isEmpty())
         return field;
-    if (readAsFigure(text) && !plainWholeNumber(text)) {
-        field = "\"=\"\"" + text.toUtf8() + "\"\"\"";
-        return field;
-    }
+    const QString text = withoutBidiControls(databaseText);
     const char16_t first = text[0].unicode();
-    if (first == u'=' || first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
-        first == u'\r')
-        appendField(field, "'" + text.toUtf8());
-    else
-        appendField(field, text.toUtf8());
+    const bool guarded = (readAsFigure(text) && !plainWholeNumber(text)) || first == u'=' ||
+                         first == u'+' || first == u'-' || first == u'@' || first == u'\t' ||
+                         first == u'\r';
+    appendField(field, guarded ? kTextGuard + text.toUtf8() : text.toUtf8());
     return field;
 }
 
-// The CSV for a spreadsheet set to Romanian: semicolons, a decimal comma, figures as the report
-// prints them, dates as day.month.year, UTF-8 with its byte order mark and CRLF line ends.
+// The CSV for a spreadsheet set to Romanian, opened by a double click: semicolons, a decimal
+// comma, figures as the report prints them, dates as year-month-day (the one form both Excel and
+// LibreOffice read as a date without asking), UTF-8 with its byte order mark and CRLF line ends.
+// A figure with decimals is quoted, since LibreOffice's import splits fields on commas too.
 struct SpreadsheetCsv
 {
     static constexpr char kSeparator = ';';
@@ -358,9 +345,14 @@ struct SpreadsheetCsv
         char buffer[kDecimalBufferSize];
         const int decimals = columns[std::size_t(column)].decimals;
         char *end = writeDecimal(buffer, value, decimals >= 0 ? decimals : 2, ',');
+        const bool comma = std::find(buffer, end, ',') != end;
+        if (comma)
+            out += '"';
         out.append(buffer, end - buffer);
+        if (comma)
+            out += '"';
     }
-    void date(QByteArray &out, qint64 day) const { appendDay(out, day, DayOrder::Romanian); }
+    void date(QByteArray &out, qint64 day) const { appendDay(out, day); }
     QByteArray text(const QString &text) const { return spreadsheetText(text); }
 };
 
@@ -618,6 +610,28 @@ void exportHtml(Report &report, OutputFile &file)
         }
     };
 
+    // The column titles, one cell a column with a title's lines inside it, so that a title of
+    // two lines (a window's dates under the figure's name) stays over its own figures.
+    auto appendTitles = [&](const std::vector<const Item *> &titles) {
+        std::vector<std::vector<const Item *>> byColumn;
+        byColumn.resize(std::size_t(columns));
+        for (const Item *it : titles)
+            byColumn[std::size_t(std::min(columns - 1, columnOf(it->rect.left(), false)))]
+                .push_back(it);
+        for (std::vector<const Item *> &lines : byColumn) {
+            std::stable_sort(lines.begin(), lines.end(), [](const Item *a, const Item *b) {
+                return a->rect.top() < b->rect.top();
+            });
+            out += lines.empty() || !lines.front()->right ? "<th>" : "<th class=r>";
+            for (std::size_t k = 0; k < lines.size(); ++k) {
+                if (k)
+                    out += "<br>";
+                appendHtml(out, lines[k]->text);
+            }
+            out += "</th>";
+        }
+    };
+
     std::vector<Band> bands;
     std::vector<const Item *> row;
     for (int p = 0; p < pages; ++p) {
@@ -673,8 +687,8 @@ void exportHtml(Report &report, OutputFile &file)
                 if (!band.withoutColumns) {
                     openTable();
                     out += "<thead><tr>";
-                    appendCells(titles, "th");
-                    out += "</thead>";
+                    appendTitles(titles);
+                    out += "</tr></thead>";
                 }
                 break;
             }
@@ -872,11 +886,286 @@ QStringList wrapText(const QString &text, int width)
     return lines;
 }
 
-// Plain text for a terminal or a printer of 132 columns (80 for a plain summary without a date
-// level):
-// each item falls on the characters its position maps to, and a text longer than its place wraps
-// onto the lines below it rather than being cut.
-void exportText(Report &report, OutputFile &file)
+// Calls fn with each character of the text, a surrogate pair as one.
+template <typename Fn> void forEachCodePoint(QStringView text, Fn fn)
+{
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            fn(QChar::surrogateToUcs4(c, text[i + 1]));
+            ++i;
+        } else {
+            fn(char32_t(c.unicode()));
+        }
+    }
+}
+
+// The columns a character takes on a terminal or a line printer: none for a combining mark or an
+// invisible format character, two for the wide characters of East Asian scripts and the emoji,
+// one otherwise.
+int terminalColumns(char32_t c)
+{
+    if (c < 0x300)
+        return 1;
+    const QChar::Category category = QChar::category(c);
+    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ||
+        category == QChar::Other_Format)
+        return 0;
+    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
+                      (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
+                      (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
+                      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
+                      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
+                      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
+                      (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
+    return wide ? 2 : 1;
+}
+
+int terminalWidth(QStringView text)
+{
+    int width = 0;
+    forEachCodePoint(text, [&](char32_t c) { width += terminalColumns(c); });
+    return width;
+}
+
+// The longest start of the text that takes at most the given columns.
+QString terminalLeft(const QString &text, int columns)
+{
+    int width = 0;
+    qsizetype end = 0;
+    bool full = false;
+    forEachCodePoint(text, [&](char32_t c) {
+        if (full)
+            return;
+        const int w = terminalColumns(c);
+        if (width + w > columns) {
+            full = true;
+            return;
+        }
+        width += w;
+        end += c > 0xFFFF ? 2 : 1;
+    });
+    return text.left(end);
+}
+
+// A line of a text page as a terminal shows it, a cell a column: a wide character takes its cell
+// and the next, a combining mark goes with the character before it, and nothing runs past the end.
+class TerminalLine
+{
+public:
+    explicit TerminalLine(int width) : m_cells(std::size_t(width), U' ') {}
+
+    void put(int column, QStringView text)
+    {
+        const int width = int(m_cells.size());
+        int at = std::max(0, column);
+        forEachCodePoint(text, [&](char32_t c) {
+            const int w = terminalColumns(c);
+            if (w == 0) {
+                if (at > 0 && at <= width)
+                    m_marks.push_back({at - 1, c});
+                return;
+            }
+            if (at + w > width) {
+                at = width + 1;
+                return;
+            }
+            // Half of a wide character left behind becomes a blank.
+            if (m_cells[std::size_t(at)] == 0 && at > 0)
+                m_cells[std::size_t(at) - 1] = U' ';
+            m_cells[std::size_t(at)] = c;
+            if (w == 2)
+                m_cells[std::size_t(at) + 1] = 0;
+            at += w;
+            if (at < width && m_cells[std::size_t(at)] == 0)
+                m_cells[std::size_t(at)] = U' ';
+        });
+    }
+
+    QString text() const
+    {
+        std::size_t end = m_cells.size();
+        while (end > 0 && m_cells[end - 1] == U' ' &&
+               std::none_of(m_marks.begin(), m_marks.end(),
+                            [&](const auto &m) { return std::size_t(m.first) == end - 1; }))
+            --end;
+        QString out;
+        out.reserve(qsizetype(end) + qsizetype(m_marks.size()) * 2);
+        const auto append = [&out](char32_t c) {
+            if (QChar::requiresSurrogates(c)) {
+                out += QChar(QChar::highSurrogate(c));
+                out += QChar(QChar::lowSurrogate(c));
+            } else {
+                out += QChar(char16_t(c));
+            }
+        };
+        for (std::size_t i = 0; i < end; ++i) {
+            if (m_cells[i] != 0)
+                append(m_cells[i]);
+            for (const auto &[cell, mark] : m_marks)
+                if (std::size_t(cell) == i)
+                    append(mark);
+        }
+        return out;
+    }
+
+private:
+    std::vector<char32_t> m_cells; // 0 for the second cell of a wide character
+    std::vector<std::pair<int, char32_t>> m_marks;
+};
+
+// Lines of text cut into pages of a fixed length for a line printer: each page after the first
+// repeats the report's name and the column titles, then the groups it continues, each on one line
+// whatever its name's length; each ends with the printing time and its number at its last line,
+// and a form feed separates it from the next.
+class TextPages
+{
+public:
+    TextPages(OutputFile &file, int width, int pageLines, QString printed)
+        : m_file(file), m_width(width), m_pageLines(std::max(pageLines, 12)),
+          m_printed(std::move(printed))
+    {
+        if (!m_pages.open())
+            m_file.fail(m_pages.errorString());
+    }
+
+    void setHeading(std::vector<QString> lines) { m_heading = std::move(lines); }
+    bool hasHeading() const { return !m_heading.empty(); }
+    void openGroup(int level, int column, const QString &text)
+    {
+        m_open.resize(std::size_t(std::max(0, level)));
+        m_open.push_back({column, text});
+    }
+    void closeGroups(int level) { m_open.resize(std::min(m_open.size(), std::size_t(level))); }
+
+    // Adds a block of lines kept on one page when a page can hold it; keepWithNext keeps room for
+    // a line after it too, so that a group's heading never ends a page.
+    void add(const std::vector<QString> &lines, bool keepWithNext = false)
+    {
+        const int need = int(lines.size()) + (keepWithNext ? 1 : 0);
+        if (m_used > m_top && m_used + need > bodyEnd() && need <= bodyEnd() - m_top)
+            endPage();
+        for (const QString &line : lines) {
+            if (m_used >= bodyEnd())
+                endPage();
+            append(line);
+        }
+    }
+
+    // Writes the pages to the file, each footer naming the number of pages, known only now.
+    void finish()
+    {
+        closePage();
+        flush();
+        const QString count = QString::number(m_page + 1);
+        if (!m_pages.seek(0))
+            m_file.fail(m_pages.errorString());
+        QByteArray out;
+        while (!m_pages.atEnd()) {
+            const QByteArray line = m_pages.readLine();
+            if (!line.startsWith(kFooterMark)) {
+                out += line;
+            } else {
+                TerminalLine footer(m_width);
+                footer.put(0, m_printed);
+                const QString number =
+                    u"Pagina %1 din %2"_s.arg(QString::fromLatin1(line.mid(1).trimmed()), count);
+                footer.put(m_width - terminalWidth(number), number);
+                out += footer.text().toUtf8();
+                out += '\n';
+            }
+            if (out.size() > kCsvBlock) {
+                m_file.write(out);
+                out.clear();
+            }
+        }
+        m_file.write(out);
+    }
+
+private:
+    int bodyEnd() const { return m_pageLines - 2; }
+
+    void append(const QString &line)
+    {
+        m_out += line.toUtf8();
+        m_out += '\n';
+        ++m_used;
+    }
+
+    void startPage()
+    {
+        m_used = 0;
+        for (const QString &line : m_heading) {
+            m_out += line.toUtf8();
+            m_out += '\n';
+            ++m_used;
+        }
+        for (const auto &[column, text] : m_open) {
+            // A continued group names itself on one line, its name cut to make room.
+            const QString more = u" (continuare)"_s;
+            QString name = text;
+            const int room = m_width - column - terminalWidth(more);
+            if (terminalWidth(name) > room)
+                name = terminalLeft(name, std::max(0, room - 1)) + QChar(0x2026);
+            TerminalLine line(m_width);
+            line.put(column, QString(name + more));
+            m_out += line.text().toUtf8();
+            m_out += '\n';
+            ++m_used;
+            if (m_used >= bodyEnd() - 1)
+                break;
+        }
+        m_top = m_used;
+    }
+
+    void closePage()
+    {
+        for (; m_used < m_pageLines - 2; ++m_used)
+            m_out += '\n';
+        m_out += QString(m_width, u'-').toUtf8();
+        m_out += '\n';
+        // The footer is written once the pages are counted.
+        m_out += kFooterMark + QByteArray::number(m_page + 1) + '\n';
+    }
+
+    void flush()
+    {
+        if (m_pages.write(m_out) != m_out.size())
+            m_file.fail(m_pages.errorString());
+        m_out.clear();
+    }
+
+    void endPage()
+    {
+        closePage();
+        m_out += '\f';
+        ++m_page;
+        m_used = 0;
+        m_top = 0;
+        startPage();
+        if (m_out.size() > kCsvBlock)
+            flush();
+    }
+
+    // A line no page text starts with: control characters in names are shown as marks.
+    static constexpr char kFooterMark = '\x01';
+    OutputFile &m_file;
+    QTemporaryFile m_pages; // the pages before their footers know the page count
+    int m_width;
+    int m_pageLines;
+    QString m_printed;
+    std::vector<QString> m_heading;
+    std::vector<std::pair<int, QString>> m_open; // the open groups' headings, by level
+    QByteArray m_out;
+    int m_page = 0;
+    int m_used = 0; // lines written on the page
+    int m_top = 0;  // lines the page's heading took
+};
+
+// Plain text for a terminal or a line printer of 132 columns (80 for a plain summary without a
+// date level), in pages of pageLines lines: each item falls on the characters its position maps
+// to, and a text longer than its place wraps onto the lines below it rather than being cut.
+void exportText(Report &report, OutputFile &file, int pageLines)
 {
     Layout &layout = report.layout();
     const int pages = layout.pageCount();
@@ -901,14 +1190,42 @@ void exportText(Report &report, OutputFile &file)
         std::vector<Placed> texts;
         QString rule;
         int ruleFrom = 0;
+        int band = -1; // the band's place among the page's bands
     };
+    const QDateTime printed = report.printDate();
+    TextPages out(file, width, pageLines,
+                  u"Tiparit la "_s + formatDate(printed.date()) + u' ' +
+                      printed.time().toString(u"HH:mm"_s));
+    // Pages after the first open with the report's name and its first header line, then the
+    // column titles as the first page shows them.
+    std::vector<QString> heading;
+    {
+        TerminalLine title(width);
+        title.put(0, report.title());
+        if (!report.definition().headerLines.isEmpty()) {
+            const QString first =
+                visibleText(report.expandText(report.definition().headerLines.first()));
+            title.put(width - std::min(width, terminalWidth(first)), first);
+        }
+        heading.push_back(title.text());
+    }
+    std::vector<Band> bands;
     for (int p = 0; p < pages; ++p) {
         std::map<int, Row> rows;
-        for (const Item &it : layout.pageItems(p)) {
-            const int key = int(std::lround((it.rect.y() + it.rect.height() / 2) / 4));
+        for (const Item &it : layout.pageItems(p, bands)) {
+            const Band &band = bands[std::size_t(it.bandIndex)];
+            int key = int(std::lround((it.rect.y() + it.rect.height() / 2) / 4));
+            // Column titles stand on lines of their own: a title's first line, or its only one,
+            // and then the window a comparison's title names.
+            if (band.type == Band::Type::PageHeader && it.kind == Item::Kind::Text &&
+                it.rect.top() >= band.y + 14) {
+                const long line = std::max(0L, std::lround((it.rect.top() - band.y - 15) / 9));
+                key = int(std::lround((band.y + 18 + 8 * double(line)) / 4));
+            }
             const int from = std::clamp(int(columns.at(it.rect.left()) + 1e-6), 0, width - 1);
             const int to = std::clamp(int(columns.at(it.rect.right()) + 1e-6), from + 1, width);
             Row &row = rows[key];
+            row.band = it.bandIndex;
             if (it.kind == Item::Kind::Line) {
                 row.rule = QString(to - from, it.lineWidth > 1 ? u'=' : u'-');
                 row.ruleFrom = from;
@@ -918,37 +1235,75 @@ void exportText(Report &report, OutputFile &file)
                 it.kind == Item::Kind::Chart ? u"[Grafic: "_s + it.text + u']' : it.text;
             row.texts.push_back({from, to - from, wrapText(text, to - from), it.right, it.center});
         }
-        QByteArray out;
+        int closing = -1, closingLevel = 0;
         for (const auto &[key, row] : rows) {
             Q_UNUSED(key);
+            if (closing >= 0 && row.band != closing) {
+                out.closeGroups(closingLevel);
+                closing = -1;
+            }
+            const Band &band = bands[std::size_t(row.band)];
+            std::vector<QString> lines;
             if (row.texts.empty()) {
-                out += (QString(row.ruleFrom, u' ') + row.rule).toUtf8() + '\n';
-                continue;
-            }
-            qsizetype height = 0;
-            for (const Placed &t : row.texts)
-                height = std::max(height, t.lines.size());
-            for (qsizetype k = 0; k < height; ++k) {
-                QString line(width, u' ');
-                for (const Placed &t : row.texts) {
-                    if (k >= t.lines.size())
-                        continue;
-                    const QString &part = t.lines[k];
-                    int column = t.column;
-                    if (t.right)
-                        column += t.cells - int(part.size());
-                    else if (t.center)
-                        column += (t.cells - int(part.size())) / 2;
-                    line.replace(std::max(0, column), part.size(), part);
+                lines.push_back(QString(row.ruleFrom, u' ') + row.rule);
+            } else {
+                qsizetype height = 0;
+                for (const Placed &t : row.texts)
+                    height = std::max(height, t.lines.size());
+                for (qsizetype k = 0; k < height; ++k) {
+                    TerminalLine line(width);
+                    for (const Placed &t : row.texts) {
+                        if (k >= t.lines.size())
+                            continue;
+                        const QString &part = t.lines[k];
+                        const int used = terminalWidth(part);
+                        int column = t.column;
+                        if (t.right)
+                            column += t.cells - used;
+                        else if (t.center)
+                            column += (t.cells - used) / 2;
+                        line.put(column, part);
+                    }
+                    lines.push_back(line.text());
                 }
-                while (!line.isEmpty() && line.back() == u' ')
-                    line.chop(1);
-                out += line.toUtf8() + '\n';
             }
+            switch (band.type) {
+            case Band::Type::PageHeader:
+                // The text's own pages repeat the titles; the report's pages after the first
+                // would only repeat them again in the middle of a text page.
+                if (p == 0) {
+                    heading.insert(heading.end(), lines.begin(), lines.end());
+                    out.setHeading(heading);
+                    out.add(lines);
+                }
+                continue;
+            case Band::Type::PageFooter:
+                continue;
+            case Band::Type::GroupHeader:
+                if (band.continued)
+                    continue;
+                if (!row.texts.empty())
+                    out.openGroup(band.level, row.texts.front().column,
+                                  row.texts.front().lines.join(u' '));
+                out.add(lines, true);
+                continue;
+            case Band::Type::GroupFooter:
+            case Band::Type::ReportTotal:
+                // A total closes its groups once all its rows are placed: a page that starts
+                // inside it still names the group it ends.
+                out.add(lines);
+                closing = row.band;
+                closingLevel = band.type == Band::Type::ReportTotal ? 0 : band.level;
+                continue;
+            default:
+                break;
+            }
+            out.add(lines);
         }
-        out += p + 1 < pages ? "\f" : "";
-        file.write(out);
+        if (closing >= 0)
+            out.closeGroups(closingLevel);
     }
+    out.finish();
 }
 
 } // namespace
@@ -962,14 +1317,15 @@ const std::vector<ExportFormatInfo> &exportFormats()
         {kFormatXlsx, u"Excel (XLSX)"_s, u"xlsx"_s, true,
          u"Tabelul raportului pentru Excel sau LibreOffice, cu numere si date."_s},
         {kFormatCsvSpreadsheet, u"CSV pentru foi de calcul"_s, u"csv"_s, true,
-         u"Pentru Excel sau LibreOffice in romana: separator ;, virgula zecimala, cifre ca in "
-         u"raport."_s},
+         u"Pentru Excel si LibreOffice in romana, deschis cu dublu clic: virgula zecimala, cifre "
+         u"ca in raport, date ca date, coduri ca text."_s},
         {kFormatCsv, u"CSV pentru programe"_s, u"csv"_s, true,
          u"Pentru scripturi si alte programe: RFC 4180, punct zecimal, precizie completa."_s},
         {kFormatHtml, u"HTML"_s, u"html"_s, true,
          u"Raportul pentru un browser, de citit pe ecran sau de tiparit din el."_s},
         {kFormatText, u"Text"_s, u"txt"_s, true,
-         u"Raportul ca text simplu, pentru un terminal sau o imprimanta de 132 de coloane."_s},
+         u"Raportul ca text simplu, pentru un terminal sau o imprimanta de 132 de coloane, in "
+         u"pagini A4 de 64 de randuri."_s},
         {kFormatRtf, u"Word (RTF)"_s, u"rtf"_s, false, {}},
         {kFormatXml, u"XML"_s, u"xml"_s, true,
          u"Tabelul raportului pentru alte programe, dupa schema RaportTabel.xsd."_s},
@@ -1026,7 +1382,7 @@ void exportReport(Report &report, int formatCode, const QString &path,
         exportHtml(report, file);
         break;
     case kFormatText:
-        exportText(report, file);
+        exportText(report, file, kTextPageLines);
         break;
     case kFormatXml:
         writeXml(report, file);

@@ -25,6 +25,10 @@ enum ExportFormat : int {
     kFormatReportFileCompressed = 33,
 };
 
+// Lines of a text page: A4's 297 mm at a line printer's six lines an inch is 70 lines, less half
+// an inch of margin at the top and at the bottom.
+inline constexpr int kTextPageLines = 64;
+
 struct ExportFormatInfo
 {
     int code;

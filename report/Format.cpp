@@ -281,7 +281,8 @@ QString visibleText(const QString &text)
     const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
     const qsizetype size = text.size();
     qsizetype i = 0;
-    while (i < size && data[i] >= 0x20 && (data[i] < 0x7F || data[i] > 0x9F))
+    while (i < size && data[i] >= 0x20 && (data[i] < 0x7F || data[i] > 0x9F) &&
+           !isBidiControl(data[i]))
         ++i;
     if (i == size)
         return text;
@@ -293,6 +294,22 @@ QString visibleText(const QString &text)
         else if (isMarkedControl(c))
             out[i] = QChar(kControlMark);
     }
+    return out;
+}
+
+QString withoutBidiControls(const QString &text)
+{
+    const char16_t *data = reinterpret_cast<const char16_t *>(text.constData());
+    const qsizetype size = text.size();
+    qsizetype i = 0;
+    while (i < size && !isBidiControl(data[i]))
+        ++i;
+    if (i == size)
+        return text;
+    QString out = text;
+    for (; i < size; ++i)
+        if (isBidiControl(data[i]))
+            out[i] = QChar(kControlMark);
     return out;
 }
 

@@ -44,12 +44,22 @@ QDate parseIsoDate(QStringView text);
 // The mark that stands for a character a format cannot show or hold: a control character in a
 // name must not move a terminal's cursor or split a printed line.
 inline constexpr char16_t kControlMark = u'\uFFFD';
-// True for the control characters that are shown as kControlMark: C0 but the tab, DEL and C1.
+// True for the bidirectional embeddings, overrides and isolates, which would turn the figures
+// after a name around on a line that a viewer lays out right to left.
+constexpr bool isBidiControl(char32_t c)
+{
+    return (c >= 0x202A && c <= 0x202E) || (c >= 0x2066 && c <= 0x2069);
+}
+// True for the control characters that are shown as kControlMark: C0 but the tab, DEL, C1 and the
+// bidirectional controls.
 constexpr bool isMarkedControl(char32_t c)
 {
-    return (c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F);
+    return (c < 0x20 && c != U'\t') || (c >= 0x7F && c <= 0x9F) || isBidiControl(c);
 }
 // Database text as a page shows it: every control character as kControlMark, a tab as a blank.
 QString visibleText(const QString &text);
+// Database text as a file of fields holds it: the bidirectional controls as kControlMark, so that
+// none reorders the fields after it; everything else as it is.
+QString withoutBidiControls(const QString &text);
 
 } // namespace report

@@ -61,10 +61,106 @@ QString shortPeriodLabel(const QDate &start, Period period)
     return periodLabel(start, period);
 }
 
+// The filters a request put in force, one a line as a reader names them ("Agent: Popescu Ion
+// (cod A01)"); a filter left at what means everything says nothing.
+QStringList filtersInForce(const Report::Parameters &parameters)
+{
+    struct Filter
+    {
+        QString label;
+        QString unfiltered; // the value that filters nothing, beside the empty one
+        bool coded = false; // the value is a name chosen for a code worth naming too
+    };
+    static const std::vector<Filter> filters{
+        {u"Producator"_s, {}, true},
+        {u"Categorie produs"_s, {}, false},
+        {u"Tip produs"_s, {}, false},
+        {u"Grupa produs"_s, {}, false},
+        {u"Subgrupa produs"_s, {}, false},
+        {u"Produs"_s, {}, true},
+        {u"Tip client"_s, {}, false},
+        {u"Categorie client"_s, {}, false},
+        {u"Client"_s, {}, true},
+        {u"Agent"_s, {}, true},
+        {u"Depozite"_s, u"toate"_s, false},
+        {u"Documente"_s, u"Avize si Facturi"_s, false},
+        {u"Exporturi temporare"_s, u"Nu"_s, false},
+    };
+    QStringList lines;
+    for (const Filter &f : filters) {
+        for (const Report::Parameter &p : parameters) {
+            if (p.label != f.label)
+                continue;
+            QString value = p.value.trimmed().isEmpty() ? p.code.trimmed() : p.value.trimmed();
+            if (value.isEmpty() || value == f.unfiltered)
+                continue;
+            if (f.label == u"Exporturi temporare"_s)
+                value = u"incluse"_s;
+            else if (f.coded && !p.code.isEmpty() && !value.contains(p.code))
+                value += u" (cod "_s + p.code + u')';
+            lines << f.label + u": "_s + value;
+        }
+    }
+    return lines;
+}
+
+// The width of a figure as the report prints it, in points at the given size: digits and the
+// percent sign wide, separators narrow, as the report's sans-serif font draws them, bold
+// included.
+double figureWidth(const QString &text, double size)
+{
+    double em = 0;
+    for (const QChar c : text)
+        em += c.isDigit() ? 0.7 : c == u'%' ? 1.05 : c == u'-' ? 0.42 : c == u'\u2014' ? 1.0 : 0.38;
+    return em * size;
+}
+
 } // namespace
 
-Layout::Layout(Report &report) : m_report(report)
+void Layout::widenForFigures(std::vector<double> &widths)
 {
+    // A summary's figures are known before it is drawn: a column narrower than its widest figure
+    // takes the room from the label column, which can wrap or shorten a name but never a figure.
+    const ReportDef &def = m_report.definition();
+    if (!def.summary || !m_report.isReady() || widths.size() < 2)
+        return;
+    std::vector<double> need(widths.size(), 0);
+    const auto measure = [&](const std::vector<double> &totals) {
+        std::size_t t = 0;
+        for (std::size_t i = 0; i < def.columns.size(); ++i) {
+            if (!def.columns[i].total)
+                continue;
+            if (t < totals.size() && !std::isnan(totals[t]))
+                need[i] = std::max(
+                    need[i],
+                    figureWidth(formatNumber(totals[t], std::max(0, def.columns[i].decimals)) +
+                                    (def.columns[i].isPercent() ? u" %"_s : QString()),
+                                9) +
+                        6);
+            ++t;
+        }
+    };
+    measure(m_report.grandTotals());
+    for (int l = 0; l < m_report.groupLevelCount(); ++l)
+        for (const Group &g : m_report.groups(l))
+            measure(g.totals);
+    double wanted = 0;
+    for (std::size_t i = 1; i < widths.size(); ++i)
+        wanted += std::max(0.0, need[i] - widths[i]);
+    const double spare = widths[0] * 0.5;
+    const double share = wanted > spare ? spare / wanted : 1;
+    for (std::size_t i = 1; i < widths.size(); ++i) {
+        const double more = std::max(0.0, need[i] - widths[i]) * share;
+        widths[i] += more;
+        widths[0] -= more;
+    }
+}
+
+Layout::Layout(Report &report)
+    : m_report(report), m_filterLines(filtersInForce(report.requestParameters()))
+{
+    if (const QString note = report.linesWithoutRateNote(); !note.isEmpty())
+        m_filterLines << note;
     const bool landscape = report.definition().landscape;
     m_pageSize = landscape ? QSizeF(841.89, 595.28) : QSizeF(595.28, 841.89);
     double width = 0;
@@ -72,10 +168,48 @@ Layout::Layout(Report &report) : m_report(report)
         width += c.width;
     const double content = m_pageSize.width() - 2 * m_margin;
     const double scale = width > 0 ? content / width : 1;
+    std::vector<double> widths;
+    for (const ColumnDef &c : report.definition().columns)
+        widths.push_back(c.width * scale);
+    widenForFigures(widths);
     double x = m_margin;
-    for (const ColumnDef &c : report.definition().columns) {
+    for (const double w : widths) {
         m_columnX.push_back(x);
-        x += c.width * scale;
+        x += w;
+    }
+    const ReportDef &def = report.definition();
+    for (std::size_t i = 0; i < def.columns.size(); ++i) {
+        QString title = report.expandText(def.columns[i].title);
+        // The summary's label column is titled after the innermost level it lists.
+        const int levels = report.groupLevelCount();
+        if (def.summary && i == 0 && levels > 0) {
+            title = report.levelExportName(levels);
+            if (title.isEmpty())
+                title = report.groupCaption(levels - 1);
+        }
+        QStringList lines{title};
+        int named = 1;
+        // A single title wider than its column goes on two lines at its first blank, rather
+        // than being cut ("% cantitate", "Cantitate (buc.)").
+        if (const qsizetype blank = title.indexOf(u' ');
+            !title.contains(u'\n') && blank > 0 && title.size() * 0.62 * 7.5 > widths[i] - 4) {
+            lines = QStringList{title.left(blank), title.mid(blank + 1)};
+            named = 2;
+        }
+        if (const qsizetype br = title.indexOf(u'\n'); br >= 0) {
+            lines = QStringList{title.left(br)};
+            // A window's dates too wide for the column go on two lines, at a size a reader
+            // makes out on the window's first page.
+            const QString window = title.mid(br + 1);
+            const qsizetype dash = window.indexOf(u" - "_s);
+            if (dash > 0 && figureWidth(window, 7) > widths[i] - 4)
+                lines << window.left(dash + 2) << window.mid(dash + 3);
+            else
+                lines << window;
+        }
+        m_titleRows = std::max(m_titleRows, int(lines.size()));
+        m_titleLines.push_back(std::move(lines));
+        m_titleNames.push_back(named);
     }
     m_columnX.push_back(x);
     Cursor start;
@@ -91,9 +225,15 @@ double Layout::bandHeight(Band::Type type) const
     const bool summary = m_report.definition().summary;
     switch (type) {
     case Band::Type::ReportHeader:
-        return 56;
+        // The filters in force stand under the header's lines, so a page for one agent never
+        // reads as the company's.
+        return m_filterLines.isEmpty()
+                   ? 56
+                   : std::max(56.0, 32.0 + 12 * m_report.definition().headerLines.size()) +
+                         11 * m_filterLines.size();
     case Band::Type::PageHeader:
-        return 36;
+        // A comparison window's dates split over two lines take one line more.
+        return 36 + 9 * std::max(0, m_titleRows - 2);
     case Band::Type::GroupHeader:
         return 12;
     case Band::Type::Detail:
@@ -652,6 +792,10 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
             text(QRectF(left, ly, width, 12), expand(l), false, 9, false, true);
             ly += 12;
         }
+        for (const QString &f : m_filterLines) {
+            text(QRectF(left, ly, width, 11), f, false, 8, false, true);
+            ly += 11;
+        }
         text(QRectF(left, y + 2, width, 10),
              u"Data tiparirii: "_s + formatDate(m_report.printDate().date()), false, 7, true);
         break;
@@ -667,23 +811,17 @@ void Layout::addBandItems(const Band &b, int pageIndex, std::vector<Item> &items
         if (b.withoutColumns)
             break;
         for (int i = 0; i < int(def.columns.size()); ++i) {
-            QString title = expand(def.columns[i].title);
-            // The summary's label column is titled after the innermost level it lists.
-            const int levels = m_report.groupLevelCount();
-            if (def.summary && i == 0 && levels > 0) {
-                title = m_report.levelExportName(levels);
-                if (title.isEmpty())
-                    title = m_report.groupCaption(levels - 1);
+            const QStringList &lines = m_titleLines[std::size_t(i)];
+            if (lines.size() == 1) {
+                text(cell(i, y + 16, 16), lines.front(), true, 7.5, def.columns[i].right);
+                continue;
             }
-            // A title that names a window carries it on a second, smaller line.
-            if (const qsizetype br = title.indexOf(u'\n'); br >= 0) {
-                text(cell(i, y + 15, 9), title.left(br), true, 7, def.columns[i].right);
-                text(cell(i, y + 24, 8), title.mid(br + 1), false, 6, def.columns[i].right);
-            } else {
-                text(cell(i, y + 16, 16), title, true, 7.5, def.columns[i].right);
-            }
+            // A title that names a window carries it on the lines under the figure's name.
+            for (qsizetype k = 0; k < lines.size(); ++k)
+                text(cell(i, y + 15 + 9 * double(k), 9), lines[k], k < m_titleNames[std::size_t(i)],
+                     7, def.columns[i].right);
         }
-        line(left, y + 33, left + width, 0.8);
+        line(left, y + b.height - 3, left + width, 0.8);
         break;
     }
     case Band::Type::GroupHeader: {

@@ -139,6 +139,8 @@ public:
     };
 
 private:
+    // Gives the columns of figures the room their widest figure needs.
+    void widenForFigures(std::vector<double> &widths);
     void refill(Cursor &cursor);
     std::vector<Band> layoutPage(Cursor &cursor, bool firstPage);
     double bandHeight(Band::Type type) const;
@@ -151,6 +153,13 @@ private:
     std::shared_ptr<ChartData> computeChartData(int chart, int level, std::uint32_t group);
 
     Report &m_report;
+    // The request's filters in force, and the lines left out of the value, printed under the
+    // first page's header.
+    QStringList m_filterLines;
+    // Each column's title, line by line, and the most lines a title takes.
+    std::vector<QStringList> m_titleLines;
+    std::vector<int> m_titleNames; // the lines of each title that name its figure, set bold
+    int m_titleRows = 1;
     QSizeF m_pageSize;
     double m_margin = 28;
     std::vector<Cursor> m_starts; // the cursor at the start of each page

@@ -134,8 +134,6 @@ QChart *buildChart(QGraphicsScene &scene, const QRectF &target, const ChartData 
         for (double v : all)
             largest = std::max(largest, std::fabs(v));
         const double unit = largest >= 1e6 ? 1e6 : largest >= 1e4 ? 1e3 : 1;
-        if (unit > 1)
-            chart->setTitle(chartText(data.title + (unit == 1e6 ? u" (milioane)"_s : u" (mii)"_s)));
         // Points over time stand at their dates, so a long gap between sales looks long.
         const bool timeAxis =
             data.type == u"line" && data.days.size() >= 2 && data.days.size() == data.values.size();
@@ -162,6 +160,11 @@ QChart *buildChart(QGraphicsScene &scene, const QRectF &target, const ChartData 
         }
         auto *axisY = new QValueAxis();
         axisY->setLabelsFont(labelFont);
+        // The unit belongs to the axis, where a long title cut short cannot take it away.
+        if (unit > 1) {
+            axisY->setTitleFont(labelFont);
+            axisY->setTitleText(unit == 1e6 ? u"milioane"_s : u"mii"_s);
+        }
         double lo = 0, hi = 0;
         for (double v : all) {
             lo = std::min(lo, v / unit);
@@ -436,10 +439,31 @@ void paintPage(QPainter &painter, Report &report, int pageIndex)
                 lastSize = it.size;
                 lastBold = it.bold;
             }
-            const QString text = metrics.elidedText(it.text, Qt::ElideRight, it.rect.width());
             const int align = Qt::AlignVCenter | (it.right    ? Qt::AlignRight
                                                   : it.center ? Qt::AlignHCenter
                                                               : Qt::AlignLeft);
+            if (it.band == Band::Type::GroupFooter && !it.right &&
+                metrics.horizontalAdvance(it.text) > it.rect.width()) {
+                // A total's label ("Total Perioada: Saptamana 27.04.2026 - 03.05.2026") is set a
+                // little smaller before it is shortened, and then from the middle of the name,
+                // so its start and its end both stay.
+                const double smaller =
+                    std::max(0.8, it.rect.width() / metrics.horizontalAdvance(it.text)) * it.size;
+                const QFont fitted = pageFont(painter, smaller, it.bold);
+                const QFontMetricsF fittedMetrics(fitted, painter.device());
+                const qsizetype colon = it.text.indexOf(u": "_s);
+                const QString lead = colon > 0 ? it.text.left(colon + 2) : QString();
+                const QString name = it.text.mid(lead.size());
+                const QString shown =
+                    lead + fittedMetrics.elidedText(name, Qt::ElideMiddle,
+                                                    it.rect.width() -
+                                                        fittedMetrics.horizontalAdvance(lead));
+                painter.setFont(fitted);
+                painter.drawText(it.rect, align | Qt::TextSingleLine, shown);
+                painter.setFont(font);
+                break;
+            }
+            const QString text = metrics.elidedText(it.text, Qt::ElideRight, it.rect.width());
             painter.drawText(it.rect, align | Qt::TextSingleLine, text);
             break;
         }

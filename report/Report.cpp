@@ -602,6 +602,40 @@ Value Report::valueAt(int sourceIndex, std::size_t row, int depth)
     return v;
 }
 
+std::size_t Report::linesWithoutRate()
+{
+    const int source = sourceIndex(u"CampValoareCurs"_s);
+    std::size_t lines = 0;
+    if (source < 0 || !isReady())
+        return 0;
+    for (std::size_t row = 0; row < rowCount(); ++row)
+        if (value(source, row).kind == Value::Kind::Null)
+            ++lines;
+    return lines;
+}
+
+QString Report::linesWithoutRateNote()
+{
+    const std::size_t lines = linesWithoutRate();
+    if (lines == 0)
+        return {};
+    QString currency;
+    for (const Parameter &p : m_requestParameters)
+        if (p.label == u"Valuta"_s)
+            currency = p.value;
+    const QString rate = currency.isEmpty() ? u"curs"_s : u"curs "_s + currency;
+    return lines == 1 ? u"1 linie fara %1: valoarea ei nu este inclusa."_s.arg(rate)
+                      : u"%1 linii fara %2: valoarea lor nu este inclusa."_s.arg(lines).arg(rate);
+}
+
+Report::Parameters Report::exportedParameters()
+{
+    Parameters parameters = m_requestParameters;
+    if (const std::size_t lines = linesWithoutRate(); lines > 0)
+        parameters.push_back({u"Linii fara curs"_s, QString::number(lines), {}});
+    return parameters;
+}
+
 Value Report::value(int sourceIndex, std::size_t row)
 {
     return valueAt(sourceIndex, row, 0);

@@ -267,6 +267,14 @@ public:
     {
         m_requestParameters = std::move(parameters);
     }
+    // The lines read without a rate for the report's currency: their value is empty and no total
+    // counts it. 0 for a report without a rate field.
+    std::size_t linesWithoutRate();
+    // What a reader is told about those lines, in the report's words; empty when there are none.
+    QString linesWithoutRateNote();
+    // The request's parameters with what the rows told besides (the lines without a rate), as
+    // the exported files list them.
+    Parameters exportedParameters();
     // Period of the evolution charts: the date level's, or one that suits the rows' span.
     Period evolutionPeriod() const;
 

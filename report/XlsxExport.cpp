@@ -317,9 +317,9 @@ struct Sheet
     }
 };
 
-QByteArray parametersSheet(const Report &report)
+QByteArray parametersSheet(Report &report)
 {
-    Report::Parameters lines = report.requestParameters();
+    Report::Parameters lines = report.exportedParameters();
     lines.insert(lines.begin(), {u"Raport"_s, report.title(), {}});
     lines.push_back({u"Generat la"_s, report.printDate().toString(u"dd.MM.yyyy HH:mm"_s), {}});
     std::vector<Column> columns(3);

@@ -80,7 +80,7 @@ void writeXml(Report &report, OutputFile &file)
     out += "\" generat=\"";
     out += report.printDate().toString(Qt::ISODate).toUtf8();
     out += "\">\n  <parametri>\n";
-    for (const Report::Parameter &p : report.requestParameters()) {
+    for (const Report::Parameter &p : report.exportedParameters()) {
         out += "    <parametru nume=\"";
         text(out, p.label);
         out += "\" valoare=\"";

@@ -7,7 +7,7 @@ packages=(
   libqt6sql6-sqlite libqt6sql6-odbc libsqlite3-dev unixodbc-dev unixodbc tdsodbc
   libsqliteodbc libgtest-dev xvfb xauth fonts-dejavu-core fonts-liberation
   poppler-utils unzip python3-sqlglot python3-openpyxl sqlite3 ccache qt6-l10n-tools qt6-tools-dev libxml2-utils
-  man-db zlib1g-dev
+  man-db zlib1g-dev libreoffice-calc-nogui
   "$@"
 )
 missing=()

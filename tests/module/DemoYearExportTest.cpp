@@ -146,7 +146,7 @@ TEST_F(DemoYear, SpreadsheetCsvIsABatchFormat)
     // Every figure has the comma and the two decimals the summary prints.
     const QStringList lines = QString::fromUtf8(bytes).split(u"\r\n"_s, Qt::SkipEmptyParts);
     ASSERT_GT(lines.size(), 2);
-    static const QRegularExpression figures(u"^[A-Z]+;-?\\d+,\\d{2};-?\\d+,\\d{2}$"_s);
+    static const QRegularExpression figures(u"^[A-Z]+;\"-?\\d+,\\d{2}\";\"-?\\d+,\\d{2}\"$"_s);
     for (const QString &line : lines.mid(1))
         EXPECT_TRUE(figures.match(line).hasMatch()) << line.toStdString();
 }

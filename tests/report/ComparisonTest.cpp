@@ -17,8 +17,12 @@
 #include "report/Report.h"
 #include "report/SavedReport.h"
 
+#include <QFont>
+#include <QFontMetricsF>
+#include <QImage>
 #include <QLocale>
 #include <QProcess>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 
@@ -394,6 +398,98 @@ INSERT INTO Linii_IESIRI VALUES (16, 'P2', 1, 12345678.9, 0, 19);
     const QString text = readFile(dir.filePath(u"w.txt"_s));
     EXPECT_TRUE(text.contains(u"12.345.708,90"_s)) << qPrintable(text);
     EXPECT_TRUE(text.contains(u"12.345.718,90"_s)) << qPrintable(text);
+}
+
+// On the page, a figure wider than its column's share widens the column rather than being cut:
+// P2 sells 12.345.678,90 more on 4 May 2004, 12.345.718,90 more than the -10 of 2003, a change of
+// 12.345.718,90 / 10 = 123.457.189,0 %.
+TEST_F(Comparison, PagesShowEveryFigureWhole)
+{
+    const HostDatabase large(std::string(kComparisonFixture) + R"sql(
+INSERT INTO Cap_Iesiri VALUES (16, '2004-05-04', '2004-05-14', 5, 'C1', 7, 3);
+INSERT INTO Linii_IESIRI VALUES (16, 'P2', 1, 12345678.9, 0, 19);
+)sql");
+    db::Connection connection;
+    connection.setConnectionString(large.connectionString());
+    connection.open();
+    db::Command command{&connection, QString()};
+    auto wide =
+        binding::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s, command);
+    wide->run();
+    QTemporaryDir dir;
+    report::exportReport(*wide, report::kFormatPdf, dir.filePath(u"w.pdf"_s));
+    const QString pdf = ::run(u"pdftotext"_s, {dir.filePath(u"w.pdf"_s), u"-"_s});
+    for (const QString &figure : {u"12.345.708,90"_s, u"12.345.718,90"_s, u"123.457.189,0 %"_s})
+        EXPECT_TRUE(pdf.contains(figure)) << figure.toStdString() << "\n" << pdf.toStdString();
+    EXPECT_FALSE(pdf.contains(QChar(0x2026))) << pdf.toStdString();
+}
+
+// Every report kind's HTML has one title cell over each data column, its lines inside it, in a
+// table head that a browser repeats on every printed sheet.
+TEST_F(Comparison, HtmlTitlesStandOneOverEachDataColumn)
+{
+    struct Kind
+    {
+        const char *name;
+        query::Request request;
+        int columns; // data columns of the report's lines, counted from its definition by hand
+    };
+    query::Request detailed = request(QString());
+    detailed.reportKind = u"Detaliat"_s;
+    for (const Kind &k : {Kind{"comparison", request(u"aceeasi perioada, anul precedent"_s), 9},
+                          Kind{"summary", request(QString()), 3}, Kind{"detailed", detailed, 11}}) {
+        SCOPED_TRACE(k.name);
+        auto r = run(k.request);
+        QTemporaryDir dir;
+        report::exportReport(*r, report::kFormatHtml, dir.filePath(u"t.html"_s));
+        const QString html = readFile(dir.filePath(u"t.html"_s));
+        static const QRegularExpression head(u"<thead><tr>(.*?)</thead>"_s);
+        const QRegularExpressionMatch titles = head.match(html);
+        ASSERT_TRUE(titles.hasMatch());
+        EXPECT_EQ(titles.captured(1).count(u"<th"_s), k.columns) << qPrintable(titles.captured(1));
+        EXPECT_FALSE(titles.captured(1).contains(u"colspan"_s));
+        // A plain line of figures, or a summary's line, has a cell a column.
+        static const QRegularExpression line(u"<tr>(<td.*?)\n"_s);
+        const QRegularExpressionMatch data = line.match(html, titles.capturedEnd());
+        ASSERT_TRUE(data.hasMatch()) << qPrintable(html);
+        EXPECT_EQ(data.captured(1).count(u"<td"_s), k.columns) << qPrintable(data.captured(1));
+        EXPECT_TRUE(html.contains(u"thead{display:table-header-group}"_s));
+    }
+    // The comparison's window stands in its column's title, under the quantity it belongs to.
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
+    QTemporaryDir dir;
+    report::exportReport(*r, report::kFormatHtml, dir.filePath(u"c.html"_s));
+    const QString html = readFile(dir.filePath(u"c.html"_s));
+    EXPECT_TRUE(html.contains(u">Cantitate (cutii)<br>01.05.2003 -<br>31.05.2003</th>"_s))
+        << qPrintable(html);
+}
+
+// The windows' dates in the column titles are set as large as the figures' titles and fit their
+// columns whole, on two lines where one is too narrow, so the first page shown reads them.
+TEST_F(Comparison, ColumnTitlesFitTheirColumnsAtAReadableSize)
+{
+    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
+    QImage device(10, 10, QImage::Format_RGB32);
+    device.setDotsPerMeterX(int(72 / 0.0254));
+    device.setDotsPerMeterY(int(72 / 0.0254));
+    QStringList dates;
+    for (const report::Item &it : r->layout().pageItems(0)) {
+        if (it.band != report::Band::Type::PageHeader || it.kind != report::Item::Kind::Text)
+            continue;
+        QFont font(u"DejaVu Sans"_s);
+        font.setPointSizeF(it.size);
+        font.setBold(it.bold);
+        const QFontMetricsF metrics(font, &device);
+        EXPECT_LE(metrics.horizontalAdvance(it.text), it.rect.width()) << qPrintable(it.text);
+        if (it.text.contains(u".2003"_s) || it.text.contains(u".2004"_s)) {
+            EXPECT_GE(it.size, 7) << qPrintable(it.text);
+            dates << it.text;
+        }
+    }
+    // Two windows over two quantities and two values, each split at its dash.
+    EXPECT_EQ(dates.size(), 8) << qPrintable(dates.join(u'|'));
+    EXPECT_TRUE(dates.contains(u"01.05.2004 -"_s));
+    EXPECT_TRUE(dates.contains(u"31.05.2003"_s));
 }
 
 // Saved and opened again without the database, the comparison keeps its figures and its gaps.

@@ -95,16 +95,16 @@ struct SheetCell
     double number = 0;
 };
 
+// The invisible word joiner that leads a text a spreadsheet would read as a figure or a formula.
+const QString kGuard = QString(QChar(0x2060));
+
 SheetCell readAsSpreadsheet(const QString &field)
 {
-    static const QRegularExpression textFormula(u"^=\"([^\"]*)\"$"_s);
     static const QRegularExpression number(u"^-?\\d+(,\\d+)?$"_s);
-    static const QRegularExpression date(u"^\\d{2}\\.\\d{2}\\.\\d{4}$"_s);
+    static const QRegularExpression date(u"^\\d{4}-\\d{2}-\\d{2}$"_s);
     SheetCell cell;
     cell.text = field;
-    if (const auto m = textFormula.match(field); m.hasMatch()) {
-        cell.text = m.captured(1);
-    } else if (number.match(field).hasMatch()) {
+    if (number.match(field).hasMatch()) {
         cell.kind = SheetCell::Kind::Number;
         cell.number = QString(field).replace(u',', u'.').toDouble();
     } else if (field.startsWith(u'=') || field.startsWith(u'+') || field.startsWith(u'-') ||
@@ -195,12 +195,12 @@ TEST_F(HostileNames, SpreadsheetCsvReadsAsASpreadsheetWould)
     CsvText csv = CsvText::parse(QString::fromUtf8(bytes.mid(3)), u';');
     EXPECT_TRUE(csv.wellFormed) << "a record not ended by CRLF";
     const auto rows = byProduct([&] {
-        // The product column as the spreadsheet shows it is the key.
+        // The product column as the spreadsheet shows it is the key; the guard does not show.
         std::vector<QStringList> shown;
         for (const QStringList &record : csv.records) {
             QStringList cells;
             for (const QString &field : record)
-                cells << readAsSpreadsheet(field).text;
+                cells << (field.startsWith(kGuard) ? field.mid(1) : field);
             shown.push_back(cells);
         }
         return shown;
@@ -210,25 +210,17 @@ TEST_F(HostileNames, SpreadsheetCsvReadsAsASpreadsheetWould)
             EXPECT_NE(readAsSpreadsheet(field).kind, SheetCell::Kind::Formula)
                 << field.toStdString();
 
-    // Texts that would run as formulas show with an apostrophe; codes that a spreadsheet would
-    // turn into numbers stay texts with their zeros.
-    const std::map<QString, QString> shownProduct{
-        {u"=HYPERLINK(\"http://x\",\"y\")"_s, u"'=HYPERLINK(\"http://x\",\"y\")"_s},
-        {u"+1"_s, u"+1"_s},
-        {u"-2"_s, u"-2"_s},
-        {u"@SUM(A1)"_s, u"'@SUM(A1)"_s},
-        {u"0046"_s, u"0046"_s},
-    };
     for (const Line &l : lines()) {
         SCOPED_TRACE(l.product.toStdString());
-        const QString key = shownProduct.at(l.product);
-        ASSERT_TRUE(rows.count(key));
-        const QStringList &r = rows.at(key);
+        ASSERT_TRUE(rows.count(l.product));
+        const QStringList &r = rows.at(l.product);
         EXPECT_EQ(r[0], l.code());
         EXPECT_EQ(r[1], l.name());
         EXPECT_EQ(r[2], l.document);
         EXPECT_EQ(r[6], l.client);
     }
+    // Texts that would run as formulas and codes that a spreadsheet would turn into numbers or
+    // dates stay texts behind the invisible guard, with their zeros; other texts go as they are.
     // Line 1 read raw: 10 pieces, 5 a box, 2,5 a piece, worth 25, on 30 May 2003.
     auto recordOf = [&](const QString &product) {
         for (const QStringList &record : csv.records)
@@ -236,13 +228,17 @@ TEST_F(HostileNames, SpreadsheetCsvReadsAsASpreadsheetWould)
                 return record;
         return QStringList();
     };
-    const QStringList first = recordOf(u"'=HYPERLINK(\"http://x\",\"y\")"_s);
+    const QStringList first = recordOf(kGuard + u"=HYPERLINK(\"http://x\",\"y\")"_s);
     ASSERT_EQ(first.size(), 14);
     const SheetCell document = readAsSpreadsheet(first[2]);
     EXPECT_EQ(document.kind, SheetCell::Kind::Text);
-    EXPECT_EQ(document.text, u"0001"_s);
+    EXPECT_EQ(document.text, kGuard + u"0001"_s);
+    EXPECT_EQ(first[6], kGuard + u"007"_s);
+    EXPECT_EQ(readAsSpreadsheet(recordOf(kGuard + u"@SUM(A1)"_s).value(0)).text,
+              u"Linia1\r\nLinia2"_s + QChar(0x01));
+    EXPECT_EQ(recordOf(kGuard + u"-2"_s).value(6), u"C;2"_s);
     EXPECT_EQ(readAsSpreadsheet(first[3]).kind, SheetCell::Kind::Date);
-    EXPECT_EQ(first[3], u"30.05.2003"_s);
+    EXPECT_EQ(first[3], u"2003-05-30"_s);
     struct Figure
     {
         int column;
@@ -259,11 +255,11 @@ TEST_F(HostileNames, SpreadsheetCsvReadsAsASpreadsheetWould)
         EXPECT_DOUBLE_EQ(cell.number, f.value);
     }
     // Line 2: 4 pieces at a third of a leu, printed 0,33 and worth 1,33; line 4 a return of 2.
-    const QStringList second = recordOf(u"+1"_s);
+    const QStringList second = recordOf(kGuard + u"+1"_s);
     ASSERT_EQ(second.size(), 14);
     EXPECT_EQ(second[9], u"0,33"_s);
     EXPECT_EQ(second[13], u"1,33"_s);
-    const SheetCell returned = readAsSpreadsheet(recordOf(u"'@SUM(A1)"_s).value(7));
+    const SheetCell returned = readAsSpreadsheet(recordOf(kGuard + u"@SUM(A1)"_s).value(7));
     EXPECT_EQ(returned.kind, SheetCell::Kind::Number);
     EXPECT_DOUBLE_EQ(returned.number, -2);
     // The header says what the quantity counts.
@@ -463,6 +459,26 @@ TEST_F(HostileNames, ChartTextsAreDrawnAsWritten)
         EXPECT_TRUE(text.contains(label)) << label.toStdString() << "\n" << text.toStdString();
     // The figures on the bars are still drawn: the title did not take the chart's room.
     EXPECT_TRUE(text.contains(u"30"_s));
+}
+
+// Sums in the tens of thousands are drawn in thousands: the axis says so, however long the title.
+TEST_F(HostileNames, AChartsUnitStaysOnItsAxisUnderALongTitle)
+{
+    report::ChartData data;
+    data.type = u"bar"_s;
+    data.title = u"Valoare pe luni pentru "_s + QString(200, u'N');
+    data.categories = QStringList{u"ian"_s, u"feb"_s};
+    data.values = {25000, 100000};
+    const QString path = db.dir() + u"/u.pdf"_s;
+    {
+        QPdfWriter writer(path);
+        QPainter painter(&writer);
+        report::paintChart(painter, QRectF(0, 0, 6000, 3600), data);
+    }
+    const QStringList words =
+        run(u"pdftotext"_s, {path, u"-"_s}).split(QRegularExpression(u"\\s+"_s));
+    EXPECT_TRUE(words.contains(u"mii"_s)) << words.join(u' ').toStdString();
+    EXPECT_TRUE(words.contains(u"100"_s)) << words.join(u' ').toStdString();
 }
 
 TEST_F(HostileNames, GroupTreeToolTipShowsTheNameAsWritten)
