@@ -233,7 +233,8 @@ const QList<CommandText> &commandTexts()
          u"raportul de vanzari al aplicatiei de contabilitate"_s,
          {u"[--demo [FISIER]]"_s,
           u"export --request FISIER.json [--drill NIVEL=VALOARE]... "
-          u"(--out FISIER --format FORMAT | --sql) [--data-program AAAA-LL-ZZ] [--demo [FISIER]]"_s,
+          u"(--out FISIER --format FORMAT | --sql) [--data-program AAAA-LL-ZZ] [--timeout SECUNDE]"
+          u" [--demo [FISIER]]"_s,
           u"export --saved FISIER --out FISIER --format FORMAT"_s, u"open FISIER"_s},
          u"Modulul de rapoarte de vanzari al aplicatiei de contabilitate: o fereastra in care se "
          u"descrie raportul, o singura instructiune SQL peste tabelele de vanzari si raportul "
@@ -317,8 +318,9 @@ const QList<CommandText> &commandTexts()
            u"~/.local/share/raport-vanzari/demo.db), creata cand lipseste."_s,
            true}},
          u"Coduri de iesire: 0 raport scris, 1 raport refuzat sau rulare esuata (mesajul "
-         u"modulului pe iesirea de erori), 2 apel gresit sau fisier de cerere gresit, 3 "
-         u"instructiunile au depasit limita --timeout."_s},
+         u"modulului pe iesirea de erori), 2 apel gresit (argumente, --drill, fisier de cerere, "
+         u"cod de firma, sir de conectare lipsa), 3 instructiunile au depasit limita "
+         u"--timeout."_s},
         {u"open"_s,
          u"arata un raport salvat, fara baza de date"_s,
          {u"open FISIER"_s},
@@ -429,10 +431,12 @@ QList<std::pair<QString, QString>> manualSections()
          u"  0  fereastra a fost inchisa de utilizator (fara comanda, open) sau raportul a fost "
          u"scris (export).\n"
          u"  1  rulare esuata: pornire, baza de date, raport refuzat (de exemplu cursuri lipsa "
-         u"sau impartire la zero), fisier salvat refuzat, disc plin; mesajul modulului apare pe "
-         u"iesirea de erori.\n"
-         u"  2  apel gresit: argument necunoscut sau lipsa, linia gazdei gresita, fisier de "
-         u"cerere gresit; utilizarea apare pe iesirea de erori.\n"
+         u"sau impartire la zero), fisier tinta care nu poate fi scris, fisier salvat refuzat, "
+         u"disc plin; mesajul modulului apare pe iesirea de erori.\n"
+         u"  2  apel gresit: argument necunoscut sau lipsa (utilizarea apare pe iesirea de "
+         u"erori), linia gazdei gresita, fisier de cerere gresit, cod de firma refuzat, sirul "
+         u"de conectare lipsa de pe intrarea standard, un --drill refuzat sau fara linie in "
+         u"raportul sumar.\n"
          u"  3  export: instructiunile au depasit limita --timeout si au fost oprite; nu s-a "
          u"scris nimic.\n"
          u"\n"

@@ -1,5 +1,6 @@
 // The administrator's guide shows a request and what the program prints for it; the commands are
-// run as the guide gives them, through the shell, and must print what the guide shows.
+// run as the guide gives them, through the shell, and must print what the guide shows. Its
+// uninstall section undoes what its scheduled exports' section has the administrator create.
 
 #include "ReadBack.h"
 
@@ -8,7 +9,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -91,6 +95,73 @@ TEST(Documentation, TheGuidesExampleGivesWhatTheGuideShows)
             printed.removeLast();
         EXPECT_EQ(printed.join(u'\n').toStdString(), shown.join(u'\n').toStdString())
             << command.toStdString();
+    }
+}
+
+// The guide's text from the heading that starts with `from` up to the next heading of the same
+// level or above; lines inside ``` blocks (a script's comments) are not headings.
+QString sectionOf(const QString &guide, const QString &from)
+{
+    const qsizetype level = from.indexOf(u' ');
+    QStringList lines;
+    bool inside = false, fenced = false;
+    for (const QString &line : guide.split(u'\n')) {
+        if (line.startsWith(u"```"_s))
+            fenced = !fenced;
+        const qsizetype hashes = line.indexOf(u' ');
+        const bool heading = !fenced && line.startsWith(u'#') && hashes > 0 &&
+                             line.left(hashes) == QString(hashes, u'#');
+        if (heading && inside && hashes <= level)
+            break;
+        if (heading && line.startsWith(from))
+            inside = true;
+        if (inside)
+            lines << line;
+    }
+    return lines.join(u'\n');
+}
+
+// purge removes only the package's files: whatever the scheduled exports' section has the
+// administrator create (a file, a folder, a user, a group, a crontab, a timer) is named in the
+// uninstall section with a command that removes it.
+TEST(Documentation, TheUninstallSectionRemovesWhatTheGuideHadCreated)
+{
+    const QString guide =
+        readFile(qEnvironmentVariable("RV_SOURCE_DIR") + u"/doc/administrare.md"_s);
+    const QString created = sectionOf(guide, u"## 5."_s);
+    const QString removal = sectionOf(guide, u"### 6.2"_s);
+    ASSERT_FALSE(created.isEmpty());
+    ASSERT_FALSE(removal.isEmpty());
+
+    const QRegularExpression pathPattern(u"/(?:etc|srv|var/lib|usr/local)/[A-Za-z0-9._/-]+"_s);
+    QStringList removed;
+    for (const QRegularExpressionMatch &m : pathPattern.globalMatch(removal))
+        removed << m.captured();
+    QStringList paths;
+    for (const QRegularExpressionMatch &m : pathPattern.globalMatch(created))
+        paths << m.captured();
+    ASSERT_TRUE(paths.contains(u"/etc/raport/conectare"_s)) << paths.join(u' ').toStdString();
+    for (const QString &path : paths) {
+        // The package's own folders go with purge.
+        if (path.startsWith(u"/etc/raport-vanzari/"_s))
+            continue;
+        const bool covered = std::any_of(removed.begin(), removed.end(), [&](QString r) {
+            if (r.endsWith(u'/'))
+                r.chop(1);
+            return path == r || path.startsWith(r + u'/');
+        });
+        EXPECT_TRUE(covered) << path.toStdString() << " is not removed in section 6.2";
+    }
+
+    const QList<std::pair<QString, QString>> undo = {
+        {u"useradd"_s, u"userdel"_s},
+        {u"groupadd"_s, u"groupdel"_s},
+        {u"crontab -u raport -e"_s, u"crontab -u raport -r"_s},
+        {u"systemctl enable"_s, u"systemctl disable"_s},
+    };
+    for (const auto &[make, unmake] : undo) {
+        ASSERT_TRUE(created.contains(make)) << make.toStdString();
+        EXPECT_TRUE(removal.contains(unmake)) << unmake.toStdString();
     }
 }
 

@@ -8,6 +8,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSet>
 #include <QTemporaryDir>
@@ -134,6 +135,22 @@ TEST_F(Install, TheInstalledProgramRunsFromItsPrefix)
     EXPECT_TRUE(page.contains(u"raport-vanzari " RV_VERSION ""_s));
     EXPECT_TRUE(page.contains(QStringLiteral(RV_RELEASE_DATE)));
     EXPECT_TRUE(page.contains(u"etc/raport-vanzari/reports/NUME.json"_s));
+}
+
+// The administrator changes the site's copies: the guide names every one the package installs.
+TEST_F(Install, TheAdministratorsGuideNamesEverySiteDefinition)
+{
+    const QString guide =
+        readFile(qEnvironmentVariable("RV_SOURCE_DIR") + u"/doc/administrare.md"_s);
+    int definitions = 0;
+    for (const QString &file : s_installed) {
+        if (!file.startsWith(u"etc/raport-vanzari/reports/"_s))
+            continue;
+        ++definitions;
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_TRUE(guide.contains(u'`' + name + u'`')) << name.toStdString();
+    }
+    EXPECT_EQ(definitions, 3);
 }
 
 // Which copy of the summary definition a run reads: the user's folder, the site's folder and the
