@@ -66,7 +66,8 @@ QString shortPeriodLabel(const QDate &start, Period period)
 Layout::Layout(Report &report) : m_report(report)
 {
     const bool landscape = report.definition().landscape;
-    m_pageSize = landscape ? QSizeF(841.89, 595.28) : QSizeF(595.28, 841.89);
+    m_pageSize = landscape ? QSizeF(kSheetWideSide, kSheetNarrowSide)
+                           : QSizeF(kSheetNarrowSide, kSheetWideSide);
     double width = 0;
     for (const ColumnDef &c : report.definition().columns)
         width += c.width;

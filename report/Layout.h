@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/Definition.h"
+
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -152,7 +154,7 @@ private:
 
     Report &m_report;
     QSizeF m_pageSize;
-    double m_margin = 28;
+    double m_margin = kSheetMargin;
     std::vector<Cursor> m_starts; // the cursor at the start of each page
     bool m_complete = false;
     std::vector<double> m_columnX;

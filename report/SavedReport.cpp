@@ -208,7 +208,9 @@ void applyFitting(Report &r, const QJsonObject &o, const HeaderReader &h)
     }
     for (const QJsonValue &v : h.array(o, u"texts"_s)) {
         const QJsonObject t = h.object(v);
-        r.textObject(h.text(t, u"name"_s)).setText(h.text(t, u"text"_s));
+        const QString text = h.text(t, u"text"_s);
+        checkTextBounds(text, u"textul %1"_s.arg(shownValue(h.text(t, u"name"_s))));
+        r.textObject(h.text(t, u"name"_s)).setText(text);
     }
     const QJsonObject settings = h.member(o, u"settings"_s, QJsonValue::Object).toObject();
     for (auto it = settings.begin(); it != settings.end(); ++it)
