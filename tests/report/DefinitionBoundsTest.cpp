@@ -184,8 +184,8 @@ TEST_F(Definitions, AFormulaNamedByManyIsComputedOncePerRow)
     EXPECT_EQ(r->grandTotals()[0], 3 * eightToTheFifteenth);
 }
 
-// A header's placeholders are put in in one pass: 100,000 distinct ones would take minutes if
-// each were replaced over the whole text.
+// A header's placeholders are put in in one pass: 200,000 distinct ones would take most of an
+// hour if each were replaced over the whole text.
 TEST_F(Definitions, TextsAreExpandedInOnePass)
 {
     auto r = report::Report::load(
@@ -193,10 +193,10 @@ TEST_F(Definitions, TextsAreExpandedInOnePass)
               definition(formula(u"Moneda"_s, u"'RON'"_s), u"Camp"_s,
                          uR"(], "texts": [{"name": "Firma", "text": "{Moneda} SRL"}], "x": [)"_s)));
     QString many;
-    for (int i = 0; i < 100000; ++i)
+    for (int i = 0; i < 200000; ++i)
         many += u"{N%1}."_s.arg(i);
     EXPECT_EQ(r->expandText(many + u"{Moneda} {Firma} {nu este} {}"_s),
-              QString(100000, u'.') + u"RON {Moneda} SRL {nu este} {}"_s);
+              QString(200000, u'.') + u"RON {Moneda} SRL {nu este} {}"_s);
 }
 
 // Header and label texts past their bounds are refused by the loader, naming the file.
@@ -301,9 +301,9 @@ TEST_F(Definitions, ADefinitionThatIsNoRegularFileIsRefusedByName)
     report::setDefinitionFolders({});
 }
 
-// A long text wraps in the text export in one pass: a 4.4 MB name in a column of some 48
-// characters gives 110,000 lines of four words, each cut at a blank, nothing lost or repeated;
-// copying the rest of the text for each line would take minutes.
+// A long text wraps in the text export in one pass: a 17.6 MB name in a column of some 48
+// characters gives 440,000 lines of four words, each cut at a blank, nothing lost or repeated;
+// copying the rest of the text for each line would take most of an hour.
 TEST_F(Definitions, ALongTextWrapsInOnePass)
 {
     auto r = report::Report::load(
@@ -312,14 +312,14 @@ TEST_F(Definitions, ALongTextWrapsInOnePass)
     const QByteArray word = "abcdefghi ";
     r->setRowSource([&]() -> std::unique_ptr<report::RowSource> {
         return std::make_unique<Rows>(std::vector<double>{1},
-                                      std::vector<QByteArray>{word.repeated(440000)});
+                                      std::vector<QByteArray>{word.repeated(1760000)});
     });
     r->run();
     const QString out = dir.filePath(u"r.txt"_s);
     report::exportReport(*r, report::kFormatText, out);
     const QString text = readFile(out);
-    EXPECT_EQ(text.count(u"abcdefghi"_s), 440000);
-    EXPECT_EQ(text.count(u"abcdefghi abcdefghi abcdefghi abcdefghi\n"_s), 110000);
+    EXPECT_EQ(text.count(u"abcdefghi"_s), 1760000);
+    EXPECT_EQ(text.count(u"abcdefghi abcdefghi abcdefghi abcdefghi\n"_s), 440000);
 }
 
 } // namespace
