@@ -19,6 +19,7 @@
 #include "report/Export.h"
 #include "report/OutputFile.h"
 #include "report/Report.h"
+#include "report/SystemReason.h"
 #include "window/RptStoc.h"
 
 #include <QDir>
@@ -31,6 +32,7 @@
 #include <QSet>
 #include <QStandardPaths>
 
+#include <cerrno>
 #include <cstdio>
 #include <iostream>
 #include <new>
@@ -51,10 +53,18 @@ namespace {
 // A value from the request file is named by its beginning only: it may be of any length.
 QString shown(const QString &value)
 {
+    // Control characters are written out: a NUL would end the printed message where it stands.
     constexpr qsizetype kShown = 80;
-    if (value.size() <= kShown)
-        return value;
-    return u"%1... (%2 caractere)"_s.arg(value.left(kShown)).arg(value.size());
+    QString out;
+    for (const QChar c : QStringView(value).left(kShown)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += u"\\u%1"_s.arg(int(c.unicode()), 4, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    if (value.size() > kShown)
+        out += u"... (%1 caractere)"_s.arg(value.size());
+    return out;
 }
 
 // A NUL ends the statement's text early on the database side, so no value may hold one.
@@ -207,8 +217,10 @@ QByteArray readRequestFile(const QString &path)
     if (info.exists() && !info.isFile())
         refuse(u"Fisierul cererii %1 nu este un fisier obisnuit."_s.arg(path));
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(path, file.errorString()));
+        refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(
+            path, errno ? report::systemReason(errno) : u"nu poate fi deschis"_s));
     const QByteArray json = file.read(kLargestRequest + 1);
     if (json.size() > kLargestRequest)
         refuse(u"Fisierul cererii %1 are mai mult de %2 octeti."_s.arg(path).arg(kLargestRequest));
@@ -309,7 +321,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
         refuse(u"Fisierul cererii nu este JSON valid: %1 (la caracterul %2)."_s.arg(
-            error.errorString(), QString::number(error.offset)));
+            report::jsonFault(error.error), QString::number(error.offset)));
     if (!document.isObject())
         refuse(u"Fisierul cererii trebuie sa fie un obiect JSON, {\"cmbTipRaport\": ...}, nu o "
                u"lista."_s);

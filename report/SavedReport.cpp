@@ -5,6 +5,7 @@
 #include "report/Exporters.h"
 #include "report/OutputFile.h"
 #include "report/Report.h"
+#include "report/SystemReason.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -578,12 +579,12 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        refuse(u"nu poate fi citit: %1."_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+        refuse(u"nu poate fi citit: %1."_s.arg(systemReason(errno)));
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat st
     {};
     if (::fstat(fd, &st) != 0)
-        refuse(u"nu poate fi citit: %1."_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+        refuse(u"nu poate fi citit: %1."_s.arg(systemReason(errno)));
     if (S_ISDIR(st.st_mode))
         refuse(u"este un dosar, nu un fisier."_s);
     if (!S_ISREG(st.st_mode))
@@ -596,8 +597,7 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                refuse(
-                    u"nu poate fi citit: %1."_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+                refuse(u"nu poate fi citit: %1."_s.arg(systemReason(errno)));
             if (n == 0)
                 break;
             done += n;
@@ -723,15 +723,15 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
     }
     saved->rowCount = h.count(header, u"rows"_s);
     const qint64 textCount = std::max<qint64>(h.count(header, u"texts"_s), 1);
-    if (saved->rowCount > kMostRows)
-        h.damaged(u"are %1 randuri, cel mult %2"_s.arg(saved->rowCount).arg(kMostRows));
-    if (textCount > kMostTexts)
-        h.damaged(u"are %1 texte, cel mult %2"_s.arg(textCount).arg(kMostTexts));
     // Rows with no stored cell could be claimed in any number without a byte to show for them.
     if (saved->names.isEmpty())
         h.damaged(u"nu are nicio coloana"_s);
     if (saved->rowBytes == 0 && saved->rowCount > 0)
         h.damaged(u"are randuri, dar nicio coloana cu valori"_s);
+    if (saved->rowCount > kMostRows)
+        h.damaged(u"are %1 randuri, cel mult %2"_s.arg(saved->rowCount).arg(kMostRows));
+    if (textCount > kMostTexts)
+        h.damaged(u"are %1 texte, cel mult %2"_s.arg(textCount).arg(kMostTexts));
     checkBound(*report, saved->names, h);
     // The least the payload must hold: four bytes a text and every row's cells.
     const quint64 rowArea = quint64(saved->rowBytes) * quint64(saved->rowCount);
