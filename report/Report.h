@@ -175,7 +175,7 @@ public:
     // need three, and every level is one more value to compute per row.
     static constexpr int kDeepestFormulaChain = 16;
     // The steps of all a report's formulas together, which bounds the work of a row.
-    static constexpr std::size_t kMostFormulaSteps = 1024;
+    static constexpr std::size_t kMostFormulaSteps = 256;
 
     // Loads a definition by name or by file path; throws db::Error naming the file and fault.
     static std::unique_ptr<Report> load(const QString &nameOrPath);

@@ -433,12 +433,12 @@ TEST_F(HostileInput, TamperedSavedReportsAreRefusedNeverASignal)
         {"500,000 minus signs",
          [&](Parts p) { return withFormula(p, QString(500000, u'-') + u"1"_s); }, 1,
          "are 500001 caractere"},
-        {"a chain of 400 terms, a valid formula",
-         [&](Parts p) { return withFormula(p, u"1"_s + u" + 1"_s.repeated(399)); }, 0,
+        {"a chain of 100 terms, a valid formula",
+         [&](Parts p) { return withFormula(p, u"1"_s + u" + 1"_s.repeated(99)); }, 0,
          "TOTAL GENERAL"},
         {"a chain of 1,000 terms, past what a report's formulas may hold together",
          [&](Parts p) { return withFormula(p, u"1"_s + u" + 1"_s.repeated(999)); }, 1,
-         "operatii, cel mult 1024"},
+         "operatii, cel mult 256"},
         // Formulas naming themselves or each other, which would never end.
         {"a formula of eight terms naming itself",
          [&](Parts p) {
