@@ -156,10 +156,16 @@ std::unique_ptr<Report> Report::load(const QString &nameOrPath)
     try {
         return std::make_unique<Report>(def);
     } catch (const db::Error &e) {
-        // A formula at fault is named together with the file that holds it.
+        // A formula at fault is named together with the file that holds it; names from a file
+        // may be of any length, so the reason is cut to a readable one.
+        constexpr qsizetype kLongest = 400;
+        const QString &why = e.description();
         throw db::Error(e.number(),
                         u"Definitia raportului %1 este invalida: %2"_s.arg(
-                            def->origin.isEmpty() ? nameOrPath : def->origin, e.description()));
+                            def->origin.isEmpty() ? nameOrPath : def->origin,
+                            why.size() > kLongest
+                                ? u"%1... (%2 caractere)"_s.arg(why.left(kLongest)).arg(why.size())
+                                : why));
     }
 }
 

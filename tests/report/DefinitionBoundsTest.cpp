@@ -127,6 +127,9 @@ TEST_F(Definitions, FormulasNamingThemselvesOrTooDeepAreRefusedNamingTheFormula)
          u"formula \"F%1\" se sprijina pe un lant de %1 formule, cel mult %2."_s.arg(deepest + 1)
              .arg(deepest)},
         {"the longest chain allowed", chain(deepest), QString()},
+        // A name of 3,000 characters is quoted by its beginning only.
+        {"a long name naming itself",
+         formula(QString(3000, u'n'), u"{%1}"_s.arg(QString(3000, u'n'))), u"formula \"nnnn"_s},
         // A field's design name comes before a formula's: {Camp} here is the field.
         {"a formula named as a field", formula(u"Camp"_s, u"{Camp} + 1"_s), QString()},
     };
@@ -141,6 +144,7 @@ TEST_F(Definitions, FormulasNamingThemselvesOrTooDeepAreRefusedNamingTheFormula)
         EXPECT_TRUE(message.startsWith(u"Definitia raportului %1 este invalida: "_s.arg(path)))
             << message.toStdString();
         EXPECT_TRUE(message.contains(c.says)) << message.toStdString();
+        EXPECT_LT(message.size(), 600);
     }
 }
 
