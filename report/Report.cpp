@@ -758,9 +758,13 @@ Value Report::valueAt(int sourceIndex, std::size_t row)
         src.formula->m_formula.evaluate(RowScope(*this, src.formula->m_slots, row), divisionByZero);
     if (divisionByZero)
         raiseReportError(kDivisionByZero, 0);
+    // The error's receivers may have asked for another row meanwhile: the value is kept only
+    // where it still belongs.
     RowFormulaValues &after = t_rowValues;
-    after.values[at] = v;
-    after.known[at] = 1;
+    if (after.stamp == m_formulaStamp && after.row == row) {
+        after.values[at] = v;
+        after.known[at] = 1;
+    }
     return v;
 }
 
