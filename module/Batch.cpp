@@ -21,6 +21,7 @@
 #include "report/Export.h"
 #include "report/OutputFile.h"
 #include "report/Report.h"
+#include "report/SystemReason.h"
 #include "window/RptStoc.h"
 
 #include <QDir>
@@ -34,6 +35,7 @@
 #include <QStandardPaths>
 #include <qplatformdefs.h>
 
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -59,10 +61,18 @@ namespace {
 // A value from the request file is named by its beginning only: it may be of any length.
 QString shown(const QString &value)
 {
+    // Control characters are written out: a NUL would end the printed message where it stands.
     constexpr qsizetype kShown = 80;
-    if (value.size() <= kShown)
-        return value;
-    return u"%1... (%2 caractere)"_s.arg(value.left(kShown)).arg(value.size());
+    QString out;
+    for (const QChar c : QStringView(value).left(kShown)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += u"\\u%1"_s.arg(int(c.unicode()), 4, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    if (value.size() > kShown)
+        out += u"... (%1 caractere)"_s.arg(value.size());
+    return out;
 }
 
 // A NUL ends the statement's text early on the database side, so no value may hold one.
@@ -252,8 +262,10 @@ QByteArray readRequestFile(const QString &path)
     if (info.exists() && !info.isFile() && !pipe)
         refuse(u"Fisierul cererii %1 nu este un fisier obisnuit."_s.arg(path));
     QFile file(path);
+    errno = 0;
     if (!file.open(QIODevice::ReadOnly))
-        refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(path, file.errorString()));
+        refuse(u"Fisierul cererii %1 nu poate fi citit: %2."_s.arg(
+            path, errno ? report::systemReason(errno) : u"nu poate fi deschis"_s));
     QByteArray json;
     while (json.size() <= kLargestRequest) {
         const QByteArray part = file.read(kLargestRequest + 1 - json.size());
@@ -382,7 +394,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     const QJsonDocument document = QJsonDocument::fromJson(json, &error);
     if (error.error != QJsonParseError::NoError)
         refuse(u"Fisierul cererii nu este JSON valid: %1 (la caracterul %2)."_s.arg(
-            error.errorString(), QString::number(error.offset)));
+            report::jsonFault(error.error), QString::number(error.offset)));
     if (!document.isObject())
         refuse(u"Fisierul cererii trebuie sa fie un obiect JSON, {\"cmbTipRaport\": ...}, nu o "
                u"lista."_s);

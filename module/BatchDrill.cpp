@@ -27,6 +27,23 @@ bool isCodeLevel(const QString &level)
            level == u"Cod Produs"_s;
 }
 
+// An argument as a message quotes it: its beginning only, control characters written out, so
+// a value of any length or content leaves a readable line.
+QString quoted(const QString &argument)
+{
+    constexpr qsizetype kShown = 80;
+    QString out;
+    for (const QChar c : QStringView(argument).left(kShown)) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
+            out += u"\\u%1"_s.arg(int(c.unicode()), 4, 16, QChar(u'0'));
+        else
+            out += c;
+    }
+    if (argument.size() > kShown)
+        out += u"... (%1 caractere)"_s.arg(argument.size());
+    return out;
+}
+
 QString shown(const binding::DrillValue &v)
 {
     return v.periodStart.isValid() ? v.periodStart.toString(Qt::ISODate) : v.value;
@@ -45,7 +62,7 @@ binding::DrillPath drillArguments(const query::Request &request, const QStringLi
     for (const QString &argument : arguments) {
         const qsizetype equals = argument.indexOf(u'=');
         if (equals < 0)
-            refuse(u"--drill %1: se asteapta NIVEL=VALOARE."_s.arg(argument));
+            refuse(u"--drill %1: se asteapta NIVEL=VALOARE."_s.arg(quoted(argument)));
         const QString level = argument.left(equals).trimmed();
         const QString value = argument.mid(equals + 1).trimmed();
         if (level == kDrillWindowKey) {
@@ -63,7 +80,7 @@ binding::DrillPath drillArguments(const query::Request &request, const QStringLi
         }
         const qsizetype position = request.levels.indexOf(level);
         if (position < 0)
-            refuse(u"--drill: nivelul \"%1\" nu este in lstSel al cererii."_s.arg(level));
+            refuse(u"--drill: nivelul \"%1\" nu este in lstSel al cererii."_s.arg(quoted(level)));
         if (given[std::size_t(position)])
             refuse(u"--drill: nivelul \"%1\" este dat de doua ori."_s.arg(level));
         given[std::size_t(position)] = true;
@@ -74,8 +91,8 @@ binding::DrillPath drillArguments(const query::Request &request, const QStringLi
             if (!v.periodStart.isValid())
                 v.periodStart = QDate::fromString(value, u"dd.MM.yyyy"_s);
             if (!v.periodStart.isValid())
-                refuse(
-                    u"--drill: \"%1\" nu este o data pentru nivelul \"%2\"."_s.arg(value, level));
+                refuse(u"--drill: \"%1\" nu este o data pentru nivelul \"%2\"."_s.arg(quoted(value),
+                                                                                      level));
         } else {
             v.value = value;
         }
@@ -112,7 +129,7 @@ binding::DrillPath summaryLine(report::Report &summary, const binding::DrillPath
     }
     QStringList texts;
     for (const binding::DrillValue &v : given)
-        texts << v.level + u'=' + shown(v);
+        texts << v.level + u'=' + quoted(shown(v));
     refuse(u"--drill: nicio linie a raportului sumar nu are %1."_s.arg(texts.join(u", "_s)),
            kErrDrillNoLine);
 }

@@ -80,6 +80,10 @@ struct SubreportDef
 
 struct ReportDef
 {
+    // Where the definition was read from (its file, or its name when built in) and its text as
+    // read, so a saved report carries the very definition it was laid out with.
+    QString origin;
+    QByteArray text;
     QString name;
     QString title;
     bool landscape = false;
@@ -114,5 +118,26 @@ std::shared_ptr<ReportDef> loadDefinition(const QString &nameOrPath);
 // share folder here.
 void setDefinitionFolders(const QStringList &folders);
 std::shared_ptr<ReportDef> parseDefinition(const QByteArray &json, const QString &origin);
+
+// What a definition's texts may hold: a header line or a label is read by a person on a page,
+// and each placeholder in it is one more value to compute.
+inline constexpr qsizetype kLongestText = 4000;
+inline constexpr int kMostPlaceholders = 32;
+// A definition file: the packaged ones are under 20 KB.
+inline constexpr qint64 kLargestDefinition = 1 << 20;
+// The narrowest column a page can show (about one character of its figures, in points) and the
+// widest a definition may give; widths are shares of the page's width inside its margins.
+inline constexpr double kNarrowestColumn = 4;
+inline constexpr double kWidestColumn = 2000;
+inline constexpr double kSheetNarrowSide = 595.28;
+inline constexpr double kSheetWideSide = 841.89;
+inline constexpr double kSheetMargin = 28;
+
+// Throws db::Error (naming `what`, in Romanian) for a text longer than kLongestText or with more
+// than kMostPlaceholders placeholders ("{Name}").
+void checkTextBounds(const QString &text, const QString &what);
+
+// A JSON parser's fault in Romanian.
+QString jsonFault(int parseError);
 
 } // namespace report

@@ -868,21 +868,34 @@ private:
     std::vector<int> m_bounds;
 };
 
-// A text broken into lines of at most width characters, between words where it can be.
+// A text broken into lines of at most width characters, between words where it can be. The
+// text is walked once, by position, so a long one costs its length and no more.
 QStringList wrapText(const QString &text, int width)
 {
     QStringList lines;
-    QString rest = text.trimmed();
+    const QStringView all = QStringView(text).trimmed();
     width = std::max(1, width);
-    while (rest.size() > width) {
-        qsizetype cut = rest.lastIndexOf(u' ', width);
-        if (cut <= 0)
-            cut = width;
-        lines << rest.left(cut).trimmed();
-        rest = rest.mid(cut).trimmed();
+    qsizetype at = 0;
+    auto skipBlanks = [&]() {
+        while (at < all.size() && all.at(at).isSpace())
+            ++at;
+    };
+    while (all.size() - at > width) {
+        // The last blank within the line's width ends it; a word longer than the line is cut.
+        qsizetype cut = -1;
+        for (qsizetype i = at + width; i > at; --i)
+            if (all.at(i) == u' ') {
+                cut = i;
+                break;
+            }
+        if (cut < 0)
+            cut = at + width;
+        lines << all.mid(at, cut - at).trimmed().toString();
+        at = cut;
+        skipBlanks();
     }
-    if (!rest.isEmpty() || lines.isEmpty())
-        lines << rest;
+    if (at < all.size() || lines.isEmpty())
+        lines << all.mid(at).toString();
     return lines;
 }
 

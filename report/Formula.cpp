@@ -99,7 +99,7 @@ QString shown(const QString &text)
 [[noreturn]] void fail(const QString &text, qsizetype at, const QString &what)
 {
     throw db::Error(db::kErrInvalidArgument,
-                    u"Formula \"%1\": %2 at position %3."_s.arg(shown(text), what).arg(at + 1));
+                    u"Formula \"%1\": %2 la pozitia %3."_s.arg(shown(text), what).arg(at + 1));
 }
 
 // Recursive descent that writes the program as it reads; only parentheses and function calls
@@ -116,7 +116,7 @@ public:
         expression();
         skipBlanks();
         if (m_pos < m_text.size())
-            fail(m_text, m_pos, u"unexpected \"%1\""_s.arg(m_text.at(m_pos)));
+            fail(m_text, m_pos, u"caracter neasteptat \"%1\""_s.arg(m_text.at(m_pos)));
     }
 
 private:
@@ -186,20 +186,20 @@ private:
     {
         if (++m_depth > Formula::kMaxNesting)
             fail(m_text, m_pos,
-                 u"more than %1 nested parentheses or functions"_s.arg(Formula::kMaxNesting));
+                 u"mai mult de %1 paranteze sau functii una in alta"_s.arg(Formula::kMaxNesting));
     }
     void primary()
     {
         skipBlanks();
         if (m_pos >= m_text.size())
-            fail(m_text, m_pos, u"missing operand"_s);
+            fail(m_text, m_pos, u"lipseste un termen"_s);
         const QChar c = m_text.at(m_pos);
         if (c == u'(') {
             ++m_pos;
             enter();
             expression();
             if (!accept(u')'))
-                fail(m_text, m_pos, u"missing \")\""_s);
+                fail(m_text, m_pos, u"lipseste \")\""_s);
             --m_depth;
             return;
         }
@@ -208,7 +208,7 @@ private:
             ++m_pos;
             for (;;) {
                 if (m_pos >= m_text.size())
-                    fail(m_text, m_pos, u"unterminated text"_s);
+                    fail(m_text, m_pos, u"textul nu se inchide cu '"_s);
                 const QChar d = m_text.at(m_pos++);
                 if (d == u'\'') {
                     if (m_pos < m_text.size() && m_text.at(m_pos) == u'\'') {
@@ -231,17 +231,17 @@ private:
             bool ok = false;
             const double v = m_text.mid(start, m_pos - start).toDouble(&ok);
             if (!ok)
-                fail(m_text, start, u"bad number"_s);
+                fail(m_text, start, u"numar invalid"_s);
             add(Op::Literal, 0, Value::ofNumber(v));
             return;
         }
         if (c == u'{') {
             const qsizetype close = m_text.indexOf(u'}', m_pos);
             if (close < 0)
-                fail(m_text, m_pos, u"missing \"}\""_s);
+                fail(m_text, m_pos, u"lipseste \"}\""_s);
             const QString name = m_text.mid(m_pos + 1, close - m_pos - 1).trimmed();
             if (name.isEmpty())
-                fail(m_text, m_pos, u"empty field name"_s);
+                fail(m_text, m_pos, u"numele campului lipseste"_s);
             m_pos = close + 1;
             auto found = m_slots.constFind(name);
             if (found == m_slots.cend()) {
@@ -258,13 +258,13 @@ private:
             const QString name = m_text.mid(start, m_pos - start).toLower();
             if (name != u"round" && name != u"abs" && name != u"ifnull")
                 fail(m_text, start,
-                     u"unknown function \"%1\""_s.arg(shown(m_text.mid(start, m_pos - start))));
+                     u"functie necunoscuta \"%1\""_s.arg(shown(m_text.mid(start, m_pos - start))));
             if (!accept(u'('))
-                fail(m_text, m_pos, u"missing \"(\""_s);
+                fail(m_text, m_pos, u"lipseste \"(\""_s);
             enter();
             expression();
             if (name != u"abs" && !accept(u';') && !accept(u','))
-                fail(m_text, m_pos, u"missing argument"_s);
+                fail(m_text, m_pos, u"lipseste al doilea argument"_s);
             if (name == u"abs") {
                 add(Op::Abs);
             } else if (name == u"round") {
@@ -277,11 +277,11 @@ private:
                 m_program[jump].argument = int(m_program.size());
             }
             if (!accept(u')'))
-                fail(m_text, m_pos, u"missing \")\""_s);
+                fail(m_text, m_pos, u"lipseste \")\""_s);
             --m_depth;
             return;
         }
-        fail(m_text, m_pos, u"unexpected \"%1\""_s.arg(c));
+        fail(m_text, m_pos, u"caracter neasteptat \"%1\""_s.arg(c));
     }
 
     const QString &m_text;
@@ -389,6 +389,11 @@ Formula Formula::parse(const QString &text)
         f.m_stackNeeded = std::max(f.m_stackNeeded, height);
     }
     return f;
+}
+
+std::size_t Formula::size() const
+{
+    return m_program.size();
 }
 
 Value Formula::evaluate(const FormulaScope &scope, bool &divisionByZero) const

@@ -51,6 +51,8 @@ public:
     static Formula parse(const QString &text);
 
     const QStringList &references() const { return m_references; }
+    // The steps one evaluation takes, as a measure of what the formula costs per row.
+    std::size_t size() const;
     bool isConstant() const { return m_references.isEmpty(); }
 
     // Evaluates for one row; a division by zero yields Null and sets divisionByZero.

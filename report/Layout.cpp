@@ -162,7 +162,8 @@ Layout::Layout(Report &report)
     if (const QString note = report.linesWithoutRateNote(); !note.isEmpty())
         m_filterLines << note;
     const bool landscape = report.definition().landscape;
-    m_pageSize = landscape ? QSizeF(841.89, 595.28) : QSizeF(595.28, 841.89);
+    m_pageSize = landscape ? QSizeF(kSheetWideSide, kSheetNarrowSide)
+                           : QSizeF(kSheetNarrowSide, kSheetWideSide);
     double width = 0;
     for (const ColumnDef &c : report.definition().columns)
         width += c.width;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "report/Definition.h"
+
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -161,7 +163,7 @@ private:
     std::vector<int> m_titleNames; // the lines of each title that name its figure, set bold
     int m_titleRows = 1;
     QSizeF m_pageSize;
-    double m_margin = 28;
+    double m_margin = kSheetMargin;
     std::vector<Cursor> m_starts; // the cursor at the start of each page
     bool m_complete = false;
     std::vector<double> m_columnX;

@@ -463,7 +463,12 @@ void paintPage(QPainter &painter, Report &report, int pageIndex)
                 painter.setFont(font);
                 break;
             }
-            const QString text = metrics.elidedText(it.text, Qt::ElideRight, it.rect.width());
+            // No glyph is narrower than a fifth of the font's size: what lies past that many
+            // characters cannot show, and is not measured.
+            const auto fits = qsizetype(it.rect.width() / (it.size * 0.2)) + 2;
+            const QString text = metrics.elidedText(
+                it.text.size() > fits ? it.text.left(fits) + QChar(0x2026) : it.text,
+                Qt::ElideRight, it.rect.width());
             painter.drawText(it.rect, align | Qt::TextSingleLine, text);
             break;
         }

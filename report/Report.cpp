@@ -14,6 +14,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <numeric>
 
@@ -24,23 +25,38 @@ namespace report {
 class Report::RowScope : public FormulaScope
 {
 public:
-    RowScope(Report &report, const std::vector<int> &slotSources, std::size_t row, int depth)
-        : m_report(report), m_slots(slotSources), m_row(row), m_depth(depth)
+    RowScope(Report &report, const std::vector<int> &slotSources, std::size_t row)
+        : m_report(report), m_slots(slotSources), m_row(row)
     {}
     Value reference(int slot) const override
     {
         const int source = m_slots[slot];
-        if (source < 0 || m_depth > 16)
+        if (source < 0)
             return {};
-        return m_report.valueAt(source, m_row, m_depth + 1);
+        return m_report.valueAt(source, m_row);
     }
 
 private:
     Report &m_report;
     const std::vector<int> &m_slots;
     std::size_t m_row;
-    int m_depth;
 };
+
+namespace {
+
+// The formula values of the row a thread last asked about, so that a formula named by many
+// others is computed once per row; each thread keeps its own, as the CSV writer's two do.
+struct RowFormulaValues
+{
+    std::uint64_t stamp = 0;
+    std::size_t row = 0;
+    std::vector<Value> values;
+    std::vector<char> known;
+};
+thread_local RowFormulaValues t_rowValues;
+std::atomic<std::uint64_t> g_formulaStamps{0};
+
+} // namespace
 
 namespace {
 
@@ -60,9 +76,26 @@ void UnboundField::setDisplaySetting(int index, int value)
 
 void FormulaField::setText(const QString &text)
 {
-    m_formula = Formula::parse(text);
+    if (text.size() > kLongestText)
+        throw db::Error(db::kErrInvalidArgument,
+                        u"formula \"%1\" are %2 caractere, cel mult %3."_s.arg(m_name)
+                            .arg(text.size())
+                            .arg(kLongestText));
+    Formula parsed = Formula::parse(text);
+    std::swap(m_formula, parsed);
+    if (m_report) {
+        try {
+            m_report->checkFormulaGraph();
+        } catch (const db::Error &) {
+            std::swap(m_formula, parsed);
+            throw;
+        }
+        m_report->forgetFormulaValues();
+    }
     m_text = text;
     m_slots.clear();
+    if (m_report && !m_report->m_sources.empty())
+        m_report->prepareSources();
 }
 
 Section &SectionCollection::item(int number)
@@ -119,7 +152,21 @@ UnboundField *Area::groupConditionField() const
 
 std::unique_ptr<Report> Report::load(const QString &nameOrPath)
 {
-    return std::make_unique<Report>(loadDefinition(nameOrPath));
+    std::shared_ptr<ReportDef> def = loadDefinition(nameOrPath);
+    try {
+        return std::make_unique<Report>(def);
+    } catch (const db::Error &e) {
+        // A formula at fault is named together with the file that holds it; names from a file
+        // may be of any length, so the reason is cut to a readable one.
+        constexpr qsizetype kLongest = 400;
+        const QString &why = e.description();
+        throw db::Error(e.number(),
+                        u"Definitia raportului %1 este invalida: %2"_s.arg(
+                            def->origin.isEmpty() ? nameOrPath : def->origin,
+                            why.size() > kLongest
+                                ? u"%1... (%2 caractere)"_s.arg(why.left(kLongest)).arg(why.size())
+                                : why));
+    }
 }
 
 Report::Report(std::shared_ptr<const ReportDef> def, Report *parent)
@@ -164,6 +211,103 @@ Report::Report(std::shared_ptr<const ReportDef> def, Report *parent)
     for (const SectionDef &s : m_def->sections)
         m_sections.m_items.push_back({s.name, s.keepTogether});
     m_settings = m_def->settings;
+    checkFormulaGraph();
+    for (auto &f : m_formulas)
+        f->m_report = this;
+    forgetFormulaValues();
+}
+
+int Report::referencedFormula(const QString &name) const
+{
+    // A field's design name comes first, then a formula's, as sourceIndex finds them.
+    for (const auto &f : m_fields)
+        if (f->designName() == name)
+            return -1;
+    for (std::size_t i = 0; i < m_formulas.size(); ++i)
+        if (m_formulas[i]->name() == name)
+            return int(i);
+    return -1;
+}
+
+void Report::checkFormulaGraph() const
+{
+    const std::size_t n = m_formulas.size();
+    std::size_t steps = 0;
+    for (const auto &f : m_formulas)
+        steps += f->m_formula.size();
+    if (steps > kMostFormulaSteps)
+        throw db::Error(
+            db::kErrInvalidArgument,
+            u"formulele raportului au impreuna %1 operatii, cel mult %2."_s.arg(steps).arg(
+                kMostFormulaSteps));
+    std::vector<std::vector<int>> named(n);
+    for (std::size_t i = 0; i < n; ++i)
+        for (const QString &ref : m_formulas[i]->m_formula.references()) {
+            const int j = referencedFormula(ref);
+            if (j >= 0 && std::find(named[i].begin(), named[i].end(), j) == named[i].end())
+                named[i].push_back(j);
+        }
+    // Depth-first, without recursion: the chain in progress is the path from a start, so a
+    // formula met again on it closes a circle; a finished formula knows its chain's length.
+    enum : char { kNew, kOnPath, kDone };
+    std::vector<char> state(n, kNew);
+    std::vector<int> depth(n, 1);
+    struct Frame
+    {
+        int formula;
+        std::size_t next;
+    };
+    std::vector<Frame> path;
+    for (std::size_t start = 0; start < n; ++start) {
+        if (state[start] != kNew)
+            continue;
+        path.push_back({int(start), 0});
+        state[start] = kOnPath;
+        while (!path.empty()) {
+            Frame &top = path.back();
+            const auto &edges = named[std::size_t(top.formula)];
+            if (top.next < edges.size()) {
+                const int j = edges[top.next++];
+                if (state[std::size_t(j)] == kOnPath) {
+                    QStringList circle;
+                    auto from = std::find_if(path.begin(), path.end(),
+                                             [j](const Frame &f) { return f.formula == j; });
+                    for (; from != path.end(); ++from)
+                        circle << m_formulas[std::size_t(from->formula)]->name();
+                    circle << m_formulas[std::size_t(j)]->name();
+                    const QString &name = m_formulas[std::size_t(j)]->name();
+                    if (circle.size() == 2)
+                        throw db::Error(db::kErrInvalidArgument,
+                                        u"formula \"%1\" se foloseste pe ea insasi."_s.arg(name));
+                    throw db::Error(db::kErrInvalidArgument,
+                                    u"formula \"%1\" se foloseste pe ea insasi prin alte "
+                                    u"formule (%2)."_s.arg(name, circle.join(u" -> "_s)));
+                }
+                if (state[std::size_t(j)] == kNew) {
+                    state[std::size_t(j)] = kOnPath;
+                    path.push_back({j, 0});
+                }
+                continue;
+            }
+            int longest = 1;
+            for (const int j : edges)
+                longest = std::max(longest, depth[std::size_t(j)] + 1);
+            depth[std::size_t(top.formula)] = longest;
+            if (longest > kDeepestFormulaChain)
+                throw db::Error(db::kErrInvalidArgument,
+                                u"formula \"%1\" se sprijina pe un lant de %2 formule, cel "
+                                u"mult %3."_s.arg(m_formulas[std::size_t(top.formula)]->name())
+                                    .arg(longest)
+                                    .arg(kDeepestFormulaChain));
+            state[std::size_t(top.formula)] = kDone;
+            path.pop_back();
+        }
+    }
+}
+
+void Report::forgetFormulaValues()
+{
+    m_formulaStamp = ++g_formulaStamps;
 }
 
 Report::~Report() = default;
@@ -466,6 +610,7 @@ void Report::reload()
     m_grandTotals.assign(m_grandTotals.size(), 0.0);
     // A new run tells its own errors, even those the last one told.
     m_raisedErrors.clear();
+    forgetFormulaValues();
     std::vector<Report *> reports{this};
     while (!reports.empty()) {
         Report *r = reports.back();
@@ -496,6 +641,7 @@ void Report::callProgressHook()
 
 void Report::finishLoading()
 {
+    forgetFormulaValues();
     m_shared->source.reset();
     m_shared->done = true;
     m_layout.reset();
@@ -538,8 +684,9 @@ void Report::prepareSources()
     m_sources.clear();
     for (auto &f : m_fields)
         m_sources.push_back({f->designName(), f.get(), nullptr});
-    for (auto &f : m_formulas)
-        m_sources.push_back({f->name(), nullptr, f.get()});
+    for (std::size_t i = 0; i < m_formulas.size(); ++i)
+        m_sources.push_back({m_formulas[i]->name(), nullptr, m_formulas[i].get(), int(i)});
+    forgetFormulaValues();
     for (auto &f : m_formulas) {
         f->m_slots.clear();
         for (const QString &ref : f->m_formula.references())
@@ -571,7 +718,7 @@ int Report::totalIndex(const QString &source) const
     return -1;
 }
 
-Value Report::valueAt(int sourceIndex, std::size_t row, int depth)
+Value Report::valueAt(int sourceIndex, std::size_t row)
 {
     if (sourceIndex < 0 || sourceIndex >= int(m_sources.size()))
         return {};
@@ -594,11 +741,30 @@ Value Report::valueAt(int sourceIndex, std::size_t row, int depth)
             return Value::ofNumber(store.number(c, row));
         }
     }
+    // The formulas form no circle (checked when they were set), so the formulas this one names
+    // are computed, or found computed, before it, and the kept values are not resized meanwhile.
+    RowFormulaValues &kept = t_rowValues;
+    if (kept.stamp != m_formulaStamp || kept.row != row) {
+        kept.stamp = m_formulaStamp;
+        kept.row = row;
+        kept.values.assign(m_formulas.size(), Value{});
+        kept.known.assign(m_formulas.size(), 0);
+    }
+    const auto at = std::size_t(src.formulaIndex);
+    if (kept.known[at])
+        return kept.values[at];
     bool divisionByZero = false;
-    const Value v = src.formula->m_formula.evaluate(
-        RowScope(*this, src.formula->m_slots, row, depth), divisionByZero);
+    Value v =
+        src.formula->m_formula.evaluate(RowScope(*this, src.formula->m_slots, row), divisionByZero);
     if (divisionByZero)
         raiseReportError(kDivisionByZero, 0);
+    // The error's receivers may have asked for another row meanwhile: the value is kept only
+    // where it still belongs.
+    RowFormulaValues &after = t_rowValues;
+    if (after.stamp == m_formulaStamp && after.row == row) {
+        after.values[at] = v;
+        after.known[at] = 1;
+    }
     return v;
 }
 
@@ -638,25 +804,51 @@ Report::Parameters Report::exportedParameters()
 
 Value Report::value(int sourceIndex, std::size_t row)
 {
-    return valueAt(sourceIndex, row, 0);
+    return valueAt(sourceIndex, row);
 }
 
 Value Report::value(const QString &source, std::size_t row)
 {
-    return valueAt(sourceIndex(source), row, 0);
+    return valueAt(sourceIndex(source), row);
 }
 
 QString Report::expandText(const QString &templ)
 {
     if (!templ.contains(u'{'))
         return templ;
-    QString out = templ;
-    static const QRegularExpression ref(u"\\{([A-Za-z0-9_]+)\\}"_s);
-    QRegularExpressionMatchIterator it = ref.globalMatch(templ);
-    while (it.hasNext()) {
-        const auto m = it.next();
-        out.replace(m.captured(0), constantText(m.captured(1)));
+    // One pass over the text: each placeholder's value is put in once and never read again, so
+    // the work is the text's length plus the values', however many placeholders it holds.
+    QString out;
+    out.reserve(templ.size());
+    QHash<QString, QString> known;
+    auto isNameChar = [](QChar c) {
+        return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') || (c >= u'0' && c <= u'9') ||
+               c == u'_';
+    };
+    qsizetype at = 0;
+    const qsizetype n = templ.size();
+    while (at < n) {
+        const qsizetype open = templ.indexOf(u'{', at);
+        if (open < 0)
+            break;
+        qsizetype end = open + 1;
+        while (end < n && isNameChar(templ.at(end)))
+            ++end;
+        if (end == open + 1 || end >= n || templ.at(end) != u'}') {
+            // Not a placeholder: the brace stays, and the scan goes on after it.
+            out += QStringView(templ).mid(at, open + 1 - at);
+            at = open + 1;
+            continue;
+        }
+        out += QStringView(templ).mid(at, open - at);
+        const QString name = templ.mid(open + 1, end - open - 1);
+        auto found = known.constFind(name);
+        if (found == known.cend())
+            found = known.insert(name, constantText(name));
+        out += found.value();
+        at = end + 1;
     }
+    out += QStringView(templ).mid(at);
     return out;
 }
 
@@ -665,16 +857,11 @@ QString Report::constantText(const QString &name)
     for (auto &t : m_texts)
         if (t->name() == name)
             return t->text();
-    for (auto &f : m_formulas)
-        if (f->name() == name) {
+    for (std::size_t i = 0; i < m_formulas.size(); ++i)
+        if (m_formulas[i]->name() == name) {
             if (m_sources.empty())
                 prepareSources();
-            bool divisionByZero = false;
-            const Value v =
-                f->m_formula.evaluate(RowScope(*this, f->m_slots, 0, 0), divisionByZero);
-            if (divisionByZero)
-                raiseReportError(kDivisionByZero, 0);
-            return v.toText();
+            return valueAt(int(m_fields.size() + i), 0).toText();
         }
     return {};
 }

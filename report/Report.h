@@ -61,11 +61,13 @@ class FormulaField
 public:
     const QString &name() const { return m_name; }
     const QString &text() const { return m_text; }
-    // Throws db::Error when the text does not parse.
+    // Throws db::Error when the text does not parse, or when it would make formulas name each
+    // other in a circle or chain deeper than the report allows; the old text stays then.
     void setText(const QString &text);
 
 private:
     friend class Report;
+    Report *m_report = nullptr;
     QString m_name;
     QString m_text;
     Formula m_formula;
@@ -169,6 +171,12 @@ class Report : public QObject
 {
     Q_OBJECT
 public:
+    // The longest chain of formulas naming formulas that a report may hold: the packaged reports
+    // need three, and every level is one more value to compute per row.
+    static constexpr int kDeepestFormulaChain = 16;
+    // The steps of all a report's formulas together, which bounds the work of a row.
+    static constexpr std::size_t kMostFormulaSteps = 256;
+
     // Loads a definition by name or by file path; throws db::Error naming the file and fault.
     static std::unique_ptr<Report> load(const QString &nameOrPath);
     explicit Report(std::shared_ptr<const ReportDef> def, Report *parent = nullptr);
@@ -300,14 +308,23 @@ private:
         QString name;
         UnboundField *field = nullptr;
         FormulaField *formula = nullptr;
+        int formulaIndex = -1; // in m_formulas, for the values a row keeps
     };
     struct Shared;
     class RowScope;
     friend class Area;
+    friend class FormulaField;
 
     Level &levelOfArea(int number);
     void regroupIfRead();
-    Value valueAt(int sourceIndex, std::size_t row, int depth);
+    Value valueAt(int sourceIndex, std::size_t row);
+    // Refuses formulas that name each other in a circle or in a chain past kDeepestFormulaChain,
+    // naming the formula; throws db::Error.
+    void checkFormulaGraph() const;
+    // The formula a reference names, as sourceIndex resolves it; -1 for a field or nothing.
+    int referencedFormula(const QString &name) const;
+    // Forgets the formula values kept for a row, after a formula, the rows or the columns change.
+    void forgetFormulaValues();
     void resolveColumns();
     void groupRows();
     void prepareSources();
@@ -336,6 +353,7 @@ private:
     std::unique_ptr<Layout> m_layout;
     bool m_grouped = false;
     mutable int m_evolutionPeriod = -1;
+    std::uint64_t m_formulaStamp = 0; // tells this report's kept formula values from others'
 };
 
 } // namespace report

@@ -5,6 +5,7 @@
 #include "report/Exporters.h"
 #include "report/OutputFile.h"
 #include "report/Report.h"
+#include "report/SystemReason.h"
 
 #include <QCryptographicHash>
 #include <QDate>
@@ -42,6 +43,12 @@ constexpr qsizetype kChunk = 1 << 20;
 // A header holds the definition, the fitting and the request: a few hundred kilobytes at most.
 constexpr qsizetype kLargestHeader = 16 << 20;
 constexpr quint64 kLargestPayload = quint64(1) << 48;
+// What a saved report may unpack to, whatever its compression: four times the rows of a large
+// firm's year of detail lines (938,879 lines take 68.6 MB), so that opening one stays well
+// inside an office desktop's memory.
+constexpr quint64 kLargestRowData = quint64(320) << 20;
+constexpr qint64 kMostRows = 4'000'000;
+constexpr qint64 kMostTexts = 4'000'000;
 
 // A value from a file is named by its beginning only: it may be of any length.
 QString shownValue(const QString &value)
@@ -208,7 +215,9 @@ void applyFitting(Report &r, const QJsonObject &o, const HeaderReader &h)
     }
     for (const QJsonValue &v : h.array(o, u"texts"_s)) {
         const QJsonObject t = h.object(v);
-        r.textObject(h.text(t, u"name"_s)).setText(h.text(t, u"text"_s));
+        const QString text = h.text(t, u"text"_s);
+        checkTextBounds(text, u"textul %1"_s.arg(shownValue(h.text(t, u"name"_s))));
+        r.textObject(h.text(t, u"name"_s)).setText(text);
     }
     const QJsonObject settings = h.member(o, u"settings"_s, QJsonValue::Object).toObject();
     for (auto it = settings.begin(); it != settings.end(); ++it)
@@ -311,6 +320,9 @@ QByteArray inflated(QByteArrayView packed, quint64 least, const HeaderReader &h)
     constexpr quint64 kLargestRatio = 1032;
     if (declared < least || quint64(declared) > quint64(packed.size() - 4) * kLargestRatio + 64)
         h.damaged(u"datele comprimate nu se potrivesc cu antetul"_s);
+    if (declared > kLargestRowData)
+        h.damaged(u"datele s-ar dezarhiva in %1 MB, cel mult %2 MB"_s.arg(declared >> 20)
+                      .arg(kLargestRowData >> 20));
     if (declared == 0 && packed.size() == 4)
         return {};
     QByteArray out(qsizetype(declared), Qt::Uninitialized);
@@ -440,12 +452,25 @@ void writeReportFile(Report &report, OutputFile &file, bool compressed)
 {
     const DataStore &store = report.store();
     const ReportDef &def = report.definition();
+    // A file this program could not open again is not written.
+    if (store.rowCount() > quint64(kMostRows) || store.textCount() > quint64(kMostTexts))
+        file.fail(u"raportul are %1 randuri si %2 texte; un raport salvat poate avea cel mult %3 "
+                  u"din fiecare."_s.arg(store.rowCount())
+                      .arg(store.textCount())
+                      .arg(kMostRows));
     QJsonObject header;
     header[u"definition"_s] = def.name;
-    // The definition travels with the rows, so the report opens as it was made.
-    QFile definition(u":/reports/%1.json"_s.arg(def.name));
-    if (definition.open(QIODevice::ReadOnly))
-        header[u"definitionText"_s] = QString::fromUtf8(definition.readAll());
+    // The definition the report was laid out with travels with the rows (the user's, the site's
+    // or the packaged one, as it was read), so the report opens and saves again as it was made.
+    QByteArray definitionText = def.text;
+    if (definitionText.isEmpty()) {
+        QFile builtIn(u":/reports/%1.json"_s.arg(def.name));
+        if (builtIn.open(QIODevice::ReadOnly))
+            definitionText = builtIn.readAll();
+    }
+    if (definitionText.isEmpty())
+        file.fail(u"raportul nu are textul definitiei sale, fara de care nu s-ar mai deschide."_s);
+    header[u"definitionText"_s] = QString::fromUtf8(definitionText);
     header[u"fitting"_s] = fittingOf(report);
     header[u"printDate"_s] = report.printDate().toString(Qt::ISODateWithMs);
     QJsonArray parameters;
@@ -508,15 +533,19 @@ void writeReportFile(Report &report, OutputFile &file, bool compressed)
         deliver(out);
     };
 
+    const qsizetype unpacked = textBytes + rowBytes * qsizetype(store.rowCount());
+    if (quint64(unpacked) > kLargestRowData)
+        file.fail(u"datele raportului au %1 MB; un raport salvat poate avea cel mult %2 MB."_s
+                      .arg(unpacked >> 20)
+                      .arg(kLargestRowData >> 20));
     QByteArray packed;
     if (compressed) {
         QByteArray raw;
-        raw.reserve(textBytes + rowBytes * qsizetype(store.rowCount()));
+        raw.reserve(unpacked);
         payload([&](const QByteArray &chunk) { raw += chunk; });
         packed = qCompress(raw);
     }
-    const qsizetype payloadSize =
-        compressed ? packed.size() : textBytes + rowBytes * qsizetype(store.rowCount());
+    const qsizetype payloadSize = compressed ? packed.size() : unpacked;
 
     QCryptographicHash hash(QCryptographicHash::Sha256);
     auto write = [&](const QByteArray &bytes) {
@@ -550,12 +579,12 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
     const QByteArray native = QFile::encodeName(path);
     const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
-        refuse(u"nu poate fi citit: %1."_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+        refuse(u"nu poate fi citit: %1."_s.arg(systemReason(errno)));
     const auto closeFile = qScopeGuard([fd] { ::close(fd); });
     struct stat st
     {};
     if (::fstat(fd, &st) != 0)
-        refuse(u"nu poate fi citit: %1."_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+        refuse(u"nu poate fi citit: %1."_s.arg(systemReason(errno)));
     if (S_ISDIR(st.st_mode))
         refuse(u"este un dosar, nu un fisier."_s);
     if (!S_ISREG(st.st_mode))
@@ -568,8 +597,7 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
             if (n < 0 && errno == EINTR)
                 continue;
             if (n < 0)
-                refuse(
-                    u"nu poate fi citit: %1."_s.arg(QString::fromLocal8Bit(std::strerror(errno))));
+                refuse(u"nu poate fi citit: %1."_s.arg(systemReason(errno)));
             if (n == 0)
                 break;
             done += n;
@@ -603,6 +631,9 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
         refuse(u"este trunchiat: are %1 octeti din %2."_s.arg(onDisk).arg(expected));
     if (onDisk > expected)
         h.damaged(u"are %1 octeti in plus la sfarsit"_s.arg(onDisk - expected));
+    if (payloadSize > kLargestRowData)
+        h.damaged(
+            u"datele au %1 MB, cel mult %2 MB"_s.arg(payloadSize >> 20).arg(kLargestRowData >> 20));
     // Only what the file holds is allocated, and what is read is what is checked and used.
     QByteArray &data = saved->data;
     data.resize(qsizetype(expected));
@@ -631,6 +662,8 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
     std::unique_ptr<Report> report;
     try {
         const QString name = h.text(header, u"definition"_s);
+        if (version >= 3 && !header.contains(u"definitionText"_s))
+            h.damaged(u"lipseste \"definitionText\""_s);
         if (header.contains(u"definitionText"_s)) {
             report = std::make_unique<Report>(
                 parseDefinition(h.text(header, u"definitionText"_s).toUtf8(), path));
@@ -639,7 +672,13 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
             if (!kPlainName.match(name).hasMatch())
                 h.damaged(u"\"definition\" trebuie sa fie numele unei definitii de raport, "
                           u"nu \"%1\""_s.arg(shownValue(name)));
-            report = Report::load(name);
+            try {
+                report = Report::load(name);
+            } catch (const db::Error &e) {
+                // The definition at fault is named, not the saved report that names it.
+                throw db::Error(e.number(), u"Raportul salvat %1 nu poate fi deschis: %2"_s.arg(
+                                                path, e.description()));
+            }
         }
         applyFitting(*report, h.member(header, u"fitting"_s, QJsonValue::Object).toObject(), h);
         checkDetailOrder(*report);
@@ -689,6 +728,10 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
         h.damaged(u"nu are nicio coloana"_s);
     if (saved->rowBytes == 0 && saved->rowCount > 0)
         h.damaged(u"are randuri, dar nicio coloana cu valori"_s);
+    if (saved->rowCount > kMostRows)
+        h.damaged(u"are %1 randuri, cel mult %2"_s.arg(saved->rowCount).arg(kMostRows));
+    if (textCount > kMostTexts)
+        h.damaged(u"are %1 texte, cel mult %2"_s.arg(textCount).arg(kMostTexts));
     checkBound(*report, saved->names, h);
     // The least the payload must hold: four bytes a text and every row's cells.
     const quint64 rowArea = quint64(saved->rowBytes) * quint64(saved->rowCount);
@@ -723,6 +766,16 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
     if (quint64(end - at) != rowArea)
         h.damaged(u"numarul de randuri nu se potriveste cu datele"_s);
     saved->rows = at;
+    // Every text a row names must be there: found missing only as the rows are read, it would
+    // leave the viewer a report of empty totals under the error.
+    for (std::size_t c = 0; c < saved->kinds.size(); ++c) {
+        if (saved->kinds[c] != ColumnKind::Text)
+            continue;
+        const uchar *cell = at + saved->offsets[c];
+        for (qint64 row = 0; row < saved->rowCount; ++row, cell += saved->rowBytes)
+            if (qFromLittleEndian<quint32>(cell) >= quint64(textCount))
+                h.damaged(u"randul %1 numeste un text care lipseste"_s.arg(row + 1));
+    }
     if (flags & kFlagCompressed)
         data = QByteArray(); // the header is parsed and the rows inflated: the file is not needed
 

@@ -392,6 +392,11 @@ TEST_F(Batch, MalformedRequestFilesAreClearErrors)
          "\"Deladata\" trebuie sa fie o data"},
         {longKind.constData(), "(100000 caractere)"},
         {longKey.constData(), "(100000 caractere)"},
+        // A NUL in an unknown key is written out, so the message goes on past it.
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31", "Cu\u0000loare": 1})",
+         "Cheie necunoscuta in cerere: \"Cu\\u0000loare\"."},
+        // The parser's fault in Romanian.
+        {R"({"cmbTipRaport": "Sumar", "Deladata": nu})", "valoare nepermisa"},
     };
     std::vector<Case> all(std::begin(cases), std::end(cases));
     all.insert(all.end(), std::begin(more), std::end(more));
@@ -775,6 +780,9 @@ TEST_F(Batch, DrillRefusesWhatNoSummaryLineHasNamingIt)
         {{u"Grupa Produs=PAINE"_s}, u"PAINE"_s, noLine},    // a value no line has
         {{u"Grupa Produs"_s}, u"NIVEL=VALOARE"_s, refused}, // no "="
         {{u"Grupa Produs=LACT"_s, u"Grupa Produs=BAUT"_s}, u"de doua ori"_s, refused},
+        // A value of 100 KB is named by its beginning and its length only.
+        {{u"Grupa Produs="_s + QString(100000, u'x')}, u"(100000 caractere)"_s, noLine},
+        {{QString(100000, u'n') + u"=LACT"_s}, u"(100000 caractere)"_s, refused},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.drills.join(u" | "_s).toStdString());
@@ -786,8 +794,19 @@ TEST_F(Batch, DrillRefusesWhatNoSummaryLineHasNamingIt)
         EXPECT_EQ(r.exitCode, 2);
         EXPECT_TRUE(r.err.contains(c.named)) << r.err.toStdString();
         EXPECT_TRUE(r.err.startsWith(c.number)) << r.err.toStdString();
+        EXPECT_LT(r.err.size(), 2000) << "the message repeats a whole value";
         EXPECT_FALSE(QFile::exists(out));
     }
+    // A date of 100 KB that is no date is named by its beginning and its length.
+    const Result badDate = runExport(
+        {u"--request"_s, writeRequest(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01",
+             "Ladata": "2026-05-31", "lstSel": ["Data Documentului"]})"),
+         u"--drill"_s, u"Data Documentului="_s + QString(100000, u'7'), u"--sql"_s},
+        connectionLine());
+    EXPECT_EQ(badDate.exitCode, 2);
+    EXPECT_TRUE(badDate.err.contains(u"(100000 caractere)\" nu este o data"_s))
+        << badDate.err.left(300).toStdString();
+    EXPECT_LT(badDate.err.size(), 2000);
     // A detailed request has no summary lines to drill.
     const Result detailed = runExport(
         {u"--request"_s, writeRequest(R"({"cmbTipRaport": "Detaliat", "Deladata": "2026-05-01",

@@ -366,6 +366,17 @@ TEST_F(HostileInput, TamperedSavedReportsAreRefusedNeverASignal)
              });
          },
          1, "latimea"},
+        {"a column 5e-324 points wide",
+         [&](Parts p) {
+             return withDefinition(p, [](QJsonObject &d) {
+                 QJsonArray columns = d.value(u"columns"_s).toArray();
+                 QJsonObject c = columns[0].toObject();
+                 c[u"width"_s] = 5e-324;
+                 columns[0] = c;
+                 d[u"columns"_s] = columns;
+             });
+         },
+         1, "latimea"},
         {"a summary definition without a printed column, a valid one",
          [&](Parts p) {
              return withDefinition(p, [](QJsonObject &d) { d[u"columns"_s] = QJsonArray(); });
@@ -412,17 +423,61 @@ TEST_F(HostileInput, TamperedSavedReportsAreRefusedNeverASignal)
         {"a print date \"zzz\"", [&](Parts p) { return withHeader(p, u"printDate"_s, u"zzz"_s); },
          1, "printDate"},
         // Formulas of any shape.
+        {"300 nested parentheses",
+         [&](Parts p) { return withFormula(p, QString(300, u'(') + u"1"_s + QString(300, u')')); },
+         1, "una in alta"},
         {"20,000 nested parentheses",
          [&](Parts p) {
              return withFormula(p, QString(20000, u'(') + u"1"_s + QString(20000, u')'));
          },
-         1, "nested"},
-        {"500,000 minus signs, a valid formula",
-         [&](Parts p) { return withFormula(p, QString(500000, u'-') + u"1"_s); }, 0,
+         1, "are 40001 caractere, cel mult 4000"},
+        {"500,000 minus signs",
+         [&](Parts p) { return withFormula(p, QString(500000, u'-') + u"1"_s); }, 1,
+         "are 500001 caractere"},
+        {"a chain of 100 terms, a valid formula",
+         [&](Parts p) { return withFormula(p, u"1"_s + u" + 1"_s.repeated(99)); }, 0,
          "TOTAL GENERAL"},
-        {"a chain of 500,000 terms, a valid formula",
-         [&](Parts p) { return withFormula(p, u"1"_s + u" + 1"_s.repeated(499999)); }, 0,
-         "TOTAL GENERAL"},
+        {"a chain of 1,000 terms, past what a report's formulas may hold together",
+         [&](Parts p) { return withFormula(p, u"1"_s + u" + 1"_s.repeated(999)); }, 1,
+         "operatii, cel mult 256"},
+        // Formulas naming themselves or each other, which would never end.
+        {"a formula of eight terms naming itself",
+         [&](Parts p) {
+             return withFormula(p, u"{FormulaInterval}+"_s.repeated(7) + u"{FormulaInterval}"_s);
+         },
+         1, "formula \"FormulaInterval\" se foloseste pe ea insasi"},
+        {"two formulas naming each other",
+         [&](Parts p) {
+             return withFitting(p, [](QJsonObject &f) {
+                 QJsonArray formulas = f.value(u"formulas"_s).toArray();
+                 for (int i = 0; i < 2; ++i) {
+                     QJsonObject o = formulas[i].toObject();
+                     o[u"text"_s] = u"{%1}"_s.arg(formulas[1 - i].toObject()[u"name"_s].toString());
+                     formulas[i] = o;
+                 }
+                 f[u"formulas"_s] = formulas;
+             });
+         },
+         1, "prin alte formule"},
+        // Texts past their bounds.
+        {"a header line of 100,000 placeholders",
+         [&](Parts p) {
+             return withDefinition(p, [](QJsonObject &d) {
+                 QString line;
+                 for (int i = 0; i < 100000; ++i)
+                     line += u"{N%1}"_s.arg(i);
+                 d[u"header"_s] = QJsonArray{line};
+             });
+         },
+         1, "un rand din antet are"},
+        {"a text of 4 MB",
+         [&](Parts p) {
+             return withFitting(p, [](QJsonObject &f) {
+                 f[u"texts"_s] = QJsonArray{QJsonObject{{u"name"_s, u"TextValuta"_s},
+                                                        {u"text"_s, QString(4 << 20, u'x')}}};
+             });
+         },
+         1, "textul TextValuta are 4194304 caractere"},
         // A definition named rather than carried: a name, never a path.
         {"a packaged definition by name",
          [&](Parts p) { return named(p, u"CRRaportVanzariUnboundSimplu"_s); }, 0, "TOTAL GENERAL"},
@@ -502,8 +557,10 @@ TEST_F(HostileInput, AFileTooBigForMemoryIsRefusedNotAborted)
     ASSERT_TRUE(e.finished);
     ASSERT_EQ(e.status, QProcess::NormalExit) << "ended by a signal: " << e.code;
     EXPECT_EQ(e.code, 1) << e.err.toStdString();
-    EXPECT_TRUE(e.err.contains(
-        u"Raportul salvat %1 este deteriorat: cere mai multa memorie"_s.arg(path(u"mare.rvr"_s))))
+    // Past the ceiling on rows, refused before anything is inflated.
+    EXPECT_TRUE(e.err.contains(u"Raportul salvat %1 este deteriorat: are %2 randuri, cel mult "
+                               u"4000000"_s.arg(path(u"mare.rvr"_s))
+                                   .arg(kRows)))
         << e.err.toStdString();
 }
 

@@ -272,7 +272,7 @@ TEST(Formula, LongChainsAndDeepNestingNeverExhaustTheStack)
             report::Formula::parse(deep);
             ADD_FAILURE() << "nesting of " << deep.size() << " characters was accepted";
         } catch (const db::Error &e) {
-            EXPECT_TRUE(e.description().contains(u"nested"_s)) << e.what();
+            EXPECT_TRUE(e.description().contains(u"una in alta"_s)) << e.what();
             // The message names the formula by its beginning and its length, not whole.
             EXPECT_LT(e.description().size(), 300) << e.what();
         }

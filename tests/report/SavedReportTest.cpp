@@ -13,13 +13,19 @@
 #include "viewer/ReportOutput.h"
 
 #include <QCryptographicHash>
+#include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QRandomGenerator>
 #include <QTest>
 #include <QTreeView>
 #include <QtEndian>
 
 #include <gtest/gtest.h>
+
+#include <optional>
 
 using namespace Qt::StringLiterals;
 
@@ -37,6 +43,37 @@ void writeBytes(const QString &path, const QByteArray &bytes)
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(bytes);
+}
+
+// The file with its checksum made to match, as anyone who changes one can do.
+QByteArray resealed(QByteArray bytes)
+{
+    bytes.replace(
+        bytes.size() - 32, 32,
+        QCryptographicHash::hash(bytes.left(bytes.size() - 32), QCryptographicHash::Sha256));
+    return bytes;
+}
+
+QJsonObject headerOf(const QByteArray &file)
+{
+    const auto size = qsizetype(qFromLittleEndian<quint64>(file.constData() + 16));
+    return QJsonDocument::fromJson(file.mid(32, size)).object();
+}
+
+// A sealed file of the version with the header given and the payload of `file` or the one
+// given.
+QByteArray withHeader(const QByteArray &file, const QJsonObject &header, quint32 version,
+                      std::optional<QByteArray> payload = {}, bool compressed = false)
+{
+    const auto size = qsizetype(qFromLittleEndian<quint64>(file.constData() + 16));
+    const QByteArray rows = payload ? *payload : file.mid(32 + size, file.size() - 64 - size);
+    const QByteArray json = QJsonDocument(header).toJson(QJsonDocument::Compact);
+    QByteArray out = file.left(32);
+    qToLittleEndian(version, out.data() + 8);
+    qToLittleEndian(quint32(compressed ? 1 : 0), out.data() + 12);
+    qToLittleEndian(quint64(json.size()), out.data() + 16);
+    qToLittleEndian(quint64(rows.size()), out.data() + 24);
+    return resealed(out + json + rows + QByteArray(32, '\0'));
 }
 
 class SavedReports : public ::testing::Test
@@ -158,23 +195,158 @@ TEST_F(SavedReports, TheViewerShowsASavedReport)
     EXPECT_TRUE(pdfText(file(u"tiparit.pdf"_s)).contains(u"TOTAL GENERAL"_s));
 }
 
-// A file of the previous version (the same layout, version 1 in its prefix and its checksum)
-// opens and exports as the report it was saved from.
-TEST_F(SavedReports, APreviousVersionFileStillOpens)
+// Files of the previous versions (the same layout, version 1 or 2 in their prefix and checksum)
+// open and export as the report they were saved from; a version 2 file without the definition's
+// text opens with the packaged one of its name.
+TEST_F(SavedReports, PreviousVersionFilesStillOpen)
 {
     auto r = original();
     report::exportReport(*r, report::kFormatCsv, file(u"original.csv"_s));
     report::exportReport(*r, report::kFormatReportFile, file(u"nou.rvr"_s));
-    QByteArray bytes = bytesOf(file(u"nou.rvr"_s));
-    ASSERT_EQ(qFromLittleEndian<quint32>(bytes.constData() + 8), 2u);
-    qToLittleEndian(quint32(1), bytes.data() + 8);
-    bytes.replace(
-        bytes.size() - 32, 32,
-        QCryptographicHash::hash(bytes.left(bytes.size() - 32), QCryptographicHash::Sha256));
-    writeBytes(file(u"vechi.rvr"_s), bytes);
-    auto opened = report::loadSavedReport(file(u"vechi.rvr"_s));
-    report::exportReport(*opened, report::kFormatCsv, file(u"opened.csv"_s));
-    EXPECT_EQ(bytesOf(file(u"opened.csv"_s)), bytesOf(file(u"original.csv"_s)));
+    const QByteArray current = bytesOf(file(u"nou.rvr"_s));
+    ASSERT_EQ(qFromLittleEndian<quint32>(current.constData() + 8), 3u);
+    for (const quint32 version : {1u, 2u}) {
+        SCOPED_TRACE(version);
+        QByteArray bytes = current;
+        qToLittleEndian(version, bytes.data() + 8);
+        writeBytes(file(u"vechi.rvr"_s), resealed(bytes));
+        auto opened = report::loadSavedReport(file(u"vechi.rvr"_s));
+        report::exportReport(*opened, report::kFormatCsv, file(u"opened.csv"_s));
+        EXPECT_EQ(bytesOf(file(u"opened.csv"_s)), bytesOf(file(u"original.csv"_s)));
+    }
+    QJsonObject header = headerOf(current);
+    header.remove(u"definitionText"_s);
+    for (const quint32 version : {2u, 3u}) {
+        SCOPED_TRACE(version);
+        writeBytes(file(u"farad.rvr"_s), withHeader(current, header, version));
+        try {
+            auto opened = report::loadSavedReport(file(u"farad.rvr"_s));
+            EXPECT_EQ(version, 2u);
+            EXPECT_EQ(opened->title(), u"RAPORT DETALIAT AL VANZARILOR"_s);
+        } catch (const db::Error &e) {
+            EXPECT_EQ(version, 3u);
+            EXPECT_TRUE(e.description().contains(u"lipseste \"definitionText\""_s)) << e.what();
+        }
+    }
+}
+
+// A report laid out with a site's definition (its own title) carries that definition: it opens
+// with the site's title where no such definition is, and saves again with it; so does one whose
+// definition has a name of the site's own.
+TEST_F(SavedReports, ASavedReportCarriesTheDefinitionItWasLaidOutWith)
+{
+    QFile builtIn(u":/reports/CRRaportVanzariUnbound.json"_s);
+    ASSERT_TRUE(builtIn.open(QIODevice::ReadOnly));
+    const QByteArray packaged = builtIn.readAll();
+    const QByteArray firms =
+        QByteArray(packaged).replace("RAPORT DETALIAT AL VANZARILOR", "VANZARI FIRMA EXEMPLU SRL");
+    ASSERT_NE(firms, packaged);
+    const QString site = file(u"site"_s);
+    ASSERT_TRUE(QDir().mkpath(site));
+    writeBytes(site + u"/CRRaportVanzariUnbound.json"_s, firms);
+    writeBytes(site + u"/RaportFirma.json"_s,
+               QByteArray(firms).replace("\"CRRaportVanzariUnbound\"", "\"RaportFirma\""));
+
+    for (const QString &name : {u"CRRaportVanzariUnbound"_s, u"RaportFirma"_s}) {
+        SCOPED_TRACE(name.toStdString());
+        report::setDefinitionFolders({site});
+        auto r = report::Report::load(name);
+        ASSERT_EQ(r->title(), u"VANZARI FIRMA EXEMPLU SRL"_s);
+        fixture::bindDetailed(*r, *connection, {u"CodClientG"_s}, 4);
+        r->run();
+        report::exportReport(*r, report::kFormatReportFileCompressed, file(u"firma.rvz"_s));
+        report::setDefinitionFolders({});
+
+        auto opened = report::loadSavedReport(file(u"firma.rvz"_s));
+        EXPECT_EQ(opened->title(), u"VANZARI FIRMA EXEMPLU SRL"_s);
+        opened->run();
+        report::exportReport(*opened, report::kFormatReportFile, file(u"din-nou.rvr"_s));
+        report::exportReport(*opened, report::kFormatPdf, file(u"firma.pdf"_s));
+        EXPECT_TRUE(pdfText(file(u"firma.pdf"_s)).contains(u"VANZARI FIRMA EXEMPLU SRL"_s));
+        auto again = report::loadSavedReport(file(u"din-nou.rvr"_s));
+        EXPECT_EQ(again->title(), u"VANZARI FIRMA EXEMPLU SRL"_s);
+        EXPECT_EQ(headerOf(bytesOf(file(u"din-nou.rvr"_s)))[u"definitionText"_s].toString(),
+                  QString::fromUtf8(name == u"RaportFirma"_s
+                                        ? QByteArray(firms).replace("\"CRRaportVanzariUnbound\"",
+                                                                    "\"RaportFirma\"")
+                                        : firms));
+    }
+}
+
+// What a file may unpack to is bounded whatever its compression, and checked before the memory
+// is taken; a row naming a text the file lacks is refused when the file is opened, so that the
+// viewer never shows empty totals under the error.
+TEST_F(SavedReports, FilesPastTheCeilingOrNamingMissingTextsAreRefusedAtOnce)
+{
+    report::exportReport(*original(), report::kFormatReportFile, file(u"bun.rvr"_s));
+    const QByteArray good = bytesOf(file(u"bun.rvr"_s));
+    const QJsonObject header = headerOf(good);
+    const qint64 rows = header[u"rows"_s].toInteger();
+    ASSERT_EQ(rows, 5);
+    qsizetype rowBytes = 0;
+    for (const QJsonValue &c : header[u"columns"_s].toArray()) {
+        const QString kind = c[u"kind"_s].toString();
+        rowBytes += kind == u"number" ? 8 : kind == u"empty" ? 0 : 4;
+    }
+    const qsizetype payloadAt = 32 + qsizetype(qFromLittleEndian<quint64>(good.constData() + 16));
+    const QByteArray payload = good.mid(payloadAt, good.size() - 32 - payloadAt);
+
+    QJsonObject manyRows = header;
+    manyRows[u"rows"_s] = 4'000'001;
+    // The rows' cells all 0xEE: every text cell names text 4,008,636,142, which is not there.
+    QByteArray strayTexts = payload;
+    strayTexts.replace(payload.size() - rows * rowBytes, rows * rowBytes,
+                       QByteArray(rows * rowBytes, char(0xEE)));
+    // A compressed payload declaring 330 MB: refused on the declaration, never inflated.
+    const quint32 declared = 330u << 20;
+    QByteArray packed(4 + declared / 1000, '\0');
+    qToBigEndian(declared, packed.data());
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"four million rows and one", withHeader(good, manyRows, 3),
+         "are 4000001 randuri, cel mult 4000000"},
+        {"a row naming a missing text", withHeader(good, header, 3, strayTexts),
+         "randul 1 numeste un text care lipseste"},
+        {"a stream declaring 330 MB", withHeader(good, header, 3, packed, true),
+         "datele s-ar dezarhiva in 330 MB, cel mult 320 MB"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file(u"mare.rvr"_s), c.bytes);
+        try {
+            report::loadSavedReport(file(u"mare.rvr"_s));
+            ADD_FAILURE() << "opened";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.description().startsWith(
+                u"Raportul salvat %1 este deteriorat: "_s.arg(file(u"mare.rvr"_s))))
+                << e.what();
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.says))) << e.what();
+        }
+    }
+
+    // 330 MB of rows stored plainly: a sparse file of that length, refused before it is read.
+    QByteArray prefix = good.left(32);
+    const quint64 plain = quint64(330) << 20;
+    qToLittleEndian(plain, prefix.data() + 24);
+    const quint64 headerSize = qFromLittleEndian<quint64>(good.constData() + 16);
+    {
+        QFile f(file(u"rar.rvr"_s));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(prefix + good.mid(32, qsizetype(headerSize)));
+        ASSERT_TRUE(f.resize(qint64(32 + headerSize + plain + 32)));
+    }
+    try {
+        report::loadSavedReport(file(u"rar.rvr"_s));
+        ADD_FAILURE() << "opened";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(e.description().contains(u"datele au 330 MB, cel mult 320 MB"_s)) << e.what();
+    }
 }
 
 // Files that are not a whole saved report of this version are refused, each with a message that
@@ -221,7 +393,7 @@ TEST_F(SavedReports, DamagedFilesAreRefusedByName)
         {"cut before the last byte", good.left(good.size() - 1), "este trunchiat"},
         {"a byte more", good + 'x', "octeti in plus"},
         {"wrong magic", QByteArray("PK\x03\x04") + good.mid(4), "nu este un raport salvat"},
-        {"newer version", withVersion(3), "are versiunea 3 a formatului"},
+        {"newer version", withVersion(4), "are versiunea 4 a formatului"},
         {"version zero", withVersion(0), "are versiunea 0 a formatului"},
         {"random bytes", random, "nu este un raport salvat"},
         {"a byte changed in the header", flipped(headerEnd - 30), "suma de control"},
