@@ -20,6 +20,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -98,13 +99,126 @@ void appendNumber(QByteArray &out, double value, int places = 2)
     }
 }
 
-QByteArray deflated(const QByteArray &data, int level)
+// A page stream as it is written: bytes put straight into a buffer grown ahead, since a page
+// holds thousands of small pieces.
+class Sink
+{
+public:
+    Sink() { m_data.resize(1 << 16); }
+    void clear() { m_size = 0; }
+    // Room for at least n more bytes.
+    char *room(qsizetype n)
+    {
+        if (m_size + n > m_data.size())
+            m_data.resize(std::max(m_data.size() * 2, m_size + n));
+        return m_data.data() + m_size;
+    }
+    void advance(qsizetype n) { m_size += n; }
+    void append(const char *data, qsizetype n)
+    {
+        std::memcpy(room(n), data, std::size_t(n));
+        m_size += n;
+    }
+    Sink &operator+=(char c)
+    {
+        *room(1) = c;
+        ++m_size;
+        return *this;
+    }
+    template <std::size_t N> Sink &operator+=(const char (&text)[N])
+    {
+        append(text, qsizetype(N - 1));
+        return *this;
+    }
+    Sink &operator+=(const QByteArray &bytes)
+    {
+        append(bytes.constData(), bytes.size());
+        return *this;
+    }
+    const char *data() const { return m_data.constData(); }
+    qsizetype size() const { return m_size; }
+
+private:
+    QByteArray m_data;
+    qsizetype m_size = 0;
+};
+
+// A number as PDF writes it; a whole number of 64ths, as every place on a page is, exactly.
+void appendNumber(Sink &out, double value, int places)
+{
+    const double sixtyFourths = value * 64;
+    if (sixtyFourths == std::floor(sixtyFourths) && std::fabs(sixtyFourths) < 1e12) {
+        static const auto fractions = [] {
+            std::array<std::array<char, 8>, 64> table{};
+            for (int k = 1; k < 64; ++k) {
+                QByteArray text = QByteArray::number(k / 64.0, 'f', 6);
+                while (text.endsWith('0'))
+                    text.chop(1);
+                std::memcpy(table[std::size_t(k)].data(), text.constData() + 1,
+                            std::size_t(text.size() - 1));
+            }
+            return table;
+        }();
+        qint64 k = qint64(sixtyFourths);
+        char *p = out.room(32);
+        char *start = p;
+        if (k < 0) {
+            *p++ = '-';
+            k = -k;
+        }
+        char digits[24];
+        int n = 0;
+        qint64 whole = k >> 6;
+        do {
+            digits[n++] = char('0' + whole % 10);
+            whole /= 10;
+        } while (whole);
+        while (n)
+            *p++ = digits[--n];
+        for (const char c : fractions[std::size_t(k & 63)]) {
+            if (!c)
+                break;
+            *p++ = c;
+        }
+        out.advance(p - start);
+        return;
+    }
+    static constexpr qint64 kPowers[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+    const qint64 unit = kPowers[places];
+    qint64 scaled = std::llround(value * double(unit));
+    char *p = out.room(40);
+    char *start = p;
+    if (scaled < 0) {
+        *p++ = '-';
+        scaled = -scaled;
+    }
+    char digits[24];
+    int n = 0;
+    qint64 whole = scaled / unit;
+    do {
+        digits[n++] = char('0' + whole % 10);
+        whole /= 10;
+    } while (whole);
+    while (n)
+        *p++ = digits[--n];
+    qint64 fraction = scaled % unit;
+    if (fraction) {
+        *p++ = '.';
+        for (qint64 digit = unit / 10; fraction && digit; digit /= 10) {
+            *p++ = char('0' + fraction / digit);
+            fraction %= digit;
+        }
+    }
+    out.advance(p - start);
+}
+
+QByteArray deflated(const char *data, qsizetype size, int level)
 {
     z_stream z{};
     deflateInit(&z, level);
-    QByteArray out(qsizetype(deflateBound(&z, uLong(data.size()))), Qt::Uninitialized);
-    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data.constData()));
-    z.avail_in = uInt(data.size());
+    QByteArray out(qsizetype(deflateBound(&z, uLong(size))), Qt::Uninitialized);
+    z.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(data));
+    z.avail_in = uInt(size);
     z.next_out = reinterpret_cast<Bytef *>(out.data());
     z.avail_out = uInt(out.size());
     deflate(&z, Z_FINISH);
@@ -288,7 +402,7 @@ struct Face
 };
 
 // A face's advances at one size as Qt's engine measures them, so texts are aligned and cut where
-// Qt's own drawing put them.
+// Qt's own drawing put them; a glyph is measured the first time a text uses it.
 struct SizedMetrics
 {
     std::vector<double> advance; // in points, by glyph
@@ -305,28 +419,72 @@ int metricsKey(double size, bool bold)
     return int(std::lround(size * 20)) * 2 + (bold ? 1 : 0);
 }
 
-std::shared_ptr<const SizedMetrics> measure(const Face &face, double size)
+// A glyph's advance at one size, measured on the laying-out thread for the encoding one.
+struct Measured
 {
-    auto metrics = std::make_shared<SizedMetrics>();
-    QRawFont raw = face.raw;
-    raw.setPixelSize(size);
-    QList<quint32> glyphs(face.glyphCount);
-    for (int g = 0; g < face.glyphCount; ++g)
-        glyphs[g] = quint32(g);
-    const QList<QPointF> advances = raw.advancesForGlyphIndexes(glyphs);
-    metrics->advance.resize(std::size_t(face.glyphCount));
-    metrics->takeBack.resize(std::size_t(face.glyphCount));
-    for (int g = 0; g < face.glyphCount && g < advances.size(); ++g) {
-        metrics->advance[std::size_t(g)] = advances[g].x();
-        metrics->takeBack[std::size_t(g)] =
-            double(face.writtenWidth(g)) - advances[g].x() * 1000 / size;
+    int key;
+    quint16 glyph;
+    double advance;
+    double takeBack;
+};
+
+// Measures glyphs with Qt's font engine, on the thread that owns Qt's fonts, once per size.
+class Measurer
+{
+public:
+    Measurer(const Face &regular, const Face &bold) : m_faces{&regular, &bold} {}
+
+    // Measures what the text needs that was not measured yet; new sizes and glyphs go to the job.
+    void need(const QString &text, double size, bool bold,
+              std::vector<std::pair<int, SizedMetrics>> &newSizes, std::vector<Measured> &glyphs)
+    {
+        const int key = metricsKey(size, bold);
+        const Face &face = *m_faces[bold ? 1 : 0];
+        auto it = m_sizes.find(key);
+        if (it == m_sizes.end()) {
+            Size &fresh = m_sizes[key];
+            fresh.raw = face.raw;
+            fresh.raw.setPixelSize(size);
+            fresh.known.assign(std::size_t(face.glyphCount), false);
+            SizedMetrics metrics;
+            metrics.advance.assign(std::size_t(face.glyphCount), 0);
+            metrics.takeBack.assign(std::size_t(face.glyphCount), 0);
+            metrics.ascent = fresh.raw.ascent();
+            metrics.descent = fresh.raw.descent();
+            it = m_sizes.find(key);
+            for (const quint32 g : face.ellipsisGlyphs)
+                metrics.ellipsis += measureGlyph(it->second, face, key, size, quint16(g), glyphs);
+            newSizes.emplace_back(key, std::move(metrics));
+        }
+        Size &sized = it->second;
+        for (const QChar c : text) {
+            const quint16 g = face.glyphOf[c.unicode()];
+            if (!sized.known[g])
+                measureGlyph(sized, face, key, size, g, glyphs);
+        }
     }
-    metrics->ascent = raw.ascent();
-    metrics->descent = raw.descent();
-    for (const quint32 g : face.ellipsisGlyphs)
-        metrics->ellipsis += metrics->advance[g];
-    return metrics;
-}
+
+private:
+    struct Size
+    {
+        QRawFont raw;
+        std::vector<bool> known;
+    };
+
+    static double measureGlyph(Size &sized, const Face &face, int key, double size, quint16 glyph,
+                               std::vector<Measured> &glyphs)
+    {
+        const double advance =
+            sized.raw.advancesForGlyphIndexes(QList<quint32>{glyph}).value(0).x();
+        sized.known[glyph] = true;
+        glyphs.push_back(
+            {key, glyph, advance, double(face.writtenWidth(glyph)) - advance * 1000 / size});
+        return advance;
+    }
+
+    const Face *m_faces[2];
+    std::map<int, Size> m_sizes;
+};
 
 // The glyphs a page's texts drew, with the character each stands for, for the font's widths
 // and its map back to text.
@@ -341,8 +499,9 @@ struct PageJob
 {
     std::vector<Item> items;
     std::vector<int> forms; // by item: the form that draws it, or -1
-    // Sizes first met on this page, measured on the laying-out thread where Qt's fonts live.
-    std::vector<std::pair<int, std::shared_ptr<const SizedMetrics>>> newMetrics;
+    // Sizes and glyphs first met on this page, measured where Qt's fonts live.
+    std::vector<std::pair<int, SizedMetrics>> newSizes;
+    std::vector<Measured> measured;
 };
 
 // Turns laid-out pages into PDF page streams: texts in the embedded faces, lines as paths.
@@ -361,10 +520,15 @@ public:
 
     QByteArray encode(const PageJob &job)
     {
-        QByteArray out;
-        out.reserve(32768);
-        for (const auto &[key, metrics] : job.newMetrics)
+        Sink &out = m_sink;
+        out.clear();
+        for (const auto &[key, metrics] : job.newSizes)
             m_metrics[key] = metrics;
+        for (const Measured &m : job.measured) {
+            SizedMetrics &sized = m_metrics[m.key];
+            sized.advance[m.glyph] = m.advance;
+            sized.takeBack[m.glyph] = m.takeBack;
+        }
         out += "2 J 2 j\n";
         m_inText = false;
         m_inPage = false;
@@ -386,7 +550,7 @@ public:
             }
         }
         endPage(out);
-        return deflated(out, kPageCompression);
+        return deflated(out.data(), out.size(), kPageCompression);
     }
 
     const Usage &usage(int face) const { return m_usage[face]; }
@@ -394,7 +558,7 @@ public:
 private:
     // The laid-out page's points on the paper: y downwards from the top, as Qt's engine sets
     // them, so that every figure a reader computes from the page is computed alike.
-    void beginPage(QByteArray &out)
+    void beginPage(Sink &out)
     {
         if (m_inPage)
             return;
@@ -409,7 +573,7 @@ private:
         m_lineWidth = -1;
     }
 
-    void endPage(QByteArray &out)
+    void endPage(Sink &out)
     {
         endText(out);
         if (m_inPage)
@@ -417,14 +581,14 @@ private:
         m_inPage = false;
     }
 
-    void endText(QByteArray &out)
+    void endText(Sink &out)
     {
         if (m_inText)
             out += "ET\n";
         m_inText = false;
     }
 
-    void line(QByteArray &out, const Item &it)
+    void line(Sink &out, const Item &it)
     {
         if (it.lineWidth != m_lineWidth) {
             appendNumber(out, it.lineWidth, 6);
@@ -441,14 +605,14 @@ private:
         out += " l S\n";
     }
 
-    void text(QByteArray &out, const Item &it)
+    void text(Sink &out, const Item &it)
     {
         if (it.text.isEmpty())
             return;
         const int f = it.bold ? 1 : 0;
         const Face &face = *m_faces[f];
         Usage &usage = m_usage[f];
-        const SizedMetrics &sized = *m_metrics.at(metricsKey(it.size, it.bold));
+        const SizedMetrics &sized = m_metrics.at(metricsKey(it.size, it.bold));
         m_glyphs.clear();
         std::size_t fromText = std::size_t(it.text.size());
         double width = 0;
@@ -527,9 +691,12 @@ private:
         // Each glyph stands where Qt's advances put it, not where the font's widths would.
         for (std::size_t i = 0; i < m_glyphs.size(); ++i) {
             const quint16 g = m_glyphs[i];
-            const char digits[4] = {hex[g >> 12], hex[(g >> 8) & 15], hex[(g >> 4) & 15],
-                                    hex[g & 15]};
-            out.append(digits, 4);
+            char *digits = out.room(4);
+            digits[0] = hex[g >> 12];
+            digits[1] = hex[(g >> 8) & 15];
+            digits[2] = hex[(g >> 4) & 15];
+            digits[3] = hex[g & 15];
+            out.advance(4);
             const double back = sized.takeBack[g];
             if (i + 1 < m_glyphs.size() && std::fabs(back) >= 0.005) {
                 out += '>';
@@ -544,7 +711,8 @@ private:
     QByteArray m_scaleText;
     QByteArray m_heightText;
     Usage m_usage[2];
-    std::map<int, std::shared_ptr<const SizedMetrics>> m_metrics;
+    std::map<int, SizedMetrics> m_metrics;
+    Sink m_sink;
     std::vector<quint16> m_glyphs;
     bool m_inText = false;
     bool m_inPage = false;
@@ -831,7 +999,7 @@ void writeFont(PdfOut &out, int fontObject, const Face &face, const Usage &usage
 
     const QByteArray subset = face.subset(usage.used);
     out.stream(file, "/Length1 " + QByteArray::number(subset.size()) + "/Filter/FlateDecode",
-               deflated(subset, 6));
+               deflated(subset.constData(), subset.size(), 6));
 
     QByteArray cmap = "/CIDInit/ProcSet findresource begin\n12 dict begin\nbegincmap\n"
                       "/CIDSystemInfo<</Registry(Adobe)/Ordering(UCS)/Supplement 0>>def\n"
@@ -853,7 +1021,7 @@ void writeFont(PdfOut &out, int fontObject, const Face &face, const Usage &usage
         cmap += "endbfchar\n";
     }
     cmap += "endcmap\nCMapName currentdict/CMap defineresource pop\nend\nend\n";
-    out.stream(toUnicode, "/Filter/FlateDecode", deflated(cmap, 6));
+    out.stream(toUnicode, "/Filter/FlateDecode", deflated(cmap.constData(), cmap.size(), 6));
 }
 
 // Pages handed to the encoding thread and back, in order, with no more than a few in hand.
@@ -981,7 +1149,7 @@ void writePdf(Report &report, OutputFile &file)
     std::vector<int> kids;
     kids.reserve(std::size_t(pages));
     std::deque<QByteArray> formsOfPage; // the resources of pages still encoding, in order
-    std::set<int> measured;
+    Measurer measurer(regular, bold);
     {
         Pipeline pipeline(encoder);
         auto writePage = [&](const QByteArray &stream) {
@@ -1006,10 +1174,6 @@ void writePdf(Report &report, OutputFile &file)
             QByteArray xobjects;
             for (std::size_t i = 0; i < job.items.size(); ++i) {
                 const Item &it = job.items[i];
-                if (it.kind == Item::Kind::Text &&
-                    measured.insert(metricsKey(it.size, it.bold)).second)
-                    job.newMetrics.emplace_back(metricsKey(it.size, it.bold),
-                                                measure(it.bold ? bold : regular, it.size));
                 if (it.kind == Item::Kind::Chart && it.chart) {
                     job.forms[i] = forms.draw(
                         [&](QPainter &painter) { paintChart(painter, it.rect, *it.chart); });
@@ -1020,6 +1184,8 @@ void writePdf(Report &report, OutputFile &file)
                     job.forms[i] =
                         forms.draw([&](QPainter &painter) { paintShapedText(painter, it); });
                 } else {
+                    if (it.kind == Item::Kind::Text)
+                        measurer.need(it.text, it.size, it.bold, job.newSizes, job.measured);
                     continue;
                 }
                 xobjects += "/X" + QByteArray::number(job.forms[i]) + ' ' +
