@@ -19,6 +19,10 @@
 
 #include <zlib.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -550,8 +554,31 @@ public:
             }
         }
         endPage(out);
-        return deflated(out.data(), out.size(), kPageCompression);
+        // One compressor for every page: its state is large, and made afresh it would be
+        // allocated and freed once a page.
+        if (!m_deflating) {
+            deflateInit(&m_zip, kPageCompression);
+            m_deflating = true;
+        } else {
+            deflateReset(&m_zip);
+        }
+        QByteArray zipped(qsizetype(deflateBound(&m_zip, uLong(out.size()))), Qt::Uninitialized);
+        m_zip.next_in = reinterpret_cast<Bytef *>(const_cast<char *>(out.data()));
+        m_zip.avail_in = uInt(out.size());
+        m_zip.next_out = reinterpret_cast<Bytef *>(zipped.data());
+        m_zip.avail_out = uInt(zipped.size());
+        deflate(&m_zip, Z_FINISH);
+        zipped.resize(qsizetype(m_zip.total_out));
+        return zipped;
     }
+
+    ~PageEncoder()
+    {
+        if (m_deflating)
+            deflateEnd(&m_zip);
+    }
+    PageEncoder(const PageEncoder &) = delete;
+    PageEncoder &operator=(const PageEncoder &) = delete;
 
     const Usage &usage(int face) const { return m_usage[face]; }
 
@@ -713,6 +740,8 @@ private:
     Usage m_usage[2];
     std::map<int, SizedMetrics> m_metrics;
     Sink m_sink;
+    z_stream m_zip{};
+    bool m_deflating = false;
     std::vector<quint16> m_glyphs;
     bool m_inText = false;
     bool m_inPage = false;
@@ -727,7 +756,11 @@ private:
 class PdfOut
 {
 public:
-    explicit PdfOut(OutputFile &file) : m_file(file) { m_buffer.reserve(kBlock + 65536); }
+    PdfOut(OutputFile &file, std::size_t objects) : m_file(file)
+    {
+        m_buffer.reserve(kBlock + 65536);
+        m_offsets.reserve(objects);
+    }
 
     int reserve()
     {
@@ -782,7 +815,7 @@ private:
         m_written += m_buffer.size();
         m_buffer.clear();
     }
-    static constexpr qsizetype kBlock = 1 << 20;
+    static constexpr qsizetype kBlock = 1 << 18;
     OutputFile &m_file;
     QByteArray m_buffer;
     qint64 m_written = 0;
@@ -1068,7 +1101,7 @@ public:
     }
 
 private:
-    static constexpr std::size_t kInHand = 16;
+    static constexpr std::size_t kInHand = 4;
 
     void rethrow()
     {
@@ -1115,6 +1148,15 @@ private:
     std::exception_ptr m_failure;
 };
 
+// Gives memory the process freed back to the system: what reading the rows and the second
+// thread's work left free is kept by the allocator, in pieces the writer's own needs cannot reuse.
+void returnFreedMemory()
+{
+#if defined(__GLIBC__)
+    malloc_trim(0);
+#endif
+}
+
 } // namespace
 
 void writePdf(Report &report, OutputFile &file)
@@ -1122,6 +1164,7 @@ void writePdf(Report &report, OutputFile &file)
     const Face regular(false), bold(true);
     Layout &layout = report.layout();
     const int pages = std::max(1, layout.pageCount());
+    returnFreedMemory();
     const QPageLayout page(QPageSize(QPageSize::A4),
                            report.definition().landscape ? QPageLayout::Landscape
                                                          : QPageLayout::Portrait,
@@ -1131,7 +1174,8 @@ void writePdf(Report &report, OutputFile &file)
     const double scale =
         std::min(paper.width() / laidOut.width(), paper.height() / laidOut.height());
 
-    PdfOut out(file);
+    // Two objects a page, and a few more for the fonts and the forms.
+    PdfOut out(file, std::size_t(pages) * 2 + 64);
     out.write("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n");
     const int catalog = out.reserve(), tree = out.reserve(), info = out.reserve(),
               font1 = out.reserve(), font2 = out.reserve(), resources = out.reserve();
@@ -1144,14 +1188,14 @@ void writePdf(Report &report, OutputFile &file)
                                 " 0 R/MediaBox[0 0 " + QByteArray::number(paper.width()) + ' ' +
                                 QByteArray::number(paper.height()) + "]/Contents ";
 
-    PageEncoder encoder(regular, bold, scale, paper.height());
+    auto encoder = std::make_unique<PageEncoder>(regular, bold, scale, paper.height());
     FormImporter forms(out, page, scale);
     std::vector<int> kids;
     kids.reserve(std::size_t(pages));
     std::deque<QByteArray> formsOfPage; // the resources of pages still encoding, in order
-    Measurer measurer(regular, bold);
+    auto measurer = std::make_unique<Measurer>(regular, bold);
     {
-        Pipeline pipeline(encoder);
+        Pipeline pipeline(*encoder);
         auto writePage = [&](const QByteArray &stream) {
             const int contents = out.reserve(), pageObject = out.reserve();
             out.stream(contents, "/Filter/FlateDecode", stream);
@@ -1185,7 +1229,7 @@ void writePdf(Report &report, OutputFile &file)
                         forms.draw([&](QPainter &painter) { paintShapedText(painter, it); });
                 } else {
                     if (it.kind == Item::Kind::Text)
-                        measurer.need(it.text, it.size, it.bold, job.newSizes, job.measured);
+                        measurer->need(it.text, it.size, it.bold, job.newSizes, job.measured);
                     continue;
                 }
                 xobjects += "/X" + QByteArray::number(job.forms[i]) + ' ' +
@@ -1202,15 +1246,23 @@ void writePdf(Report &report, OutputFile &file)
             writePage(stream);
     }
 
-    writeFont(out, font1, regular, encoder.usage(0), 'A');
-    writeFont(out, font2, bold, encoder.usage(1), 'B');
-    QByteArray kidList;
-    kidList.reserve(qsizetype(kids.size()) * 9);
-    for (const int k : kids)
-        kidList += QByteArray::number(k) + " 0 R\n";
+    // The measures go before the fonts are cut, which is when the process holds the most.
+    measurer.reset();
+    const Usage usage[2] = {encoder->usage(0), encoder->usage(1)};
+    encoder.reset();
+    returnFreedMemory();
+    writeFont(out, font1, regular, usage[0], 'A');
+    writeFont(out, font2, bold, usage[1], 'B');
     out.begin(tree);
-    out.write("<</Type/Pages/Count " + QByteArray::number(qsizetype(kids.size())) + "/Kids[" +
-              kidList + "]>>");
+    out.write("<</Type/Pages/Count " + QByteArray::number(qsizetype(kids.size())) + "/Kids[");
+    // The list goes out as it is made: a year holds tens of thousands of pages.
+    QByteArray kid;
+    for (const int k : kids) {
+        kid.setNum(k);
+        kid += " 0 R\n";
+        out.write(kid);
+    }
+    out.write("]>>");
     out.end();
     out.begin(catalog);
     out.write("<</Type/Catalog/Pages " + QByteArray::number(tree) + " 0 R>>");
