@@ -108,7 +108,7 @@ void appendNumber(QByteArray &out, double value, int places = 2)
 class Sink
 {
 public:
-    Sink() { m_data.resize(1 << 16); }
+    explicit Sink(qsizetype initial = 1 << 16) { m_data.resize(initial); }
     void clear() { m_size = 0; }
     // Room for at least n more bytes.
     char *room(qsizetype n)
@@ -413,6 +413,9 @@ struct SizedMetrics
     // By glyph, what the written width in thousandths of an em exceeds the advance by: the
     // amount a TJ array takes back after the glyph.
     std::vector<double> takeBack;
+    // The same as the TJ array writes it, between the glyphs: ">-1.2345<", or empty where the
+    // advance is the written width; made once for each glyph of the size.
+    std::vector<std::array<char, 20>> takeBackText;
     double ascent = 0;
     double descent = 0;
     double ellipsis = 0;
@@ -532,6 +535,18 @@ public:
             SizedMetrics &sized = m_metrics[m.key];
             sized.advance[m.glyph] = m.advance;
             sized.takeBack[m.glyph] = m.takeBack;
+            if (sized.takeBackText.size() < sized.takeBack.size())
+                sized.takeBackText.resize(sized.takeBack.size());
+            std::array<char, 20> &text = sized.takeBackText[m.glyph];
+            text.fill(0);
+            if (std::fabs(m.takeBack) >= 0.005) {
+                Sink number(32);
+                number += '>';
+                appendNumber(number, m.takeBack, 4);
+                number += '<';
+                std::memcpy(text.data(), number.data(),
+                            std::size_t(std::min<qsizetype>(number.size(), 19)));
+            }
         }
         out += "2 J 2 j\n";
         m_inText = false;
@@ -724,11 +739,10 @@ private:
             digits[2] = hex[(g >> 4) & 15];
             digits[3] = hex[g & 15];
             out.advance(4);
-            const double back = sized.takeBack[g];
-            if (i + 1 < m_glyphs.size() && std::fabs(back) >= 0.005) {
-                out += '>';
-                appendNumber(out, back, 4);
-                out += '<';
+            if (i + 1 < m_glyphs.size()) {
+                const char *back = sized.takeBackText[g].data();
+                if (*back)
+                    out.append(back, qsizetype(std::strlen(back)));
             }
         }
         out += ">]TJ\n";
