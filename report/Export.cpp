@@ -7,6 +7,7 @@
 #include "report/Format.h"
 #include "report/Layout.h"
 #include "report/OutputFile.h"
+#include "report/PdfFile.h"
 #include "report/Render.h"
 #include "report/Report.h"
 
@@ -16,7 +17,6 @@
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QTemporaryFile>
 
@@ -373,15 +373,7 @@ void exportSpreadsheetCsv(Report &report, OutputFile &file)
 
 void exportPdf(Report &report, OutputFile &file)
 {
-    QPdfWriter writer(&file.device());
-    writer.setCreator(u"Rapoarte Vanzari"_s);
-    writer.setTitle(report.title());
-    writer.setResolution(72);
-    try {
-        printReport(report, writer);
-    } catch (const db::Error &) {
-        file.fail(u"PDF-ul nu poate fi creat"_s);
-    }
+    writePdf(report, file);
 }
 
 void appendHtml(QByteArray &out, const QString &text)
