@@ -2,6 +2,9 @@
 
 // The exporters behind exportReport, each writing one format into an export file.
 
+#include <QByteArray>
+#include <QString>
+
 namespace report {
 
 class Report;
@@ -13,5 +16,10 @@ inline constexpr unsigned kSheetRows = 1048576;
 void writeXlsx(Report &report, OutputFile &file, unsigned sheetRows = kSheetRows);
 void writeXml(Report &report, OutputFile &file);
 void writeReportFile(Report &report, OutputFile &file, bool compressed);
+
+// A text as each CSV dialect writes it: quoted where a reader would split it, and for a spreadsheet
+// kept as text where it would read it as a figure or a formula.
+QByteArray programCsvText(const QString &text);
+QByteArray spreadsheetCsvText(const QString &text);
 
 } // namespace report

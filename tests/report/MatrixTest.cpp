@@ -1,0 +1,215 @@
+#include "Csv.h"
+#include "Fixture.h"
+
+#include "report/Export.h"
+#include "report/Matrix.h"
+#include "report/MatrixExport.h"
+#include "report/Report.h"
+
+#include "ReadBack.h"
+
+#include <QDate>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+
+using namespace Qt::StringLiterals;
+using report::Matrix;
+using report::MatrixFigures;
+using report::MatrixKey;
+
+namespace {
+
+MatrixKey label(const QString &text)
+{
+    return {text, 0, false};
+}
+MatrixKey month(int m)
+{
+    return {{}, QDate(2003, m, 1).toJulianDay(), true};
+}
+
+// Summary lines of two product groups and two clients over May to August 2003, by month:
+//   group    client  month  value  quantity
+//   Grupa A  C1      May     25     10
+//   Grupa A  C1      Jun     -5     -2   (returns only)
+//   Grupa A  C2      Jun     18      6
+//   Grupa B  C1      May     40      4
+//   Grupa B  C2      Aug      5      8
+// July has no documents for anyone.
+std::vector<report::SummaryLine> lines()
+{
+    auto line = [](const QString &g, const QString &c, int m, double v, double q) {
+        return report::SummaryLine{{label(g), label(c), month(m)}, v, q};
+    };
+    return {line(u"Grupa A"_s, u"C1"_s, 5, 25, 10), line(u"Grupa A"_s, u"C1"_s, 6, -5, -2),
+            line(u"Grupa A"_s, u"C2"_s, 6, 18, 6), line(u"Grupa B"_s, u"C1"_s, 5, 40, 4),
+            line(u"Grupa B"_s, u"C2"_s, 8, 5, 8)};
+}
+
+// Value and quantity of a cell; nullopt for an empty one.
+using Cell = std::optional<std::pair<double, double>>;
+Cell cell(const MatrixFigures &f)
+{
+    return f.present ? Cell({f.value, f.quantity}) : std::nullopt;
+}
+const Cell kEmpty = std::nullopt;
+Cell fig(double v, double q)
+{
+    return std::pair{v, q};
+}
+
+struct ExpectedRow
+{
+    Matrix::RowKind kind;
+    QStringList labels;
+    std::vector<Cell> cells; // May, June, July, August
+    Cell total;
+};
+
+void expectRows(const Matrix &m, const std::vector<ExpectedRow> &expected)
+{
+    ASSERT_EQ(m.rows().size(), expected.size());
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        SCOPED_TRACE(r);
+        const Matrix::Row &row = m.rows()[r];
+        EXPECT_EQ(row.kind, expected[r].kind);
+        QStringList labels;
+        for (const MatrixKey &k : row.labels)
+            labels << k.text;
+        EXPECT_EQ(labels, expected[r].labels);
+        for (std::size_t c = 0; c < expected[r].cells.size(); ++c)
+            EXPECT_EQ(cell(row.at(int(c))), expected[r].cells[c]) << "column " << c;
+        EXPECT_EQ(cell(row.total), expected[r].total);
+    }
+}
+
+TEST(MatrixFigures, CellsAndTotalsEveryWayInAnyLineOrder)
+{
+    using K = Matrix::RowKind;
+    const std::vector<ExpectedRow> expected = {
+        {K::Line, {u"Grupa A"_s, u"C1"_s}, {fig(25, 10), fig(-5, -2), kEmpty, kEmpty}, fig(20, 8)},
+        {K::Line, {u"Grupa A"_s, u"C2"_s}, {kEmpty, fig(18, 6), kEmpty, kEmpty}, fig(18, 6)},
+        {K::GroupTotal, {u"Grupa A"_s}, {fig(25, 10), fig(13, 4), kEmpty, kEmpty}, fig(38, 14)},
+        {K::Line, {u"Grupa B"_s, u"C1"_s}, {fig(40, 4), kEmpty, kEmpty, kEmpty}, fig(40, 4)},
+        {K::Line, {u"Grupa B"_s, u"C2"_s}, {kEmpty, kEmpty, kEmpty, fig(5, 8)}, fig(5, 8)},
+        {K::GroupTotal, {u"Grupa B"_s}, {fig(40, 4), kEmpty, kEmpty, fig(5, 8)}, fig(45, 12)},
+        {K::GrandTotal, {}, {fig(65, 14), fig(13, 4), kEmpty, fig(5, 8)}, fig(83, 26)},
+    };
+    std::vector<report::SummaryLine> shuffled = lines();
+    std::mt19937 random(29);
+    for (int round = 0; round < 3; ++round) {
+        Matrix m(3, 2);
+        // The interval's months stand as columns whether or not anyone sold in them.
+        for (int mo = 5; mo <= 8; ++mo)
+            m.addColumn(month(mo));
+        for (const auto &l : shuffled)
+            m.add(l);
+        m.finish();
+        ASSERT_EQ(m.columns().size(), 4u);
+        EXPECT_EQ(m.columns()[2], month(7));
+        expectRows(m, expected);
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+    }
+}
+
+// The across level may be any level: here the clients go across and the groups down, with a
+// single down level and so no group totals.
+TEST(MatrixFigures, ALevelThatIsNoDateGoesAcross)
+{
+    using K = Matrix::RowKind;
+    Matrix flat(2, 1);
+    for (const auto &l : lines())
+        flat.add(report::SummaryLine{{l.levels[0], l.levels[1]}, l.value, l.quantity});
+    flat.finish();
+    ASSERT_EQ(flat.columns().size(), 2u);
+    EXPECT_EQ(flat.columns()[1].text, u"C2"_s);
+    expectRows(flat, {
+                         {K::Line, {u"Grupa A"_s}, {fig(20, 8), fig(18, 6)}, fig(38, 14)},
+                         {K::Line, {u"Grupa B"_s}, {fig(40, 4), fig(5, 8)}, fig(45, 12)},
+                         {K::GrandTotal, {}, {fig(60, 12), fig(23, 14)}, fig(83, 26)},
+                     });
+}
+
+// A plain summary of clients by month run from a real SQLite file, laid out as a matrix and
+// written in both CSV dialects:
+//   client    May 2003        June 2003     July 2003
+//   C1 Alfa   25 (q 10)       -5 (q -2)     -
+//   C2 Beta   -               18 (q 6)      -
+class MatrixExports : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db.exec(u"CREATE TABLE S (Cantitatea REAL, Valoarea REAL, DataF TEXT, CodClientG TEXT)"_s);
+        db.exec(u"INSERT INTO S VALUES (10,25,'2003-05-30','C1  Alfa'),"
+                "(-2,-5,'2003-06-16','C1  Alfa'),(6,18,'2003-06-02','C2  Beta')"_s);
+        connection = db.connect();
+        summary = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+        modulebinding::bindSummary(*summary, *connection, {u"CodClientG"_s, u"DataG"_s}, 4,
+                                   u"SELECT * FROM S"_s, QDate(2003, 5, 1), QDate(2003, 7, 31));
+        summary->run();
+    }
+    std::vector<QStringList> csv(report::MatrixFigure figure, int format, QChar separator)
+    {
+        const report::Matrix m = report::summaryMatrix(*summary, {month(7)});
+        const QString path = db.dir() + u"/m.csv"_s;
+        report::exportMatrix(*summary, m, figure, format, path);
+        QFile raw(path);
+        EXPECT_TRUE(raw.open(QIODevice::ReadOnly));
+        EXPECT_EQ(raw.read(3) == "\xEF\xBB\xBF", format == report::kFormatCsvSpreadsheet);
+        CsvText parsed = CsvText::parse(readFile(path), separator);
+        EXPECT_TRUE(parsed.wellFormed);
+        return parsed.records;
+    }
+    fixture::Database db;
+    std::unique_ptr<db::Connection> connection;
+    std::unique_ptr<report::Report> summary;
+};
+
+TEST_F(MatrixExports, CsvForProgramsHasOneHeaderLinePerRowAndColumnTotals)
+{
+    const auto records = csv(report::MatrixFigure::Value, report::kFormatCsv, u',');
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0], (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"2003-05-01"_s,
+                                       u"2003-06-01"_s, u"2003-07-01"_s, u"Total"_s}));
+    EXPECT_EQ(records[1], (QStringList{u"C1"_s, u"Alfa"_s, u"25"_s, u"-5"_s, {}, u"20"_s}));
+    EXPECT_EQ(records[2], (QStringList{u"C2"_s, u"Beta"_s, {}, u"18"_s, {}, u"18"_s}));
+    EXPECT_EQ(records[3], (QStringList{u"Total"_s, {}, u"25"_s, u"13"_s, {}, u"38"_s}));
+}
+
+TEST_F(MatrixExports, SpreadsheetCsvWithBothFiguresPerPeriod)
+{
+    const auto records = csv(report::MatrixFigure::Both, report::kFormatCsvSpreadsheet, u';');
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0],
+              (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"01.05.2003 Cantitatea"_s,
+                           u"01.05.2003 Valoarea"_s, u"01.06.2003 Cantitatea"_s,
+                           u"01.06.2003 Valoarea"_s, u"01.07.2003 Cantitatea"_s,
+                           u"01.07.2003 Valoarea"_s, u"Total Cantitatea"_s, u"Total Valoarea"_s}));
+    EXPECT_EQ(records[1], (QStringList{u"C1"_s,
+                                       u"Alfa"_s,
+                                       u"10,00"_s,
+                                       u"25,00"_s,
+                                       u"-2,00"_s,
+                                       u"-5,00"_s,
+                                       {},
+                                       {},
+                                       u"8,00"_s,
+                                       u"20,00"_s}));
+    EXPECT_EQ(records[3], (QStringList{u"Total"_s,
+                                       {},
+                                       u"10,00"_s,
+                                       u"25,00"_s,
+                                       u"4,00"_s,
+                                       u"13,00"_s,
+                                       {},
+                                       {},
+                                       u"14,00"_s,
+                                       u"38,00"_s}));
+}
+
+} // namespace
