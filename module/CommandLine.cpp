@@ -420,6 +420,13 @@ QList<std::pair<QString, QString>> manualSections()
          u"  cmbComparatie  \"fara\", \"aceeasi perioada, anul precedent\" sau \"perioada "
          u"precedenta\" (implicit \"fara\"; doar cu \"Sumar\"): fiecare cifra alaturi de cea a "
          u"perioadei de comparatie, cu diferenta si procentul.\n"
+         u"  chkMatrice  true sau false: sumarul ca matrice, perioadele din cmbGrDAta pe coloane "
+         u"(fara "
+         u"nivel de data, ultimul nivel din lstSel), celelalte niveluri pe randuri, cu totaluri pe "
+         u"rand si pe coloana (implicit false; doar cu \"Sumar\", fara comparatie, exportat ca csv, "
+         u"csv-excel sau pdf; o celula fara documente ramane goala).\n"
+         u"  cmbCifraMatrice  cifra din celulele matricei: \"Valoare\", \"Cantitate\" sau "
+         u"\"Ambele\" (doua coloane pe perioada; implicit \"Valoare\").\n"
          u"  Nsoc  codul firmei (implicit \"\"): gol sau o calificare terminata cu punct, de "
          u"una pana la trei parti (\"dbo.\", \"Firma01.dbo.\", \"[Firma 01].dbo.\"), scrisa in "
          u"fata tabelelor CPP, TipuriProduse si CoduriProdus."_s},

@@ -1,6 +1,7 @@
 #include "report/Matrix.h"
 
 #include "report/Definition.h"
+#include "report/Periods.h"
 #include "report/Report.h"
 
 #include <algorithm>
@@ -152,6 +153,19 @@ int matrixAcrossLevel(Report &summary)
         if (summary.isDateLevel(l))
             return l;
     return summary.groupLevelCount() - 1;
+}
+
+std::vector<MatrixKey> matrixPeriods(Report &summary, const QDate &from, const QDate &to)
+{
+    std::vector<MatrixKey> periods;
+    const int across = matrixAcrossLevel(summary);
+    if (across < 0 || !summary.isDateLevel(across) || !from.isValid() || from > to)
+        return periods;
+    const Period period = summary.levelPeriod(across);
+    for (QDate start = periodStart(from, period); start <= to;
+         start = periodEnd(start, period).addDays(1))
+        periods.push_back({{}, start.toJulianDay(), true});
+    return periods;
 }
 
 Matrix summaryMatrix(Report &summary, const std::vector<MatrixKey> &columns)

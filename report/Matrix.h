@@ -4,6 +4,7 @@
 // the date level (or the last level) its columns, with a total at the end of each row, at the foot
 // of each column and under each group.
 
+#include <QDate>
 #include <QString>
 
 #include <cstdint>
@@ -125,6 +126,9 @@ private:
 // the first date level does), with the given columns even where no line has documents. The figures
 // are the summary's "Valoarea" and "Cantitatea" totals.
 Matrix summaryMatrix(Report &summary, const std::vector<MatrixKey> &columns = {});
+// The periods from one date to another of the summary's across level when it is a date level
+// (every one of them a column, sold in or not); none when a level of labels goes across.
+std::vector<MatrixKey> matrixPeriods(Report &summary, const QDate &from, const QDate &to);
 // The level that goes across: the date level, or the last level where there is none.
 int matrixAcrossLevel(Report &summary);
 

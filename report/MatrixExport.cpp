@@ -5,6 +5,7 @@
 #include "report/Exporters.h"
 #include "report/FlatTable.h"
 #include "report/Format.h"
+#include "report/MatrixPage.h"
 #include "report/OutputFile.h"
 #include "report/Report.h"
 
@@ -148,11 +149,13 @@ QStringList matrixRowHeads(Report &summary, const Matrix &matrix)
 void exportMatrix(Report &summary, const Matrix &matrix, MatrixFigure figure, int formatCode,
                   const QString &path)
 {
-    if (formatCode != kFormatCsv && formatCode != kFormatCsvSpreadsheet)
+    if (formatCode != kFormatCsv && formatCode != kFormatCsvSpreadsheet && formatCode != kFormatPdf)
         throw db::Error(kErrFormatNotAvailable,
                         u"Formatul %1 nu este disponibil pentru matrice."_s.arg(formatCode));
     OutputFile file(path);
-    if (formatCode == kFormatCsv)
+    if (formatCode == kFormatPdf)
+        writeMatrixPdf(summary, matrix, figure, file);
+    else if (formatCode == kFormatCsv)
         writeMatrixCsv(summary, matrix, figure, {',', false}, file);
     else
         writeMatrixCsv(summary, matrix, figure, {';', true}, file);

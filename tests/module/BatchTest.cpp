@@ -300,6 +300,58 @@ TEST_F(Batch, RefusedRequestsSayWhyAndExitNonZero)
         << noConnection.err.toStdString();
 }
 
+// By product group and month, May and June: BAUT sold 40 in May (document 2); LACT 100 - 20 (the
+// return) + 30 (the internal document) = 110 in May and 40 in June (document 4).
+TEST_F(Batch, AMatrixRequestWritesGroupsDownAndMonthsAcross)
+{
+    const QString request = writeRequest(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01",
+        "Ladata": "2026-06-30", "cmbGrDAta": "Lunar", "lstSel": ["Data Documentului",
+        "Grupa Produs"], "chkMatrice": true})");
+    const QString out = fixture.dir() + u"/matrice.csv"_s;
+    const Result r = runExport({u"--request"_s, request, u"--out"_s, out, u"--format"_s, u"csv"_s},
+                               connectionLine());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(out), u"Grupa Produs,2026-05-01,2026-06-01,Total\r\n"
+                             u"BAUT,40,,40\r\n"
+                             u"LACT,110,40,150\r\n"
+                             u"Total,150,40,190\r\n"_s);
+}
+
+TEST_F(Batch, AMatrixIsRefusedWhereItCannotBeMadeNamingTheKey)
+{
+    const struct
+    {
+        QByteArray request;
+        QString format;
+        QString says;
+    } cases[] = {
+        {R"({"cmbTipRaport": "Detaliat", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "chkMatrice": true})",
+         u"csv"_s, u"\"chkMatrice\" nu poate fi bifat cand \"cmbTipRaport\" este \"Detaliat\""_s},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "chkMatrice": true, "cmbComparatie": "perioada precedenta"})",
+         u"csv"_s, u"\"chkMatrice\" nu poate fi bifat cand \"cmbComparatie\""_s},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "chkMatrice": true, "cmbCifraMatrice": "Pret"})",
+         u"csv"_s, u"\"cmbCifraMatrice\" nu poate avea valoarea \"Pret\""_s},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "chkMatrice": "da"})",
+         u"csv"_s, u"\"chkMatrice\" trebuie sa fie true sau false"_s},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "chkMatrice": true})",
+         u"xml"_s, u"\"chkMatrice\" se exporta doar ca csv"_s},
+    };
+    for (const auto &c : cases) {
+        const QString out = fixture.dir() + u"/refuzat."_s + c.format;
+        const Result r = runExport(
+            {u"--request"_s, writeRequest(c.request), u"--out"_s, out, u"--format"_s, c.format},
+            connectionLine());
+        EXPECT_EQ(r.exitCode, 2) << c.says.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
 // A statement that runs past --timeout stops the run with its own number and exit code, and
 // leaves no file; the lines here come through a view that counts for minutes.
 TEST_F(Batch, StatementsPastTheTimeLimitAreStopped)

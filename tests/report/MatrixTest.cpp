@@ -155,7 +155,8 @@ protected:
     }
     std::vector<QStringList> csv(report::MatrixFigure figure, int format, QChar separator)
     {
-        const report::Matrix m = report::summaryMatrix(*summary, {month(7)});
+        const report::Matrix m = report::summaryMatrix(
+            *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)));
         const QString path = db.dir() + u"/m.csv"_s;
         report::exportMatrix(*summary, m, figure, format, path);
         QFile raw(path);
@@ -210,6 +211,54 @@ TEST_F(MatrixExports, SpreadsheetCsvWithBothFiguresPerPeriod)
                                        {},
                                        u"14,00"_s,
                                        u"38,00"_s}));
+}
+
+} // namespace
+
+namespace {
+
+// Two years by month for three clients, figures in the millions: wider than a page either way.
+TEST(MatrixPdf, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
+{
+    fixture::Database db;
+    db.exec(u"CREATE TABLE S (Cantitatea REAL, Valoarea REAL, DataF TEXT, CodClientG TEXT)"_s);
+    for (int m = 0; m < 24; ++m)
+        for (const char *client : {"C1  Alfa", "C2  Beta", "C3  Gama"})
+            db.exec(u"INSERT INTO S VALUES (1, 1234567.89, '%1', '%2')"_s.arg(
+                QDate(2003, 1, 15).addMonths(m).toString(Qt::ISODate), QLatin1String(client)));
+    auto connection = db.connect();
+    auto summary = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+    modulebinding::bindSummary(*summary, *connection, {u"CodClientG"_s, u"DataG"_s}, 4,
+                               u"SELECT * FROM S"_s, QDate(2003, 1, 1), QDate(2004, 12, 31));
+    summary->run();
+    const report::Matrix m = report::summaryMatrix(*summary);
+    ASSERT_EQ(m.columns().size(), 24u);
+    const QString pdf = db.dir() + u"/m.pdf"_s;
+    report::exportMatrix(*summary, m, report::MatrixFigure::Value, report::kFormatPdf, pdf);
+    const QStringList pages =
+        run(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}).split(u'\f', Qt::SkipEmptyParts);
+    ASSERT_GT(pages.size(), 1);
+    const QStringList months = {u"Ianuarie"_s,   u"Februarie"_s, u"Martie"_s,    u"Aprilie"_s,
+                                u"Mai"_s,        u"Iunie"_s,     u"Iulie"_s,     u"August"_s,
+                                u"Septembrie"_s, u"Octombrie"_s, u"Noiembrie"_s, u"Decembrie"_s};
+    for (int year : {2003, 2004})
+        for (const QString &month : months) {
+            const QString title = month + u' ' + QString::number(year);
+            int seen = 0;
+            for (const QString &page : pages)
+                seen += int(page.count(title));
+            EXPECT_EQ(seen, 1) << title.toStdString();
+        }
+    int totals = 0;
+    for (const QString &page : pages) {
+        for (const char *label : {"C1; Alfa", "C2; Beta", "C3; Gama", "Total general"})
+            EXPECT_TRUE(page.contains(QLatin1String(label))) << label << page.toStdString();
+        EXPECT_TRUE(page.contains(u" din 24"_s)) << page.toStdString();
+        // 1.234.567,89 in every cell, never cut at the page's edge.
+        EXPECT_FALSE(page.contains(u"\u2026"_s)) << page.toStdString();
+        totals += int(page.count(u"29.629.629,36"_s)); // a client's two years: 24 cells
+    }
+    EXPECT_EQ(totals, 3); // once per client, on the last page across
 }
 
 } // namespace
