@@ -588,13 +588,15 @@ int runBatch(const BatchOptions &options)
             options.workingDate.isValid() ? options.workingDate : QDate::currentDate());
         const bool drill = !options.drills.isEmpty();
         // A drilled matrix cell is the flat line of the same values, so the drill ignores the
-        // layout; only the CSV and PDF writers carry a matrix so far.
+        // layout; only the CSV, PDF and XLSX writers carry a matrix so far.
         const bool matrix = batch.request.matrix && !drill;
         const int format = exportCodeOf(options.format);
         if (matrix && !options.sql && format != report::kFormatCsv &&
-            format != report::kFormatCsvSpreadsheet && format != report::kFormatPdf)
-            refuse(u"\"chkMatrice\" se exporta doar ca csv, csv-excel sau pdf, nu ca %1."_s.arg(
-                options.format));
+            format != report::kFormatCsvSpreadsheet && format != report::kFormatPdf &&
+            format != report::kFormatXlsx)
+            refuse(
+                u"\"chkMatrice\" se exporta doar ca csv, csv-excel, pdf sau xlsx, nu ca %1."_s.arg(
+                    options.format));
         binding::DrillWindow drillWindow = binding::DrillWindow::Report;
         const binding::DrillPath given =
             drill ? drillArguments(batch.request, options.drills, &drillWindow)

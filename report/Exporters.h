@@ -4,6 +4,9 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
+
+#include "report/Matrix.h"
 
 namespace report {
 
@@ -16,6 +19,12 @@ inline constexpr unsigned kSheetRows = 1048576;
 void writeXlsx(Report &report, OutputFile &file, unsigned sheetRows = kSheetRows);
 void writeXml(Report &report, OutputFile &file);
 void writeReportFile(Report &report, OutputFile &file, bool compressed);
+
+// The matrix as a book: a sheet as the page shows it, typed figures, the row labels and the period
+// titles frozen, the totals bold; then the "Parametri" sheet.
+void writeMatrixXlsx(Report &summary, const Matrix &matrix, MatrixFigure figure,
+                     const QStringList &rowHeads, const QStringList &columnTitles,
+                     OutputFile &file);
 
 // A text as each CSV dialect writes it: quoted where a reader would split it, and for a spreadsheet
 // kept as text where it would read it as a figure or a formula.

@@ -149,11 +149,18 @@ QStringList matrixRowHeads(Report &summary, const Matrix &matrix)
 void exportMatrix(Report &summary, const Matrix &matrix, MatrixFigure figure, int formatCode,
                   const QString &path)
 {
-    if (formatCode != kFormatCsv && formatCode != kFormatCsvSpreadsheet && formatCode != kFormatPdf)
+    if (formatCode != kFormatCsv && formatCode != kFormatCsvSpreadsheet &&
+        formatCode != kFormatPdf && formatCode != kFormatXlsx)
         throw db::Error(kErrFormatNotAvailable,
                         u"Formatul %1 nu este disponibil pentru matrice."_s.arg(formatCode));
     OutputFile file(path);
-    if (formatCode == kFormatPdf)
+    if (formatCode == kFormatXlsx) {
+        QStringList titles;
+        const Period period = matrixPeriod(summary, matrix);
+        for (const MatrixKey &key : matrix.columns())
+            titles << matrixColumnTitle(key, period);
+        writeMatrixXlsx(summary, matrix, figure, matrixRowHeads(summary, matrix), titles, file);
+    } else if (formatCode == kFormatPdf)
         writeMatrixPdf(summary, matrix, figure, file);
     else if (formatCode == kFormatCsv)
         writeMatrixCsv(summary, matrix, figure, {',', false}, file);

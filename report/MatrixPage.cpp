@@ -62,6 +62,14 @@ QString matrixColumnTitle(const MatrixKey &key, Period period)
     return key.isDate ? periodLabel(QDate::fromJulianDay(key.day), period) : visibleText(key.text);
 }
 
+Period matrixPeriod(Report &summary, const Matrix &matrix)
+{
+    const int across = matrix.acrossLevel();
+    return across >= 0 && across < summary.groupLevelCount() && summary.isDateLevel(across)
+               ? summary.levelPeriod(across)
+               : Period::Month;
+}
+
 QString matrixRowLabel(const Matrix::Row &row)
 {
     switch (row.kind) {
@@ -102,11 +110,7 @@ void writeMatrixPdf(Report &summary, const Matrix &matrix, MatrixFigure figure, 
     bold.setBold(true);
     const QFontMetricsF metrics(bold, &writer);
 
-    const int across = matrix.acrossLevel();
-    const Period period =
-        across >= 0 && across < summary.groupLevelCount() && summary.isDateLevel(across)
-            ? summary.levelPeriod(across)
-            : Period::Month;
+    const Period period = matrixPeriod(summary, matrix);
     Geometry g;
     g.lineHeight = std::ceil(metrics.height() * 1.25);
     const int figures = figure == MatrixFigure::Both ? 2 : 1;

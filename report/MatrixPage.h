@@ -30,8 +30,11 @@ std::vector<MatrixPage> planMatrixPages(const Matrix &matrix, double width, doub
 
 // What the header of a page says of its columns: "coloanele 7–12 din 12".
 QString matrixColumnsText(const MatrixPage &page, int columnCount);
+class Report;
 // A period column's title as the printed report names periods ("Mai 2003"), or the label.
 QString matrixColumnTitle(const MatrixKey &key, Period period);
+// The period the matrix's columns stand for (a month where a level of labels goes across).
+Period matrixPeriod(Report &summary, const Matrix &matrix);
 // A row's label on the page: its innermost level's value, a group's or the report's total.
 QString matrixRowLabel(const Matrix::Row &row);
 

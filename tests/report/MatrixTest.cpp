@@ -7,6 +7,7 @@
 #include "report/Report.h"
 
 #include "ReadBack.h"
+#include "Xlsx.h"
 
 #include <QDate>
 
@@ -211,6 +212,44 @@ TEST_F(MatrixExports, SpreadsheetCsvWithBothFiguresPerPeriod)
                                        {},
                                        u"14,00"_s,
                                        u"38,00"_s}));
+}
+
+// The sheet as the page shows it: client code and name, May to July, the total; figures typed as
+// numbers with two decimals, the grand total bold, the labels and titles frozen.
+TEST_F(MatrixExports, XlsxHoldsTheMatrixTypedWithTotalsBoldAndTitlesFrozen)
+{
+    const report::Matrix m = report::summaryMatrix(
+        *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)));
+    const QString path = db.dir() + u"/m.xlsx"_s;
+    report::exportMatrix(*summary, m, report::MatrixFigure::Value, report::kFormatXlsx, path);
+    XlsxBook book(path);
+    EXPECT_EQ(book.sheetNames, (QStringList{u"Matrice"_s, u"Parametri"_s}));
+    const auto cells = book.cells(0);
+    const std::vector<std::pair<const char *, QString>> texts = {
+        {"A1", u"Cod Client"_s}, {"B1", u"Denumire Client"_s}, {"C1", u"Mai 2003"_s},
+        {"E1", u"Iulie 2003"_s}, {"F1", u"Total"_s},           {"A2", u"C1"_s},
+        {"B3", u"Beta"_s},       {"A4", u"Total general"_s}};
+    for (const auto &[ref, text] : texts) {
+        EXPECT_EQ(cells.value(QLatin1String(ref)).value, text) << ref;
+        EXPECT_EQ(cells.value(QLatin1String(ref)).type, u"inlineStr"_s) << ref;
+    }
+    const std::vector<std::tuple<const char *, double, bool>> figures = {
+        {"C2", 25, false}, {"D2", -5, false}, {"F2", 20, false}, {"D3", 18, false},
+        {"C4", 25, true},  {"D4", 13, true},  {"F4", 38, true}};
+    for (const auto &[ref, value, bold] : figures) {
+        const XlsxCell c = cells.value(QLatin1String(ref));
+        EXPECT_EQ(c.type, u"n"_s) << ref;
+        EXPECT_DOUBLE_EQ(c.value.toDouble(), value) << ref;
+        EXPECT_EQ(c.format, u"#,##0.00"_s) << ref;
+        EXPECT_EQ(c.bold, bold) << ref;
+    }
+    // Empty cells are left out, not written as 0.
+    for (const char *ref : {"C3", "E2", "E4"})
+        EXPECT_FALSE(cells.contains(QLatin1String(ref))) << ref;
+    EXPECT_TRUE(book.sheetXml(0).contains(
+        u"xSplit=\"2\" ySplit=\"1\" topLeftCell=\"C2\" activePane=\"bottomRight\" "
+        "state=\"frozen\""_s));
+    EXPECT_TRUE(book.sheetXml(1).contains(u"Parametru"_s));
 }
 
 } // namespace
