@@ -588,15 +588,12 @@ int runBatch(const BatchOptions &options)
             options.workingDate.isValid() ? options.workingDate : QDate::currentDate());
         const bool drill = !options.drills.isEmpty();
         // A drilled matrix cell is the flat line of the same values, so the drill ignores the
-        // layout; only the CSV, PDF and XLSX writers carry a matrix so far.
+        // layout; every writer but XML and the saved report carries a matrix.
         const bool matrix = batch.request.matrix && !drill;
         const int format = exportCodeOf(options.format);
-        if (matrix && !options.sql && format != report::kFormatCsv &&
-            format != report::kFormatCsvSpreadsheet && format != report::kFormatPdf &&
-            format != report::kFormatXlsx)
-            refuse(
-                u"\"chkMatrice\" se exporta doar ca csv, csv-excel, pdf sau xlsx, nu ca %1."_s.arg(
-                    options.format));
+        if (matrix && !options.sql &&
+            (format == report::kFormatXml || format == report::kFormatReportFile))
+            refuse(u"\"chkMatrice\" nu se exporta ca %1."_s.arg(options.format));
         binding::DrillWindow drillWindow = binding::DrillWindow::Report;
         const binding::DrillPath given =
             drill ? drillArguments(batch.request, options.drills, &drillWindow)

@@ -150,11 +150,16 @@ void exportMatrix(Report &summary, const Matrix &matrix, MatrixFigure figure, in
                   const QString &path)
 {
     if (formatCode != kFormatCsv && formatCode != kFormatCsvSpreadsheet &&
-        formatCode != kFormatPdf && formatCode != kFormatXlsx)
+        formatCode != kFormatPdf && formatCode != kFormatXlsx && formatCode != kFormatText &&
+        formatCode != kFormatHtml)
         throw db::Error(kErrFormatNotAvailable,
                         u"Formatul %1 nu este disponibil pentru matrice."_s.arg(formatCode));
     OutputFile file(path);
-    if (formatCode == kFormatXlsx) {
+    if (formatCode == kFormatText) {
+        writeMatrixText(summary, matrix, figure, file);
+    } else if (formatCode == kFormatHtml) {
+        writeMatrixHtml(summary, matrix, figure, file);
+    } else if (formatCode == kFormatXlsx) {
         QStringList titles;
         const Period period = matrixPeriod(summary, matrix);
         for (const MatrixKey &key : matrix.columns())

@@ -13,8 +13,8 @@ class Report;
 QStringList matrixRowHeads(Report &summary, const Matrix &matrix);
 
 // Writes a run summary laid out as a matrix in one of the formats that carry it (the two CSV
-// dialects, PDF and XLSX); throws db::Error 0x800478EC for the others and as exportReport does when
-// the file cannot be written.
+// dialects, PDF, XLSX, text and HTML); throws db::Error 0x800478EC for the others and as
+// exportReport does when the file cannot be written.
 void exportMatrix(Report &summary, const Matrix &matrix, MatrixFigure figure, int formatCode,
                   const QString &path);
 

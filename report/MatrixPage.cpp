@@ -217,4 +217,182 @@ void writeMatrixPdf(Report &summary, const Matrix &matrix, MatrixFigure figure, 
     painter.end();
 }
 
+namespace {
+
+constexpr int kTextWidth = 132;
+constexpr int kTextLines = 60;
+
+// A page of the matrix as cells of text: its header lines, the column titles and the rows, each
+// row a label and its figures, ready for a text page or an HTML table.
+struct TextPage
+{
+    QString columns;
+    QStringList titles;    // the period titles, "Total" last where the page has it
+    QStringList subtitles; // "Cantitate", "Valoare" under each title, with both figures
+    struct Line
+    {
+        QString label;
+        int indent = 0;
+        bool strong = false;
+        QStringList figures; // empty for an empty cell
+    };
+    std::vector<Line> lines;
+};
+
+struct TextMatrix
+{
+    std::vector<TextPage> pages;
+    QString title;
+    int labelWidth = 0;
+    int figureWidth = 0;
+};
+
+TextMatrix textPages(Report &summary, const Matrix &matrix, MatrixFigure figure)
+{
+    TextMatrix t;
+    const Period period = matrixPeriod(summary, matrix);
+    const int figures = figure == MatrixFigure::Both ? 2 : 1;
+    auto number = [](double v) { return formatNumber(v, 2); };
+    for (const Matrix::Row &row : matrix.rows()) {
+        t.labelWidth =
+            std::max(t.labelWidth, int(matrixRowLabel(row).size()) + 2 * std::max(row.level, 0));
+        auto widest = [&](const MatrixFigures &f) {
+            if (f.present)
+                t.figureWidth = std::max(
+                    {t.figureWidth, int(number(f.value).size()), int(number(f.quantity).size())});
+        };
+        for (const auto &cell : row.cells)
+            widest(cell.second);
+        widest(row.total);
+    }
+    for (const MatrixKey &key : matrix.columns())
+        t.figureWidth = std::max(
+            t.figureWidth, (int(matrixColumnTitle(key, period).size()) + figures - 1) / figures);
+    t.figureWidth = std::max(t.figureWidth, figure == MatrixFigure::Both ? 9 : 5) + 2;
+    t.labelWidth = std::min(t.labelWidth + 2, kTextWidth / 2);
+    const std::vector<MatrixPage> pages =
+        planMatrixPages(matrix, kTextWidth, kTextLines - 5 - (figures - 1), t.labelWidth,
+                        t.figureWidth * figures, 1);
+    t.title = summary.definition().title.isEmpty() ? u"Raport vanzari"_s
+                                                   : summary.expandText(summary.definition().title);
+    const int columnCount = int(matrix.columns().size());
+    for (const MatrixPage &page : pages) {
+        TextPage p;
+        p.columns = matrixColumnsText(page, columnCount) + u" (intai in jos, apoi la dreapta)"_s;
+        for (int c = page.firstColumn; c < page.endColumn; ++c)
+            p.titles << matrixColumnTitle(matrix.columns()[std::size_t(c)], period);
+        if (page.totalColumn)
+            p.titles << u"Total"_s;
+        if (figure == MatrixFigure::Both)
+            for (qsizetype c = 0; c < p.titles.size(); ++c)
+                p.subtitles << u"Cantitate"_s << u"Valoare"_s;
+        for (std::size_t r = page.firstRow; r < page.endRow; ++r) {
+            const Matrix::Row &row = matrix.rows()[r];
+            TextPage::Line line{
+                matrixRowLabel(row), std::max(row.level, 0), row.kind != Matrix::RowKind::Line, {}};
+            auto cell = [&](const MatrixFigures &f) {
+                if (figure != MatrixFigure::Value)
+                    line.figures << (f.present ? number(f.quantity) : QString());
+                if (figure != MatrixFigure::Quantity)
+                    line.figures << (f.present ? number(f.value) : QString());
+            };
+            for (int c = page.firstColumn; c < page.endColumn; ++c)
+                cell(row.at(c));
+            if (page.totalColumn)
+                cell(row.total);
+            p.lines.push_back(std::move(line));
+        }
+        t.pages.push_back(std::move(p));
+    }
+    return t;
+}
+
+QString htmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+void writeMatrixText(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file)
+{
+    const TextMatrix t = textPages(summary, matrix, figure);
+    const int figures = figure == MatrixFigure::Both ? 2 : 1;
+    QByteArray out;
+    for (std::size_t p = 0; p < t.pages.size(); ++p) {
+        const TextPage &page = t.pages[p];
+        const QString number = u"Pagina %1 din %2"_s.arg(p + 1).arg(t.pages.size());
+        out += (t.title.left(kTextWidth - int(number.size()) - 1)
+                    .leftJustified(kTextWidth - int(number.size())) +
+                number)
+                   .toUtf8() +
+               '\n';
+        out += page.columns.toUtf8() + '\n';
+        QString titles(t.labelWidth, u' ');
+        for (const QString &title : page.titles)
+            titles += title.rightJustified(t.figureWidth * figures, u' ', true);
+        out += titles.toUtf8() + '\n';
+        if (!page.subtitles.isEmpty()) {
+            QString sub(t.labelWidth, u' ');
+            for (const QString &title : page.subtitles)
+                sub += title.rightJustified(t.figureWidth, u' ', true);
+            out += sub.toUtf8() + '\n';
+        }
+        out += QByteArray(qsizetype(titles.size()), '-') + '\n';
+        for (const TextPage::Line &line : page.lines) {
+            QString text = (QString(2 * line.indent, u' ') + line.label)
+                               .leftJustified(t.labelWidth - 1, u' ', true) +
+                           u' ';
+            for (const QString &f : line.figures)
+                text += f.rightJustified(t.figureWidth);
+            while (text.endsWith(u' '))
+                text.chop(1);
+            out += text.toUtf8() + '\n';
+        }
+        if (p + 1 < t.pages.size())
+            out += '\f';
+    }
+    file.write(out);
+}
+
+void writeMatrixHtml(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file)
+{
+    const TextMatrix t = textPages(summary, matrix, figure);
+    const int figures = figure == MatrixFigure::Both ? 2 : 1;
+    QString out = u"<!DOCTYPE html>\n<html lang=\"ro\"><head><meta charset=\"utf-8\"><title>"_s +
+                  htmlEscaped(t.title) +
+                  u"</title><style>body{font-family:sans-serif;font-size:10pt}"
+                  "table{border-collapse:collapse;margin-bottom:2em}"
+                  "td,th{padding:1px 6px}td.n,th.n{text-align:right}tr.t td{font-weight:bold}"
+                  "section{break-after:page}</style></head><body>\n"_s;
+    for (std::size_t p = 0; p < t.pages.size(); ++p) {
+        const TextPage &page = t.pages[p];
+        out += u"<section><h1>"_s + htmlEscaped(t.title) +
+               u"</h1><p>Pagina %1 din %2 &middot; "_s.arg(p + 1).arg(t.pages.size()) +
+               htmlEscaped(page.columns) + u"</p>\n<table><thead><tr><th></th>"_s;
+        for (const QString &title : page.titles)
+            out +=
+                u"<th class=\"n\" colspan=\"%1\">"_s.arg(figures) + htmlEscaped(title) + u"</th>"_s;
+        out += u"</tr>"_s;
+        if (!page.subtitles.isEmpty()) {
+            out += u"<tr><th></th>"_s;
+            for (const QString &title : page.subtitles)
+                out += u"<th class=\"n\">"_s + htmlEscaped(title) + u"</th>"_s;
+            out += u"</tr>"_s;
+        }
+        out += u"</thead><tbody>\n"_s;
+        for (const TextPage::Line &line : page.lines) {
+            out += line.strong ? u"<tr class=\"t\">"_s : u"<tr>"_s;
+            out += u"<td style=\"padding-left:%1em\">"_s.arg(line.indent) +
+                   htmlEscaped(line.label) + u"</td>"_s;
+            for (const QString &f : line.figures)
+                out += u"<td class=\"n\">"_s + f + u"</td>"_s;
+            out += u"</tr>\n"_s;
+        }
+        out += u"</tbody></table></section>\n"_s;
+    }
+    out += u"</body></html>\n"_s;
+    file.write(out.toUtf8());
+}
+
 } // namespace report

@@ -43,4 +43,9 @@ class OutputFile;
 // The matrix as a PDF, A4 in whichever orientation needs fewer pages, never a smaller type.
 void writeMatrixPdf(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file);
 
+// The matrix as text pages of 132 characters and 60 lines, or as HTML with one table for each of
+// those pages; both cut across as the printed matrix is.
+void writeMatrixText(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file);
+void writeMatrixHtml(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file);
+
 } // namespace report

@@ -256,8 +256,9 @@ TEST_F(MatrixExports, XlsxHoldsTheMatrixTypedWithTotalsBoldAndTitlesFrozen)
 
 namespace {
 
-// Two years by month for three clients, figures in the millions: wider than a page either way.
-TEST(MatrixPdf, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
+// Two years by month for three clients, figures in the millions: wider than a page either way, in
+// every format that prints it in pages.
+TEST(MatrixPages, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
 {
     fixture::Database db;
     db.exec(u"CREATE TABLE S (Cantitatea REAL, Valoarea REAL, DataF TEXT, CodClientG TEXT)"_s);
@@ -272,32 +273,49 @@ TEST(MatrixPdf, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
     summary->run();
     const report::Matrix m = report::summaryMatrix(*summary);
     ASSERT_EQ(m.columns().size(), 24u);
-    const QString pdf = db.dir() + u"/m.pdf"_s;
-    report::exportMatrix(*summary, m, report::MatrixFigure::Value, report::kFormatPdf, pdf);
-    const QStringList pages =
-        run(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s}).split(u'\f', Qt::SkipEmptyParts);
-    ASSERT_GT(pages.size(), 1);
     const QStringList months = {u"Ianuarie"_s,   u"Februarie"_s, u"Martie"_s,    u"Aprilie"_s,
                                 u"Mai"_s,        u"Iunie"_s,     u"Iulie"_s,     u"August"_s,
                                 u"Septembrie"_s, u"Octombrie"_s, u"Noiembrie"_s, u"Decembrie"_s};
-    for (int year : {2003, 2004})
-        for (const QString &month : months) {
-            const QString title = month + u' ' + QString::number(year);
-            int seen = 0;
-            for (const QString &page : pages)
-                seen += int(page.count(title));
-            EXPECT_EQ(seen, 1) << title.toStdString();
+    const struct
+    {
+        int format;
+        const char *name;
+    } formats[] = {
+        {report::kFormatPdf, "pdf"}, {report::kFormatText, "txt"}, {report::kFormatHtml, "html"}};
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.name);
+        const QString path = db.dir() + u"/m."_s + QLatin1String(f.name);
+        report::exportMatrix(*summary, m, report::MatrixFigure::Value, f.format, path);
+        QStringList pages;
+        if (f.format == report::kFormatPdf)
+            pages =
+                run(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s}).split(u'\f', Qt::SkipEmptyParts);
+        else if (f.format == report::kFormatText)
+            pages = readFile(path).split(u'\f');
+        else
+            pages = readFile(path).split(u"<section>"_s).mid(1);
+        ASSERT_GT(pages.size(), 1);
+        for (int year : {2003, 2004})
+            for (const QString &month : months) {
+                const QString title = month + u' ' + QString::number(year);
+                int seen = 0;
+                for (const QString &page : pages)
+                    seen += int(page.count(title));
+                EXPECT_EQ(seen, 1) << title.toStdString();
+            }
+        int totals = 0;
+        for (const QString &page : pages) {
+            for (const char *label : {"C1; Alfa", "C2; Beta", "C3; Gama", "Total general"})
+                EXPECT_TRUE(page.contains(QLatin1String(label))) << label << page.toStdString();
+            EXPECT_TRUE(page.contains(u" din 24"_s)) << page.toStdString();
+            // 1.234.567,89 in every cell, never cut at the page's edge.
+            EXPECT_EQ(page.count(u"1.234.567,89"_s),
+                      page.count(u" 2003"_s) * 3 + page.count(u" 2004"_s) * 3)
+                << page.toStdString();
+            totals += int(page.count(u"29.629.629,36"_s)); // a client's two years: 24 cells
         }
-    int totals = 0;
-    for (const QString &page : pages) {
-        for (const char *label : {"C1; Alfa", "C2; Beta", "C3; Gama", "Total general"})
-            EXPECT_TRUE(page.contains(QLatin1String(label))) << label << page.toStdString();
-        EXPECT_TRUE(page.contains(u" din 24"_s)) << page.toStdString();
-        // 1.234.567,89 in every cell, never cut at the page's edge.
-        EXPECT_FALSE(page.contains(u"\u2026"_s)) << page.toStdString();
-        totals += int(page.count(u"29.629.629,36"_s)); // a client's two years: 24 cells
+        EXPECT_EQ(totals, 3); // once per client, on the last page across
     }
-    EXPECT_EQ(totals, 3); // once per client, on the last page across
 }
 
 } // namespace
