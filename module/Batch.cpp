@@ -588,11 +588,10 @@ int runBatch(const BatchOptions &options)
             options.workingDate.isValid() ? options.workingDate : QDate::currentDate());
         const bool drill = !options.drills.isEmpty();
         // A drilled matrix cell is the flat line of the same values, so the drill ignores the
-        // layout; every writer but XML and the saved report carries a matrix.
+        // layout; every writer but the saved report carries a matrix.
         const bool matrix = batch.request.matrix && !drill;
         const int format = exportCodeOf(options.format);
-        if (matrix && !options.sql &&
-            (format == report::kFormatXml || format == report::kFormatReportFile))
+        if (matrix && !options.sql && format == report::kFormatReportFile)
             refuse(u"\"chkMatrice\" nu se exporta ca %1."_s.arg(options.format));
         binding::DrillWindow drillWindow = binding::DrillWindow::Report;
         const binding::DrillPath given =

@@ -423,7 +423,7 @@ QList<std::pair<QString, QString>> manualSections()
          u"  chkMatrice  true sau false: sumarul ca matrice, perioadele din cmbGrDAta pe "
          u"coloane (fara nivel de data, ultimul nivel din lstSel), celelalte niveluri pe randuri, "
          u"cu totaluri pe rand si pe coloana (implicit false; doar cu \"Sumar\", fara comparatie, "
-         u"nu ca xml sau raport; o celula fara documente ramane goala).\n"
+         u"nu ca raport; o celula fara documente ramane goala).\n"
          u"  cmbCifraMatrice  cifra din celulele matricei: \"Valoare\", \"Cantitate\" sau "
          u"\"Ambele\" (doua coloane pe perioada; implicit \"Valoare\").\n"
          u"  Nsoc  codul firmei (implicit \"\"): gol sau o calificare terminata cu punct, de "

@@ -26,6 +26,11 @@ void writeMatrixXlsx(Report &summary, const Matrix &matrix, MatrixFigure figure,
                      const QStringList &rowHeads, const QStringList &columnTitles,
                      OutputFile &file);
 
+// The matrix's cells as XML records under the flat table's schema: the row's level values, the
+// column's period (or label) and the figure, one record for each cell that has documents.
+void writeMatrixXml(Report &summary, const Matrix &matrix, MatrixFigure figure,
+                    const QStringList &rowHeads, const QString &acrossName, OutputFile &file);
+
 // A text as each CSV dialect writes it: quoted where a reader would split it, and for a spreadsheet
 // kept as text where it would read it as a figure or a formula.
 QByteArray programCsvText(const QString &text);

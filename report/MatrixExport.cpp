@@ -151,11 +151,16 @@ void exportMatrix(Report &summary, const Matrix &matrix, MatrixFigure figure, in
 {
     if (formatCode != kFormatCsv && formatCode != kFormatCsvSpreadsheet &&
         formatCode != kFormatPdf && formatCode != kFormatXlsx && formatCode != kFormatText &&
-        formatCode != kFormatHtml)
+        formatCode != kFormatHtml && formatCode != kFormatXml)
         throw db::Error(kErrFormatNotAvailable,
                         u"Formatul %1 nu este disponibil pentru matrice."_s.arg(formatCode));
     OutputFile file(path);
-    if (formatCode == kFormatText) {
+    if (formatCode == kFormatXml) {
+        const int across = matrix.acrossLevel();
+        const QString named = summary.levelExportName(across + 1);
+        writeMatrixXml(summary, matrix, figure, matrixRowHeads(summary, matrix),
+                       !named.isEmpty() ? named : u"DataG"_s, file);
+    } else if (formatCode == kFormatText) {
         writeMatrixText(summary, matrix, figure, file);
     } else if (formatCode == kFormatHtml) {
         writeMatrixHtml(summary, matrix, figure, file);

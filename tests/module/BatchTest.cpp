@@ -339,7 +339,7 @@ TEST_F(Batch, AMatrixIsRefusedWhereItCannotBeMadeNamingTheKey)
          u"csv"_s, u"\"chkMatrice\" trebuie sa fie true sau false"_s},
         {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
             "chkMatrice": true})",
-         u"xml"_s, u"\"chkMatrice\" nu se exporta ca xml"_s},
+         u"raport"_s, u"\"chkMatrice\" nu se exporta ca raport"_s},
     };
     for (const auto &c : cases) {
         const QString out = fixture.dir() + u"/refuzat."_s + c.format;

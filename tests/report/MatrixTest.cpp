@@ -10,6 +10,7 @@
 #include "Xlsx.h"
 
 #include <QDate>
+#include <QProcess>
 
 #include <gtest/gtest.h>
 
@@ -250,6 +251,28 @@ TEST_F(MatrixExports, XlsxHoldsTheMatrixTypedWithTotalsBoldAndTitlesFrozen)
         u"xSplit=\"2\" ySplit=\"1\" topLeftCell=\"C2\" activePane=\"bottomRight\" "
         "state=\"frozen\""_s));
     EXPECT_TRUE(book.sheetXml(1).contains(u"Parametru"_s));
+}
+
+// The cells as records (row values, period, figure) under the flat table's schema: C1 in May and
+// June, C2 in June; July and the empty cells give none.
+TEST_F(MatrixExports, XmlRecordsValidateAgainstTheSchema)
+{
+    const report::Matrix m = report::summaryMatrix(
+        *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)));
+    const QString path = db.dir() + u"/m.xml"_s;
+    report::exportMatrix(*summary, m, report::MatrixFigure::Both, report::kFormatXml, path);
+    const QString schema = qEnvironmentVariable("RV_SOURCE_DIR") + u"/reports/RaportTabel.xsd"_s;
+    QProcess lint;
+    lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, path});
+    ASSERT_TRUE(lint.waitForFinished(60000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    const QString rows =
+        run(u"xmllint"_s,
+            {u"--xpath"_s, u"/*[local-name()='raport']/*[local-name()='randuri']"_s, path});
+    EXPECT_EQ(rows.count(u"<r>"_s), 3);
+    EXPECT_TRUE(rows.contains(u"<r><t>C1</t><t>Alfa</t><d>2003-05-01</d><n>10</n><n>25</n></r>"_s));
+    EXPECT_TRUE(rows.contains(u"<r><t>C1</t><t>Alfa</t><d>2003-06-01</d><n>-2</n><n>-5</n></r>"_s));
+    EXPECT_TRUE(rows.contains(u"<r><t>C2</t><t>Beta</t><d>2003-06-01</d><n>6</n><n>18</n></r>"_s));
 }
 
 } // namespace
