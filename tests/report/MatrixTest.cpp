@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QProcess>
+#include <QRegularExpression>
 
 #include <gtest/gtest.h>
 
@@ -310,12 +311,28 @@ TEST(MatrixPages, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
         const QString path = db.dir() + u"/m."_s + QLatin1String(f.name);
         report::exportMatrix(*summary, m, report::MatrixFigure::Value, f.format, path);
         QStringList pages;
-        if (f.format == report::kFormatPdf)
-            pages =
-                run(u"pdftotext"_s, {u"-layout"_s, path, u"-"_s}).split(u'\f', Qt::SkipEmptyParts);
-        else if (f.format == report::kFormatText)
+        if (f.format == report::kFormatPdf) {
+            // Only what lies on the paper: text past its edge would be cut when printed.
+            const QRegularExpressionMatch size =
+                QRegularExpression(u"Page size: +([0-9.]+) x ([0-9.]+) pts"_s)
+                    .match(run(u"pdfinfo"_s, {path}));
+            ASSERT_TRUE(size.hasMatch());
+            // Every word inside the page's margins (1 cm), none running off the paper.
+            const double pageWidth = size.captured(1).toDouble();
+            const QString boxes = run(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s});
+            static const QRegularExpression word(u"xMax=\"([0-9.]+)\""_s);
+            for (auto it = word.globalMatch(boxes); it.hasNext();)
+                EXPECT_LE(it.next().captured(1).toDouble(), pageWidth - 20);
+            pages = run(u"pdftotext"_s,
+                        {u"-layout"_s, u"-x"_s, u"0"_s, u"-y"_s, u"0"_s, u"-W"_s,
+                         QString::number(int(size.captured(1).toDouble())), u"-H"_s,
+                         QString::number(int(size.captured(2).toDouble())), path, u"-"_s})
+                        .split(u'\f', Qt::SkipEmptyParts);
+        } else if (f.format == report::kFormatText) {
             pages = readFile(path).split(u'\f');
-        else
+            for (const QString &line : readFile(path).split(u'\n'))
+                EXPECT_LE(line.size(), 132) << line.toStdString();
+        } else
             pages = readFile(path).split(u"<section>"_s).mid(1);
         ASSERT_GT(pages.size(), 1);
         for (int year : {2003, 2004})
