@@ -330,8 +330,9 @@ TEST(MatrixPages, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
                         .split(u'\f', Qt::SkipEmptyParts);
         } else if (f.format == report::kFormatText) {
             pages = readFile(path).split(u'\f');
-            for (const QString &line : readFile(path).split(u'\n'))
-                EXPECT_LE(line.size(), 132) << line.toStdString();
+            for (const QString &page : pages)
+                for (const QString &line : page.split(u'\n'))
+                    EXPECT_LE(line.size(), 132) << line.toStdString();
         } else
             pages = readFile(path).split(u"<section>"_s).mid(1);
         ASSERT_GT(pages.size(), 1);
