@@ -2,6 +2,7 @@
 
 #include "binding/ComparisonBinding.h"
 #include "binding/Drill.h"
+#include "binding/MatrixBinding.h"
 #include "binding/ReportBuild.h"
 #include "binding/SummaryBinding.h"
 #include "db/Connection.h"
@@ -30,6 +31,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -628,9 +630,24 @@ int runBatch(const BatchOptions &options)
             // The summary runs first, so that only a line it has is drilled.
             report->run();
             std::uint32_t group = 0;
-            const binding::DrillPath path = summaryLine(*report, given, &group);
-            const QString figure =
-                binding::drillFigure(*report, int(path.size()) - 1, group, drillWindow);
+            binding::DrillPath path;
+            QString figure;
+            if (batch.request.matrix) {
+                // A cell, a row total or a column total of the matrix the request lays out.
+                const report::Matrix layout = report::summaryMatrix(
+                    *report,
+                    report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate));
+                std::size_t row = 0;
+                int column = -1;
+                matrixCell(*report, layout, given, &row, &column);
+                const report::Matrix::Row &r = layout.rows()[row];
+                path = binding::matrixDrillPath(*report, layout, row, column);
+                figure = QLocale(QLocale::Romanian)
+                             .toString(column < 0 ? r.total.value : r.at(column).value, 'f', 2);
+            } else {
+                path = summaryLine(*report, given, &group);
+                figure = binding::drillFigure(*report, int(path.size()) - 1, group, drillWindow);
+            }
             report = binding::buildDrilledReport(batch.request, batch.groupingPeriod, path, drilled,
                                                  figure, drillWindow);
         }
