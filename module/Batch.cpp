@@ -428,6 +428,8 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     r.matrixFigure = oneOf(o, u"cmbCifraMatrice"_s, kMatrixFigures, kMatrixFigures.first());
     if (r.matrix && r.reportKind == u"Detaliat"_s)
         refuse(u"\"chkMatrice\" nu poate fi bifat cand \"cmbTipRaport\" este \"Detaliat\"."_s);
+    if (r.matrix && o.value(u"lstSel"_s).isArray() && o.value(u"lstSel"_s).toArray().isEmpty())
+        refuse(u"\"chkMatrice\" cere cel putin un nivel in \"lstSel\"."_s);
     if (r.matrix && r.comparison != kComparisons.first())
         refuse(u"\"chkMatrice\" nu poate fi bifat cand \"cmbComparatie\" este \"%1\": matricea "
                u"nu arata comparatii."_s.arg(r.comparison));

@@ -1,6 +1,7 @@
 #include "report/Matrix.h"
 
 #include "report/Definition.h"
+#include "report/Format.h"
 #include "report/Periods.h"
 #include "report/Report.h"
 
@@ -32,6 +33,36 @@ QString matrixFigureText(MatrixFigure figure)
     }
     return u"Valoare"_s;
 }
+
+namespace {
+
+// Totals kept as the decimals they stand for, so a total is the same whichever order its cells
+// are added in, and reads back as the plain summary writes it.
+struct Sum
+{
+    DecimalSum value;
+    DecimalSum quantity;
+    bool present = false;
+    void add(const MatrixFigures &f)
+    {
+        if (!f.present)
+            return;
+        value.add(f.value);
+        quantity.add(f.quantity);
+        present = true;
+    }
+    void add(const Sum &o)
+    {
+        if (!o.present)
+            return;
+        value.add(o.value);
+        quantity.add(o.quantity);
+        present = true;
+    }
+    MatrixFigures figures() const { return {value.value(), quantity.value(), present}; }
+};
+
+} // namespace
 
 MatrixFigures Matrix::Row::at(int column) const
 {
@@ -78,9 +109,8 @@ void Matrix::finish()
     const int down = downLevelCount();
     // The open groups' figures by column, one dense row per down level above the last.
     const std::size_t width = m_columns.size();
-    std::vector<std::vector<MatrixFigures>> open(std::size_t(std::max(down - 1, 0)),
-                                                 std::vector<MatrixFigures>(width));
-    std::vector<MatrixFigures> grand(width);
+    std::vector<std::vector<Sum>> open(std::size_t(std::max(down - 1, 0)), std::vector<Sum>(width));
+    std::vector<Sum> grand(width);
     std::vector<MatrixKey> previous;
     auto closeGroups = [&](int from) {
         // Groups close innermost first, so each total follows its last line.
@@ -89,14 +119,16 @@ void Matrix::finish()
             total.kind = RowKind::GroupTotal;
             total.level = l;
             total.labels.assign(previous.begin(), previous.begin() + l + 1);
-            std::vector<MatrixFigures> &figures = open[std::size_t(l)];
+            std::vector<Sum> &sums = open[std::size_t(l)];
+            Sum all;
             for (std::size_t c = 0; c < width; ++c) {
-                if (figures[c].present) {
-                    total.cells.push_back({int(c), figures[c]});
-                    total.total.add(figures[c]);
+                if (sums[c].present) {
+                    total.cells.push_back({int(c), sums[c].figures()});
+                    all.add(sums[c]);
                 }
-                figures[c] = {};
+                sums[c] = {};
             }
+            total.total = all.figures();
             m_rows.push_back(std::move(total));
         }
     };
@@ -121,12 +153,14 @@ void Matrix::finish()
             else
                 row.cells.push_back({c, figures});
         }
+        Sum rowTotal;
         for (const auto &[c, figures] : row.cells) {
-            row.total.add(figures);
+            rowTotal.add(figures);
             for (auto &level : open)
                 level[std::size_t(c)].add(figures);
             grand[std::size_t(c)].add(figures);
         }
+        row.total = rowTotal.figures();
         previous = p.labels;
         row.labels = std::move(p.labels);
         p.cells = {};
@@ -139,11 +173,13 @@ void Matrix::finish()
     Row total;
     total.kind = RowKind::GrandTotal;
     total.level = -1;
+    Sum all;
     for (std::size_t c = 0; c < width; ++c)
         if (grand[c].present) {
-            total.cells.push_back({int(c), grand[c]});
-            total.total.add(grand[c]);
+            total.cells.push_back({int(c), grand[c].figures()});
+            all.add(grand[c]);
         }
+    total.total = all.figures();
     m_rows.push_back(std::move(total));
 }
 
