@@ -2,6 +2,7 @@
 
 #include "binding/ComparisonBinding.h"
 #include "binding/Drill.h"
+#include "binding/MatrixBinding.h"
 #include "binding/ReportBuild.h"
 #include "binding/SummaryBinding.h"
 #include "db/Connection.h"
@@ -19,6 +20,7 @@
 #include "query/VerificaCurs.h"
 #include "report/DataStore.h"
 #include "report/Export.h"
+#include "report/MatrixExport.h"
 #include "report/OutputFile.h"
 #include "report/Report.h"
 #include "report/SystemReason.h"
@@ -30,6 +32,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLocale>
 #include <QRegularExpression>
 #include <QSet>
 #include <QStandardPaths>
@@ -135,6 +138,7 @@ const QStringList kPeriods = {u"Zilnic"_s,     u"Saptamanal"_s, u"Lunar"_s,
 const QStringList kComparisons = {QString::fromUtf16(query::kComparatieFara),
                                   QString::fromUtf16(query::kComparatieAnPrecedent),
                                   QString::fromUtf16(query::kComparatiePerioadaPrecedenta)};
+const QStringList kMatrixFigures = {u"Valoare"_s, u"Cantitate"_s, u"Ambele"_s};
 const QStringList kStartLevels = {u"Depozit"_s, u"Grupa Produs"_s, u"Subgrupa Produs"_s,
                                   u"Cod Produs"_s, u"Data Documentului"_s};
 
@@ -408,7 +412,8 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
         u"lstSel"_s,         u"cmbCategorie"_s,      u"txtProducator"_s, u"txtTipProdus"_s,
         u"txtGrupaProdus"_s, u"txtSubGrupaProdus"_s, u"txtCodProdus"_s,  u"txtTipClient"_s,
         u"txtCatClient"_s,   u"txtCodClient"_s,      u"txtCodAgent"_s,   u"cmbDepozit"_s,
-        u"Nsoc"_s,           u"cmbComparatie"_s,     u"Perioada"_s};
+        u"Nsoc"_s,           u"cmbComparatie"_s,     u"Perioada"_s,      u"chkMatrice"_s,
+        u"cmbCifraMatrice"_s};
     for (const QString &key : o.keys())
         if (!kKeys.contains(key))
             refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(shown(key)));
@@ -431,6 +436,15 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
         refuse(
             u"\"cmbComparatie\" nu poate fi \"%1\" cand \"cmbTipRaport\" este \"Detaliat\"."_s.arg(
                 r.comparison));
+    r.matrix = flag(o, u"chkMatrice"_s);
+    r.matrixFigure = oneOf(o, u"cmbCifraMatrice"_s, kMatrixFigures, kMatrixFigures.first());
+    if (r.matrix && r.reportKind == u"Detaliat"_s)
+        refuse(u"\"chkMatrice\" nu poate fi bifat cand \"cmbTipRaport\" este \"Detaliat\"."_s);
+    if (r.matrix && o.value(u"lstSel"_s).isArray() && o.value(u"lstSel"_s).toArray().isEmpty())
+        refuse(u"\"chkMatrice\" cere cel putin un nivel in \"lstSel\"."_s);
+    if (r.matrix && r.comparison != kComparisons.first())
+        refuse(u"\"chkMatrice\" nu poate fi bifat cand \"cmbComparatie\" este \"%1\": matricea "
+               u"nu arata comparatii."_s.arg(r.comparison));
     r.currencies = choices.currencies;
     r.currency = oneOf(o, u"CmbValuta"_s, choices.currencies, u"Lei"_s);
     r.documentSelection = oneOf(o, u"cmbSelectie"_s, kSelections, u"Avize si Facturi"_s);
@@ -589,6 +603,12 @@ int runBatch(const BatchOptions &options)
             json, choices,
             options.workingDate.isValid() ? options.workingDate : QDate::currentDate());
         const bool drill = !options.drills.isEmpty();
+        // A drilled matrix cell is the flat line of the same values, so the drill ignores the
+        // layout; every writer but the saved report carries a matrix.
+        const bool matrix = batch.request.matrix && !drill;
+        const int format = exportCodeOf(options.format);
+        if (matrix && !options.sql && format == report::kFormatReportFile)
+            refuse(u"\"chkMatrice\" nu se exporta ca %1."_s.arg(options.format));
         binding::DrillWindow drillWindow = binding::DrillWindow::Report;
         const binding::DrillPath given =
             drill ? drillArguments(batch.request, options.drills, &drillWindow)
@@ -624,9 +644,24 @@ int runBatch(const BatchOptions &options)
             // The summary runs first, so that only a line it has is drilled.
             report->run();
             std::uint32_t group = 0;
-            const binding::DrillPath path = summaryLine(*report, given, &group);
-            const QString figure =
-                binding::drillFigure(*report, int(path.size()) - 1, group, drillWindow);
+            binding::DrillPath path;
+            QString figure;
+            if (batch.request.matrix) {
+                // A cell, a row total or a column total of the matrix the request lays out.
+                const report::Matrix layout = report::summaryMatrix(
+                    *report,
+                    report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate));
+                std::size_t row = 0;
+                int column = -1;
+                matrixCell(*report, layout, given, &row, &column);
+                const report::Matrix::Row &r = layout.rows()[row];
+                path = binding::matrixDrillPath(*report, layout, row, column);
+                figure = QLocale(QLocale::Romanian)
+                             .toString(column < 0 ? r.total.value : r.at(column).value, 'f', 2);
+            } else {
+                path = summaryLine(*report, given, &group);
+                figure = binding::drillFigure(*report, int(path.size()) - 1, group, drillWindow);
+            }
             report = binding::buildDrilledReport(batch.request, batch.groupingPeriod, path, drilled,
                                                  figure, drillWindow);
         }
@@ -646,7 +681,14 @@ int runBatch(const BatchOptions &options)
         struct DivisionByZero
         {};
         try {
-            if (!divisionByZero)
+            if (!divisionByZero && matrix) {
+                const report::Matrix layout = report::summaryMatrix(
+                    *report,
+                    report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate));
+                report::exportMatrix(*report, layout,
+                                     report::matrixFigureFromText(batch.request.matrixFigure),
+                                     format, options.out);
+            } else if (!divisionByZero)
                 report::exportReport(*report, exportCodeOf(options.format), options.out, [&] {
                     if (divisionByZero)
                         throw DivisionByZero{};

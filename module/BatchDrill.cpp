@@ -97,6 +97,14 @@ binding::DrillPath drillArguments(const query::Request &request, const QStringLi
             v.value = value;
         }
     }
+    // A matrix's row total or column total leaves out the levels of the other direction.
+    if (request.matrix) {
+        binding::DrillPath values;
+        for (std::size_t i = 0; i < path.size(); ++i)
+            if (given[i])
+                values.push_back(path[i]);
+        return values;
+    }
     // A summary line has a value at every level above its own.
     const auto last = std::find(given.rbegin(), given.rend(), true);
     const std::size_t count = std::size_t(given.rend() - last);
@@ -131,6 +139,65 @@ binding::DrillPath summaryLine(report::Report &summary, const binding::DrillPath
     for (const binding::DrillValue &v : given)
         texts << v.level + u'=' + quoted(shown(v));
     refuse(u"--drill: nicio linie a raportului sumar nu are %1."_s.arg(texts.join(u", "_s)),
+           kErrDrillNoLine);
+}
+
+void matrixCell(report::Report &summary, const report::Matrix &matrix,
+                const binding::DrillPath &given, std::size_t *row, int *column)
+{
+    auto same = [](const report::MatrixKey &key, const binding::DrillValue &v) {
+        if (key.isDate)
+            return v.periodStart.isValid() && key.day == v.periodStart.toJulianDay();
+        return key.text == v.value ||
+               (isCodeLevel(v.level) && key.text.section(u"; "_s, 0, 0).trimmed() == v.value);
+    };
+    std::vector<const binding::DrillValue *> down(std::size_t(matrix.downLevelCount()), nullptr);
+    const binding::DrillValue *across = nullptr;
+    for (const binding::DrillValue &v : given) {
+        for (int l = 0; l < summary.groupLevelCount(); ++l) {
+            if (summary.levelExportName(l + 1) != v.level)
+                continue;
+            if (l == matrix.acrossLevel())
+                across = &v;
+            else
+                down[std::size_t(l < matrix.acrossLevel() ? l : l - 1)] = &v;
+        }
+    }
+    // The down levels given are the outer ones: a line, a group's total, or none for the columns'.
+    std::size_t count = 0;
+    while (count < down.size() && down[count])
+        ++count;
+    for (std::size_t d = count; d < down.size(); ++d)
+        if (down[d])
+            refuse(u"--drill: lipseste nivelul \"%1\", care este deasupra celor date."_s.arg(
+                summary.levelExportName(matrix.summaryLevel(int(count)) + 1)));
+    QStringList texts;
+    for (const binding::DrillValue &v : given)
+        texts << v.level + u'=' + shown(v);
+    *column = -1;
+    if (across) {
+        const auto &columns = matrix.columns();
+        const auto it = std::find_if(columns.begin(), columns.end(),
+                                     [&](const report::MatrixKey &k) { return same(k, *across); });
+        if (it == columns.end())
+            refuse(u"--drill: nicio coloana a matricei nu are %1."_s.arg(texts.join(u", "_s)),
+                   kErrDrillNoLine);
+        *column = int(it - columns.begin());
+    }
+    for (std::size_t r = 0; r < matrix.rows().size(); ++r) {
+        const report::Matrix::Row &candidate = matrix.rows()[r];
+        if (candidate.labels.size() != count ||
+            (count == down.size() && candidate.kind != report::Matrix::RowKind::Line && count > 0))
+            continue;
+        bool match = true;
+        for (std::size_t d = 0; match && d < count; ++d)
+            match = same(candidate.labels[d], *down[d]);
+        if (match) {
+            *row = r;
+            return;
+        }
+    }
+    refuse(u"--drill: niciun rand al matricei nu are %1."_s.arg(texts.join(u", "_s)),
            kErrDrillNoLine);
 }
 

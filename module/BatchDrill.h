@@ -2,6 +2,7 @@
 
 #include "binding/Drill.h"
 #include "query/Request.h"
+#include "report/Matrix.h"
 
 #include <QString>
 #include <QStringList>
@@ -16,8 +17,9 @@ namespace module {
 // prints in the level's column; a date level's is its period's first day, yyyy-mm-dd or
 // dd.mm.yyyy. Throws db::Error (kErrBadRequest) naming it for an argument without "=", a level
 // not in lstSel or given twice, a level left out above a given one, a date that does not parse,
-// or a request that is not a summary. "Fereastra=comparatie" (or "=raport", the default) chooses
-// whose lines a comparison summary's drill opens; window receives it.
+// or a request that is not a summary; a matrix request may leave out the levels of either
+// direction, for a row total or a column total. "Fereastra=comparatie" (or "=raport", the default)
+// chooses whose lines a comparison summary's drill opens; window receives it.
 binding::DrillPath drillArguments(const query::Request &request, const QStringList &arguments,
                                   binding::DrillWindow *window = nullptr);
 
@@ -26,5 +28,11 @@ binding::DrillPath drillArguments(const query::Request &request, const QStringLi
 // db::Error (kErrBadRequest) naming the values when no line has them.
 binding::DrillPath summaryLine(report::Report &summary, const binding::DrillPath &given,
                                std::uint32_t *group);
+
+// For a matrix request, the matrix's row and column the values name: the down levels' values (all
+// of them, a group's outer ones, or none for the column totals) and the across level's (none for
+// the row totals, column -1); throws as summaryLine does when no row or column has them.
+void matrixCell(report::Report &summary, const report::Matrix &matrix,
+                const binding::DrillPath &given, std::size_t *row, int *column);
 
 } // namespace module

@@ -40,6 +40,10 @@ struct Request
     // cmbComparatie's text ("fara", "aceeasi perioada, anul precedent", "perioada precedenta");
     // empty is "fara".
     QString comparison;
+    // chkMatrice ticked: the summary laid out with its periods (or its last level) across; the
+    // cells show cmbCifraMatrice's figure ("Valoare", "Cantitate" or "Ambele"; empty is "Valoare").
+    bool matrix = false;
+    QString matrixFigure;
 };
 
 } // namespace query

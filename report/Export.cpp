@@ -1406,4 +1406,14 @@ void exportReport(Report &report, int formatCode, const QString &path,
     file.commit();
 }
 
+QByteArray programCsvText(const QString &text)
+{
+    return ProgramCsv{}.text(text);
+}
+
+QByteArray spreadsheetCsvText(const QString &text)
+{
+    return spreadsheetText(text);
+}
+
 } // namespace report

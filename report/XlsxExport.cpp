@@ -600,4 +600,162 @@ void writeXlsx(Report &report, OutputFile &file, unsigned sheetRows)
     zip.finish();
 }
 
+namespace {
+
+// The matrix book's styles: the default cell, bold, a figure, a bold figure (the totals).
+QByteArray matrixStyles()
+{
+    QByteArray out = kXmlDeclaration;
+    out += "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+           "<numFmts count=\"1\"><numFmt numFmtId=\"164\" formatCode=\"#,##0.00\"/></numFmts>"
+           "<fonts count=\"2\">"
+           "<font><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+           "<font><b/><sz val=\"11\"/><name val=\"Calibri\"/><family val=\"2\"/></font>"
+           "</fonts>"
+           "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill>"
+           "<fill><patternFill patternType=\"gray125\"/></fill></fills>"
+           "<borders count=\"1\"><border><left/><right/><top/><bottom/><diagonal/></border>"
+           "</borders>"
+           "<cellStyleXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" "
+           "borderId=\"0\"/></cellStyleXfs><cellXfs count=\"4\">"
+           "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\"/>"
+           "<xf numFmtId=\"0\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+           "applyFont=\"1\"/>"
+           "<xf numFmtId=\"164\" fontId=\"0\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+           "applyNumberFormat=\"1\"/>"
+           "<xf numFmtId=\"164\" fontId=\"1\" fillId=\"0\" borderId=\"0\" xfId=\"0\" "
+           "applyNumberFormat=\"1\" applyFont=\"1\"/>"
+           "</cellXfs><cellStyles count=\"1\"><cellStyle name=\"Normal\" xfId=\"0\" "
+           "builtinId=\"0\"/></cellStyles><dxfs count=\"0\"/><tableStyles count=\"0\"/>"
+           "</styleSheet>";
+    return out;
+}
+
+} // namespace
+
+void writeMatrixXlsx(Report &summary, const Matrix &matrix, MatrixFigure figure,
+                     const QStringList &rowHeads, const QStringList &columnTitles, OutputFile &file)
+{
+    constexpr int kText = 0, kBoldText = 1, kFigure = 2, kBoldFigure = 3;
+    const int labels = int(rowHeads.size());
+    QStringList titles = rowHeads;
+    const int figures = figure == MatrixFigure::Both ? 2 : 1;
+    auto addTitles = [&](const QString &title) {
+        if (figure == MatrixFigure::Both)
+            titles << title + u" Cantitate"_s << title + u" Valoare"_s;
+        else
+            titles << title;
+    };
+    for (const QString &title : columnTitles)
+        addTitles(title);
+    addTitles(u"Total"_s);
+    std::vector<Column> columns(std::size_t(titles.size()));
+    std::vector<double> widths;
+    for (qsizetype c = 0; c < titles.size(); ++c) {
+        columns[std::size_t(c)].reference = columnLetters(int(c));
+        widths.push_back(std::min(kMaxWidth, double(titles[c].size()) + 2));
+    }
+    // Which of a level's columns split its "code; name" label, as the row heads say.
+    std::vector<bool> split;
+    for (int d = 0, h = 0; d < matrix.downLevelCount(); ++d, ++h) {
+        const bool named = h + 1 < labels && rowHeads[h + 1].startsWith(u"Denumire "_s);
+        split.push_back(named);
+        h += named ? 1 : 0;
+    }
+
+    QByteArray rows;
+    std::uint64_t line = 1;
+    auto text = [&](int column, const QString &t, int style) {
+        rows += "<c r=\"" + columns[std::size_t(column)].reference + QByteArray::number(line) +
+                "\" s=\"" + QByteArray::number(style) + "\" t=\"inlineStr\">" + cellXml(t) + "</c>";
+        widths[std::size_t(column)] =
+            std::max(widths[std::size_t(column)], std::min(kMaxWidth, double(t.size()) + 2));
+    };
+    auto number = [&](int column, double v, int style) {
+        rows += "<c r=\"" + columns[std::size_t(column)].reference + QByteArray::number(line) +
+                "\" s=\"" + QByteArray::number(style) + "\"><v>";
+        appendNumber(rows, v);
+        rows += "</v></c>";
+    };
+    for (const Matrix::Row &row : matrix.rows()) {
+        ++line;
+        rows += "<row r=\"" + QByteArray::number(line) + "\">";
+        const bool total = row.kind != Matrix::RowKind::Line;
+        if (row.kind == Matrix::RowKind::GrandTotal) {
+            if (labels > 0)
+                text(0, u"Total general"_s, kBoldText);
+        } else {
+            int column = 0;
+            for (int d = 0; d < int(row.labels.size()); ++d) {
+                const QString &label = row.labels[std::size_t(d)].text;
+                const bool last = d + 1 == int(row.labels.size());
+                const QString shown = total && last ? u"Total "_s + label : label;
+                if (split[std::size_t(d)]) {
+                    const qsizetype at = label.indexOf(u"; "_s);
+                    text(column,
+                         total && last ? shown
+                         : at < 0      ? label
+                                       : label.left(at),
+                         total ? kBoldText : kText);
+                    if (at >= 0 && !(total && last))
+                        text(column + 1, label.mid(at + 2), kText);
+                    column += 2;
+                } else {
+                    text(column++, shown, total ? kBoldText : kText);
+                }
+            }
+        }
+        int column = labels;
+        auto cell = [&](const MatrixFigures &f) {
+            const int style = total ? kBoldFigure : kFigure;
+            if (f.present && figure != MatrixFigure::Value)
+                number(column, f.quantity, style);
+            if (f.present && figure != MatrixFigure::Quantity)
+                number(column + figures - 1, f.value, style);
+            column += figures;
+        };
+        for (int c = 0; c < int(matrix.columns().size()); ++c)
+            cell(row.at(c));
+        cell(row.total);
+        rows += "</row>";
+    }
+    for (std::size_t c = std::size_t(labels); c < widths.size(); ++c)
+        widths[c] = std::max(widths[c], 14.0);
+
+    QByteArray head = kXmlDeclaration;
+    head += "<worksheet ";
+    head += kMainNamespaces;
+    // The row labels and the period titles stay in sight while the figures scroll.
+    const QByteArray corner = columnLetters(labels) + "2";
+    head += "><sheetViews><sheetView tabSelected=\"1\" workbookViewId=\"0\"><pane ";
+    if (labels > 0)
+        head += "xSplit=\"" + QByteArray::number(labels) + "\" ";
+    head += "ySplit=\"1\" topLeftCell=\"" + corner +
+            "\" activePane=\"bottomRight\" state=\"frozen\"/><selection pane=\"bottomRight\"/>"
+            "</sheetView></sheetViews><sheetFormatPr defaultRowHeight=\"15\"/><cols>";
+    for (std::size_t c = 0; c < widths.size(); ++c) {
+        const QByteArray index = QByteArray::number(c + 1);
+        head += "<col min=\"" + index + "\" max=\"" + index + "\" width=\"";
+        appendNumber(head, storedWidth(widths[c]));
+        head += "\" customWidth=\"1\"/>";
+    }
+    head += "</cols><sheetData><row r=\"1\">";
+    for (qsizetype c = 0; c < titles.size(); ++c)
+        head += "<c r=\"" + columns[std::size_t(c)].reference + "1\" s=\"1\" t=\"inlineStr\">" +
+                cellXml(titles[c]) + "</c>";
+    head += "</row>";
+
+    ZipStream zip(file, 6);
+    zip.beginEntry("xl/worksheets/sheet1.xml");
+    zip.write(head);
+    zip.write(rows);
+    zip.write(sheetTail({}));
+    zip.endEntry();
+    zip.beginEntry("xl/worksheets/sheet2.xml");
+    zip.write(parametersSheet(summary));
+    zip.endEntry();
+    writePackage(zip, {{"Matrice", {}, {}}, {"Parametri", {}, {}}}, matrixStyles());
+    zip.finish();
+}
+
 } // namespace report

@@ -161,4 +161,105 @@ void writeXml(Report &report, OutputFile &file)
     file.write(out);
 }
 
+void writeMatrixXml(Report &summary, const Matrix &matrix, MatrixFigure figure,
+                    const QStringList &rowHeads, const QString &acrossName, OutputFile &file)
+{
+    QByteArray out;
+    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+           "<raport xmlns=\"urn:rapoarte-vanzari:tabel:1\" versiune=\"1\" tip=\"Sumar\" titlu=\"";
+    text(out, summary.title());
+    out += "\" generat=\"";
+    out += summary.printDate().toString(Qt::ISODate).toUtf8();
+    out += "\">\n  <parametri>\n";
+    for (const Report::Parameter &p : summary.requestParameters()) {
+        out += "    <parametru nume=\"";
+        text(out, p.label);
+        out += "\" valoare=\"";
+        text(out, p.value);
+        out += '"';
+        if (!p.code.isEmpty()) {
+            out += " cod=\"";
+            text(out, p.code);
+            out += '"';
+        }
+        out += "/>\n";
+    }
+    out += "  </parametri>\n  <coloane>\n";
+    auto column = [&](const QString &name, const char *type, bool level) {
+        out += "    <coloana nume=\"";
+        text(out, name);
+        out += "\" tip=\"";
+        out += type;
+        out += '"';
+        if (qstrcmp(type, "numar") == 0)
+            out += " zecimale=\"2\"";
+        if (level)
+            out += " nivel=\"true\"";
+        out += "/>\n";
+    };
+    for (const QString &head : rowHeads)
+        column(head, "text", true);
+    const bool dated = !matrix.columns().empty() && matrix.columns().front().isDate;
+    column(acrossName, dated ? "data" : "text", true);
+    if (figure != MatrixFigure::Value)
+        column(u"Cantitatea"_s, "numar", false);
+    if (figure != MatrixFigure::Quantity)
+        column(u"Valoarea"_s, "numar", false);
+    out += "  </coloane>\n  <randuri>\n";
+    // A level whose label joins a code and a name has two columns, as the row heads say.
+    std::vector<bool> split;
+    for (qsizetype h = 0; h < rowHeads.size(); ++h) {
+        const bool named = h + 1 < rowHeads.size() && rowHeads[h + 1].startsWith(u"Denumire "_s);
+        split.push_back(named);
+        h += named ? 1 : 0;
+    }
+    auto number = [&](double v) {
+        char buffer[64];
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, v);
+        out += "<n>";
+        out.append(buffer, r.ptr - buffer);
+        out += "</n>";
+    };
+    for (const Matrix::Row &row : matrix.rows()) {
+        if (row.kind != Matrix::RowKind::Line)
+            continue;
+        QByteArray labels;
+        for (std::size_t d = 0; d < row.labels.size() && d < split.size(); ++d) {
+            const QString &label = row.labels[d].text;
+            const qsizetype at = split[d] ? label.indexOf(u"; "_s) : -1;
+            labels += "<t>";
+            text(labels, at < 0 ? label : label.left(at));
+            labels += "</t>";
+            if (split[d]) {
+                labels += "<t>";
+                text(labels, at < 0 ? QString() : label.mid(at + 2));
+                labels += "</t>";
+            }
+        }
+        for (const auto &[c, f] : row.cells) {
+            const MatrixKey &key = matrix.columns()[std::size_t(c)];
+            out += "    <r>" + labels;
+            if (key.isDate) {
+                out +=
+                    "<d>" + QDate::fromJulianDay(key.day).toString(Qt::ISODate).toLatin1() + "</d>";
+            } else {
+                out += "<t>";
+                text(out, key.text);
+                out += "</t>";
+            }
+            if (figure != MatrixFigure::Value)
+                number(f.quantity);
+            if (figure != MatrixFigure::Quantity)
+                number(f.value);
+            out += "</r>\n";
+        }
+        if (out.size() > (1 << 20)) {
+            file.write(out);
+            out.clear();
+        }
+    }
+    out += "  </randuri>\n</raport>\n";
+    file.write(out);
+}
+
 } // namespace report

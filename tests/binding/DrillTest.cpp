@@ -4,6 +4,7 @@
 #include "tests/query/Fixture.h"
 
 #include "binding/Drill.h"
+#include "binding/MatrixBinding.h"
 #include "binding/ReportBuild.h"
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -323,6 +324,57 @@ TEST_F(Drill, RefusesALevelOutsideTheSummaryAndAWarehouseCodeThatIsNoNumber)
                  db::Error);
     EXPECT_THROW(binding::drillRequest(request, u"Lunar"_s, {{u"Cod Agent"_s, u"7 OR 1=1"_s, {}}}),
                  db::Error);
+}
+
+} // namespace
+
+namespace {
+
+// Agents down, January to March across (levels "Cod Agent", "Data Documentului"):
+//   agent  January                         February  March   total
+//   7      1,000,000 (internal 101)        -         40,000  1,040,000
+//   8      21 + 3,000 = 3,021 (docs 2, 3)  -         -       3,021
+//   total  1,003,021                       -         40,000  1,043,021
+// A cell, a row total and a column total each drill to lines that add up to the figure.
+TEST_F(Drill, AMatrixCellRowTotalAndColumnTotalReconcile)
+{
+    const query::Request request = summaryRequest({u"Cod Agent"_s, u"Data Documentului"_s});
+    auto summary = run(request, u"Lunar"_s);
+    const report::Matrix matrix = report::summaryMatrix(
+        *summary, report::matrixPeriods(*summary, request.fromDate, request.toDate));
+    ASSERT_EQ(matrix.columns().size(), 3u);
+    ASSERT_EQ(matrix.rows().size(), 3u);
+    const auto &agent7 = matrix.rows()[0];
+    const auto &agent8 = matrix.rows()[1];
+    ASSERT_TRUE(agent7.labels[0].text.startsWith(u"7"_s));
+    EXPECT_FALSE(agent7.at(1).present);
+    EXPECT_NEAR(agent7.at(2).value, 40000, 0.005);
+    EXPECT_NEAR(agent8.total.value, 3021, 0.005);
+    EXPECT_NEAR(matrix.grandTotal().at(0).value, 1003021, 0.005);
+    EXPECT_NEAR(matrix.grandTotal().total.value, 1043021, 0.005);
+
+    const struct
+    {
+        const char *what;
+        std::size_t row;
+        int column;
+        double value;
+        double boxes;
+    } clicks[] = {{"cell 7 / March", 0, 2, 40000, agent7.at(2).quantity},
+                  {"row total 8", 1, -1, 3021, agent8.total.quantity},
+                  {"column total January", 2, 0, 1003021, matrix.grandTotal().at(0).quantity}};
+    for (const auto &click : clicks) {
+        SCOPED_TRACE(click.what);
+        const binding::DrillPath path =
+            binding::matrixDrillPath(*summary, matrix, click.row, click.column);
+        db::Command command{s_connection, QString()};
+        auto drilled = binding::buildDrilledReport(request, u"Lunar"_s, path, command);
+        drilled->run();
+        ASSERT_FALSE(drilled->hasFailed());
+        const auto &totals = drilled->grandTotals();
+        EXPECT_NEAR(totals[std::size_t(drilled->totalIndex(u"Valoare"_s))], click.value, 0.005);
+        EXPECT_NEAR(totals[std::size_t(drilled->totalIndex(u"Cutii"_s))], click.boxes, 0.005);
+    }
 }
 
 } // namespace

@@ -300,6 +300,103 @@ TEST_F(Batch, RefusedRequestsSayWhyAndExitNonZero)
         << noConnection.err.toStdString();
 }
 
+// By product group and month, May and June: BAUT sold 40 in May (document 2); LACT 100 - 20 (the
+// return) + 30 (the internal document) = 110 in May and 40 in June (document 4).
+TEST_F(Batch, AMatrixRequestWritesGroupsDownAndMonthsAcross)
+{
+    const QString request = writeRequest(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01",
+        "Ladata": "2026-06-30", "cmbGrDAta": "Lunar", "lstSel": ["Data Documentului",
+        "Grupa Produs"], "chkMatrice": true})");
+    const QString out = fixture.dir() + u"/matrice.csv"_s;
+    const Result r = runExport({u"--request"_s, request, u"--out"_s, out, u"--format"_s, u"csv"_s},
+                               connectionLine());
+    ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    EXPECT_EQ(readFile(out), u"Grupa Produs,2026-05-01,2026-06-01,Total\r\n"
+                             u"BAUT,40,,40\r\n"
+                             u"LACT,110,40,150\r\n"
+                             u"Total,150,40,190\r\n"_s);
+}
+
+// The matrix above drilled from the batch: a cell, a row total, a column total and the grand
+// total each write the detailed lines behind them, whose values add up to the figure.
+TEST_F(Batch, AMatrixDrillsFromACellARowTotalOrAColumnTotal)
+{
+    const QString request = writeRequest(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01",
+        "Ladata": "2026-06-30", "cmbGrDAta": "Lunar", "lstSel": ["Data Documentului",
+        "Grupa Produs"], "chkMatrice": true})");
+    const struct
+    {
+        QStringList drills;
+        double value;
+    } cases[] = {
+        {{u"Data Documentului=2026-05-01"_s, u"Grupa Produs=BAUT"_s}, 40},
+        {{u"Grupa Produs=LACT"_s}, 150},
+        {{u"Data Documentului=2026-06-01"_s}, 40},
+        {{u"Data Documentului=01.05.2026"_s}, 150},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.drills.join(u" "_s).toStdString());
+        const QString out = fixture.dir() + u"/drill.csv"_s;
+        QStringList arguments = {u"--request"_s, request, u"--out"_s, out, u"--format"_s, u"csv"_s};
+        for (const QString &d : c.drills)
+            arguments << u"--drill"_s << d;
+        const Result r = runExport(arguments, connectionLine());
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+        const QStringList lines = readFile(out).split(u'\n', Qt::SkipEmptyParts);
+        ASSERT_GE(lines.size(), 2);
+        const qsizetype value = lines[0].trimmed().split(u',').indexOf(u"Valoare"_s);
+        ASSERT_GE(value, 0) << lines[0].toStdString();
+        double sum = 0;
+        for (qsizetype i = 1; i < lines.size(); ++i)
+            sum += lines[i].trimmed().split(u',').value(value).toDouble();
+        EXPECT_DOUBLE_EQ(sum, c.value);
+    }
+    const Result none =
+        runExport({u"--request"_s, request, u"--drill"_s, u"Data Documentului=2026-07-01"_s,
+                   u"--out"_s, fixture.dir() + u"/none.csv"_s, u"--format"_s, u"csv"_s},
+                  connectionLine());
+    EXPECT_EQ(none.exitCode, 2) << none.err.toStdString();
+    EXPECT_TRUE(none.err.contains(u"nicio coloana a matricei"_s)) << none.err.toStdString();
+}
+
+TEST_F(Batch, AMatrixIsRefusedWhereItCannotBeMadeNamingTheKey)
+{
+    const struct
+    {
+        QByteArray request;
+        QString format;
+        QString says;
+    } cases[] = {
+        {R"({"cmbTipRaport": "Detaliat", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "chkMatrice": true})",
+         u"csv"_s, u"\"chkMatrice\" nu poate fi bifat cand \"cmbTipRaport\" este \"Detaliat\""_s},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "chkMatrice": true, "cmbComparatie": "perioada precedenta"})",
+         u"csv"_s, u"\"chkMatrice\" nu poate fi bifat cand \"cmbComparatie\""_s},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "chkMatrice": true, "lstSel": []})",
+         u"csv"_s, u"\"chkMatrice\" cere cel putin un nivel in \"lstSel\""_s},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "chkMatrice": true, "cmbCifraMatrice": "Pret"})",
+         u"csv"_s, u"\"cmbCifraMatrice\" nu poate avea valoarea \"Pret\""_s},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "chkMatrice": "da"})",
+         u"csv"_s, u"\"chkMatrice\" trebuie sa fie true sau false"_s},
+        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
+            "chkMatrice": true})",
+         u"raport"_s, u"\"chkMatrice\" nu se exporta ca raport"_s},
+    };
+    for (const auto &c : cases) {
+        const QString out = fixture.dir() + u"/refuzat."_s + c.format;
+        const Result r = runExport(
+            {u"--request"_s, writeRequest(c.request), u"--out"_s, out, u"--format"_s, c.format},
+            connectionLine());
+        EXPECT_EQ(r.exitCode, 2) << c.says.toStdString() << r.err.toStdString();
+        EXPECT_TRUE(r.err.contains(c.says)) << r.err.toStdString();
+        EXPECT_FALSE(QFile::exists(out));
+    }
+}
+
 // A statement that runs past --timeout stops the run with its own number and exit code, and
 // leaves no file; the lines here come through a view that counts for minutes.
 TEST_F(Batch, StatementsPastTheTimeLimitAreStopped)

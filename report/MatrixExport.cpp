@@ -1,0 +1,182 @@
+#include "report/MatrixExport.h"
+
+#include "db/Error.h"
+#include "report/Export.h"
+#include "report/Exporters.h"
+#include "report/FlatTable.h"
+#include "report/Format.h"
+#include "report/MatrixPage.h"
+#include "report/OutputFile.h"
+#include "report/Report.h"
+
+#include <QDate>
+
+#include <charconv>
+
+using namespace Qt::StringLiterals;
+
+namespace report {
+
+namespace {
+
+// How a CSV dialect writes a matrix's fields.
+struct CsvDialect
+{
+    char separator;
+    bool spreadsheet;
+    QByteArray text(const QString &t) const
+    {
+        return spreadsheet ? spreadsheetCsvText(t) : programCsvText(t);
+    }
+    QByteArray date(qint64 day) const
+    {
+        const QDate d = QDate::fromJulianDay(day);
+        return (spreadsheet ? d.toString(u"dd.MM.yyyy"_s) : d.toString(Qt::ISODate)).toLatin1();
+    }
+    QByteArray number(double value) const
+    {
+        char buffer[kDecimalBufferSize];
+        if (spreadsheet)
+            return QByteArray(buffer, writeDecimal(buffer, value, 2, ',') - buffer);
+        const auto r = std::to_chars(buffer, buffer + sizeof buffer, value);
+        return QByteArray(buffer, r.ptr - buffer);
+    }
+};
+
+// The down level's field as the flat table knows it, for its name column.
+QString levelField(Report &summary, int level)
+{
+    return summary.isDateLevel(level) ? QString()
+                                      : summary.area(level + 3).groupConditionField()->name();
+}
+
+void writeMatrixCsv(Report &summary, const Matrix &matrix, MatrixFigure figure,
+                    const CsvDialect &dialect, OutputFile &file)
+{
+    const char sep = dialect.separator;
+    QByteArray out;
+    if (dialect.spreadsheet)
+        out += "\xEF\xBB\xBF";
+    const QStringList heads = matrixRowHeads(summary, matrix);
+    std::vector<bool> splits;
+    for (int d = 0; d < matrix.downLevelCount(); ++d)
+        splits.push_back(
+            !FlatTable::levelNameColumn(levelField(summary, matrix.summaryLevel(d))).isEmpty());
+    bool first = true;
+    auto field = [&](const QByteArray &bytes) {
+        if (!first)
+            out += sep;
+        out += bytes;
+        first = false;
+    };
+    const QString value = u"Valoarea"_s, quantity = u"Cantitatea"_s;
+    auto figureHeads = [&](const QString &title) {
+        if (figure == MatrixFigure::Both) {
+            field(dialect.text(title + u' ' + quantity));
+            field(dialect.text(title + u' ' + value));
+        } else {
+            field(dialect.text(title));
+        }
+    };
+    for (const QString &h : heads)
+        field(dialect.text(h));
+    for (const MatrixKey &column : matrix.columns())
+        figureHeads(column.isDate ? QString::fromLatin1(dialect.date(column.day)) : column.text);
+    figureHeads(u"Total"_s);
+    out += "\r\n";
+
+    auto figures = [&](const MatrixFigures &f) {
+        if (figure != MatrixFigure::Value)
+            field(f.present ? dialect.number(f.quantity) : QByteArray());
+        if (figure != MatrixFigure::Quantity)
+            field(f.present ? dialect.number(f.value) : QByteArray());
+    };
+    auto cells = [&](const Matrix::Row &row) {
+        for (int c = 0; c < int(matrix.columns().size()); ++c)
+            figures(row.at(c));
+        figures(row.total);
+        out += "\r\n";
+        if (out.size() > (1 << 20)) {
+            file.write(out);
+            out.clear();
+        }
+    };
+    for (const Matrix::Row &row : matrix.rows()) {
+        if (row.kind != Matrix::RowKind::Line)
+            continue;
+        first = true;
+        for (int d = 0; d < matrix.downLevelCount(); ++d) {
+            const MatrixKey &key = row.labels[std::size_t(d)];
+            if (key.isDate) {
+                field(dialect.date(key.day));
+                continue;
+            }
+            if (!splits[std::size_t(d)]) {
+                field(dialect.text(key.text));
+                continue;
+            }
+            const qsizetype at = key.text.indexOf(u"; "_s);
+            field(dialect.text(at < 0 ? key.text : key.text.left(at)));
+            field(dialect.text(at < 0 ? QString() : key.text.mid(at + 2)));
+        }
+        cells(row);
+    }
+    // The column totals close the table; their line is named in its first column.
+    first = true;
+    for (int i = 0; i < heads.size(); ++i)
+        field(i == 0 ? dialect.text(u"Total"_s) : QByteArray());
+    cells(matrix.grandTotal());
+    file.write(out);
+}
+
+} // namespace
+
+QStringList matrixRowHeads(Report &summary, const Matrix &matrix)
+{
+    QStringList heads;
+    for (int d = 0; d < matrix.downLevelCount(); ++d) {
+        const int l = matrix.summaryLevel(d);
+        const QString field = levelField(summary, l);
+        const QString named = summary.levelExportName(l + 1);
+        heads << (!named.isEmpty() ? named : summary.isDateLevel(l) ? u"DataG"_s : field);
+        const QString nameColumn = FlatTable::levelNameColumn(field);
+        if (!nameColumn.isEmpty())
+            heads << nameColumn;
+    }
+    return heads;
+}
+
+void exportMatrix(Report &summary, const Matrix &matrix, MatrixFigure figure, int formatCode,
+                  const QString &path)
+{
+    if (formatCode != kFormatCsv && formatCode != kFormatCsvSpreadsheet &&
+        formatCode != kFormatPdf && formatCode != kFormatXlsx && formatCode != kFormatText &&
+        formatCode != kFormatHtml && formatCode != kFormatXml)
+        throw db::Error(kErrFormatNotAvailable,
+                        u"Formatul %1 nu este disponibil pentru matrice."_s.arg(formatCode));
+    OutputFile file(path);
+    if (formatCode == kFormatXml) {
+        const int across = matrix.acrossLevel();
+        const QString named = summary.levelExportName(across + 1);
+        writeMatrixXml(summary, matrix, figure, matrixRowHeads(summary, matrix),
+                       !named.isEmpty() ? named : u"DataG"_s, file);
+    } else if (formatCode == kFormatText) {
+        writeMatrixText(summary, matrix, figure, file);
+    } else if (formatCode == kFormatHtml) {
+        writeMatrixHtml(summary, matrix, figure, file);
+    } else if (formatCode == kFormatXlsx) {
+        QStringList titles;
+        const Period period = matrixPeriod(summary, matrix);
+        for (const MatrixKey &key : matrix.columns())
+            titles << matrixColumnTitle(key, period);
+        writeMatrixXlsx(summary, matrix, figure, matrixRowHeads(summary, matrix), titles, file);
+    } else if (formatCode == kFormatPdf)
+        writeMatrixPdf(summary, matrix, figure, file);
+    else if (formatCode == kFormatCsv)
+        writeMatrixCsv(summary, matrix, figure, {',', false}, file);
+    else
+        writeMatrixCsv(summary, matrix, figure, {';', true}, file);
+    file.commit();
+}
+
+} // namespace report

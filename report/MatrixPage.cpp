@@ -1,0 +1,398 @@
+#include "report/MatrixPage.h"
+
+#include "report/Format.h"
+#include "report/OutputFile.h"
+#include "report/Report.h"
+
+#include <QFont>
+#include <QFontMetricsF>
+#include <QPageLayout>
+#include <QPageSize>
+#include <QPainter>
+#include <QPdfWriter>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace Qt::StringLiterals;
+
+namespace report {
+
+std::vector<MatrixPage> planMatrixPages(const Matrix &matrix, double width, double height,
+                                        double labelWidth, double periodWidth, double lineHeight)
+{
+    std::vector<MatrixPage> pages;
+    const int columns = int(matrix.columns().size());
+    // The row totals take a period's width on the last slice.
+    const int fit = std::max(1, int(std::floor((width - labelWidth) / periodWidth)));
+    const std::size_t rowsPerPage = std::max<std::size_t>(1, std::size_t(height / lineHeight));
+    const std::size_t rows = matrix.rows().size();
+    int first = 0;
+    do {
+        int end = std::min(columns, first + fit);
+        const bool last = end == columns;
+        // The totals go on the last slice; where they do not fit beside its periods, the slice
+        // gives up its last period to a slice of its own.
+        if (last && end - first + 1 > fit && end - first > 1)
+            --end;
+        for (std::size_t row = 0; row < rows; row += rowsPerPage)
+            pages.push_back({first, end, end == columns, row, std::min(rows, row + rowsPerPage)});
+        first = end;
+    } while (first < columns || (columns == 0 && pages.empty()));
+    if (columns == 0 && !pages.empty())
+        pages.back().totalColumn = true;
+    if (!pages.empty() && !pages.back().totalColumn) {
+        for (std::size_t row = 0; row < rows; row += rowsPerPage)
+            pages.push_back({columns, columns, true, row, std::min(rows, row + rowsPerPage)});
+    }
+    return pages;
+}
+
+QString matrixColumnsText(const MatrixPage &page, int columnCount)
+{
+    if (page.endColumn <= page.firstColumn)
+        return u"totalurile pe rand (%1 coloane)"_s.arg(columnCount);
+    return u"coloanele %1\u2013%2 din %3"_s.arg(page.firstColumn + 1)
+        .arg(page.endColumn)
+        .arg(columnCount);
+}
+
+QString matrixColumnTitle(const MatrixKey &key, Period period)
+{
+    return key.isDate ? periodLabel(QDate::fromJulianDay(key.day), period) : visibleText(key.text);
+}
+
+Period matrixPeriod(Report &summary, const Matrix &matrix)
+{
+    const int across = matrix.acrossLevel();
+    return across >= 0 && across < summary.groupLevelCount() && summary.isDateLevel(across)
+               ? summary.levelPeriod(across)
+               : Period::Month;
+}
+
+QString matrixRowLabel(const Matrix::Row &row)
+{
+    switch (row.kind) {
+    case Matrix::RowKind::GrandTotal:
+        return u"Total general"_s;
+    case Matrix::RowKind::GroupTotal:
+        return u"Total "_s + visibleText(row.labels.back().text);
+    case Matrix::RowKind::Line:
+        break;
+    }
+    return row.labels.empty() ? u"Total"_s : visibleText(row.labels.back().text);
+}
+
+namespace {
+
+constexpr double kMargin = 28;  // points, about 1 cm
+constexpr double kPad = 6;      // between columns
+constexpr int kTypeSize = 8;    // points; the matrix is never printed smaller
+constexpr int kHeaderLines = 3; // title, columns, column titles
+
+struct Geometry
+{
+    double labelWidth = 0;
+    double figureWidth = 0;
+    double lineHeight = 0;
+};
+
+} // namespace
+
+void writeMatrixPdf(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file)
+{
+    QPdfWriter writer(&file.device());
+    writer.setResolution(72);
+    writer.setCreator(u"raport-vanzari"_s);
+    QFont font(u"DejaVu Sans"_s);
+    font.setPointSizeF(kTypeSize);
+    QFont bold = font;
+    bold.setBold(true);
+    const QFontMetricsF metrics(bold, &writer);
+
+    const Period period = matrixPeriod(summary, matrix);
+    Geometry g;
+    g.lineHeight = std::ceil(metrics.height() * 1.25);
+    const int figures = figure == MatrixFigure::Both ? 2 : 1;
+    auto number = [](double v) { return formatNumber(v, 2); };
+    for (const Matrix::Row &row : matrix.rows()) {
+        g.labelWidth = std::max(g.labelWidth, metrics.horizontalAdvance(matrixRowLabel(row)) +
+                                                  12.0 * std::max(row.level, 0));
+        auto widest = [&](const MatrixFigures &f) {
+            if (f.present)
+                g.figureWidth = std::max({g.figureWidth, metrics.horizontalAdvance(number(f.value)),
+                                          metrics.horizontalAdvance(number(f.quantity))});
+        };
+        for (const auto &cell : row.cells)
+            widest(cell.second);
+        widest(row.total);
+    }
+    for (const MatrixKey &key : matrix.columns())
+        g.figureWidth = std::max(
+            g.figureWidth, metrics.horizontalAdvance(matrixColumnTitle(key, period)) / figures);
+    g.figureWidth += kPad;
+    g.labelWidth += kPad;
+
+    // A label column wider than half the page is cut with an ellipsis rather than pushing the
+    // figures off; the portrait page decides the limit so both orientations print the same.
+    const QSizeF a4 = QPageSize(QPageSize::A4).size(QPageSize::Point);
+    g.labelWidth = std::min(g.labelWidth, (a4.width() - 2 * kMargin) / 2);
+    const double periodWidth = g.figureWidth * figures;
+    auto plan = [&](bool landscape) {
+        const double w = (landscape ? a4.height() : a4.width()) - 2 * kMargin;
+        const double h = (landscape ? a4.width() : a4.height()) - 2 * kMargin -
+                         kHeaderLines * g.lineHeight - g.lineHeight;
+        return planMatrixPages(matrix, w, h, g.labelWidth, periodWidth, g.lineHeight);
+    };
+    const std::vector<MatrixPage> portrait = plan(false);
+    const std::vector<MatrixPage> landscapePages = plan(true);
+    const bool landscape = landscapePages.size() < portrait.size();
+    const std::vector<MatrixPage> &pages = landscape ? landscapePages : portrait;
+    writer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                     landscape ? QPageLayout::Landscape : QPageLayout::Portrait,
+                                     QMarginsF(0, 0, 0, 0)));
+
+    QPainter painter(&writer);
+    const int columnCount = int(matrix.columns().size());
+    const QString title = summary.definition().title.isEmpty()
+                              ? u"Raport vanzari"_s
+                              : summary.expandText(summary.definition().title);
+    for (std::size_t p = 0; p < pages.size(); ++p) {
+        const MatrixPage &page = pages[p];
+        if (p > 0)
+            writer.newPage();
+        double y = kMargin;
+        auto text = [&](double x, double w, const QString &t, bool right, bool strong) {
+            painter.setFont(strong ? bold : font);
+            const QString shown = QFontMetricsF(strong ? bold : font, &writer)
+                                      .elidedText(t, Qt::ElideRight, w - kPad / 2);
+            painter.drawText(QRectF(x, y, w - kPad / 2, g.lineHeight),
+                             (right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter, shown);
+        };
+        const double pageWidth = (landscape ? a4.height() : a4.width()) - 2 * kMargin;
+        text(kMargin, pageWidth, title, false, true);
+        text(kMargin, pageWidth, u"Pagina %1 din %2"_s.arg(p + 1).arg(pages.size()), true, false);
+        y += g.lineHeight;
+        text(kMargin, pageWidth,
+             matrixColumnsText(page, columnCount) + u" (intai in jos, apoi la dreapta)"_s, false,
+             false);
+        y += g.lineHeight;
+        double x = kMargin + g.labelWidth;
+        for (int c = page.firstColumn; c < page.endColumn; ++c, x += periodWidth)
+            text(x, periodWidth, matrixColumnTitle(matrix.columns()[std::size_t(c)], period), true,
+                 true);
+        if (page.totalColumn)
+            text(x, periodWidth, u"Total"_s, true, true);
+        y += g.lineHeight;
+        if (figure == MatrixFigure::Both) {
+            x = kMargin + g.labelWidth;
+            const int count = page.endColumn - page.firstColumn + (page.totalColumn ? 1 : 0);
+            for (int c = 0; c < count; ++c, x += periodWidth) {
+                text(x, g.figureWidth, u"Cantitate"_s, true, false);
+                text(x + g.figureWidth, g.figureWidth, u"Valoare"_s, true, false);
+            }
+            y += g.lineHeight;
+        }
+        for (std::size_t r = page.firstRow; r < page.endRow; ++r) {
+            const Matrix::Row &row = matrix.rows()[r];
+            const bool strong = row.kind != Matrix::RowKind::Line;
+            text(kMargin + 12.0 * std::max(row.level, 0),
+                 g.labelWidth - 12.0 * std::max(row.level, 0), matrixRowLabel(row), false, strong);
+            x = kMargin + g.labelWidth;
+            auto cell = [&](const MatrixFigures &f) {
+                if (f.present && figure != MatrixFigure::Value)
+                    text(x, g.figureWidth, number(f.quantity), true, strong);
+                if (f.present && figure != MatrixFigure::Quantity)
+                    text(x + (figure == MatrixFigure::Both ? g.figureWidth : 0), g.figureWidth,
+                         number(f.value), true, strong);
+                x += periodWidth;
+            };
+            for (int c = page.firstColumn; c < page.endColumn; ++c)
+                cell(row.at(c));
+            if (page.totalColumn)
+                cell(row.total);
+            y += g.lineHeight;
+        }
+    }
+    painter.end();
+}
+
+namespace {
+
+constexpr int kTextWidth = 132;
+constexpr int kTextLines = 60;
+
+// A page of the matrix as cells of text: its header lines, the column titles and the rows, each
+// row a label and its figures, ready for a text page or an HTML table.
+struct TextPage
+{
+    QString columns;
+    QStringList titles;    // the period titles, "Total" last where the page has it
+    QStringList subtitles; // "Cantitate", "Valoare" under each title, with both figures
+    struct Line
+    {
+        QString label;
+        int indent = 0;
+        bool strong = false;
+        QStringList figures; // empty for an empty cell
+    };
+    std::vector<Line> lines;
+};
+
+struct TextMatrix
+{
+    std::vector<TextPage> pages;
+    QString title;
+    int labelWidth = 0;
+    int figureWidth = 0;
+};
+
+TextMatrix textPages(Report &summary, const Matrix &matrix, MatrixFigure figure)
+{
+    TextMatrix t;
+    const Period period = matrixPeriod(summary, matrix);
+    const int figures = figure == MatrixFigure::Both ? 2 : 1;
+    auto number = [](double v) { return formatNumber(v, 2); };
+    for (const Matrix::Row &row : matrix.rows()) {
+        t.labelWidth =
+            std::max(t.labelWidth, int(matrixRowLabel(row).size()) + 2 * std::max(row.level, 0));
+        auto widest = [&](const MatrixFigures &f) {
+            if (f.present)
+                t.figureWidth = std::max(
+                    {t.figureWidth, int(number(f.value).size()), int(number(f.quantity).size())});
+        };
+        for (const auto &cell : row.cells)
+            widest(cell.second);
+        widest(row.total);
+    }
+    for (const MatrixKey &key : matrix.columns())
+        t.figureWidth = std::max(
+            t.figureWidth, (int(matrixColumnTitle(key, period).size()) + figures - 1) / figures);
+    t.figureWidth = std::max(t.figureWidth, figure == MatrixFigure::Both ? 9 : 5) + 2;
+    t.labelWidth = std::min(t.labelWidth + 2, kTextWidth / 2);
+    const std::vector<MatrixPage> pages =
+        planMatrixPages(matrix, kTextWidth, kTextLines - 5 - (figures - 1), t.labelWidth,
+                        t.figureWidth * figures, 1);
+    t.title = summary.definition().title.isEmpty() ? u"Raport vanzari"_s
+                                                   : summary.expandText(summary.definition().title);
+    const int columnCount = int(matrix.columns().size());
+    for (const MatrixPage &page : pages) {
+        TextPage p;
+        p.columns = matrixColumnsText(page, columnCount) + u" (intai in jos, apoi la dreapta)"_s;
+        for (int c = page.firstColumn; c < page.endColumn; ++c)
+            p.titles << matrixColumnTitle(matrix.columns()[std::size_t(c)], period);
+        if (page.totalColumn)
+            p.titles << u"Total"_s;
+        if (figure == MatrixFigure::Both)
+            for (qsizetype c = 0; c < p.titles.size(); ++c)
+                p.subtitles << u"Cantitate"_s << u"Valoare"_s;
+        for (std::size_t r = page.firstRow; r < page.endRow; ++r) {
+            const Matrix::Row &row = matrix.rows()[r];
+            TextPage::Line line{
+                matrixRowLabel(row), std::max(row.level, 0), row.kind != Matrix::RowKind::Line, {}};
+            auto cell = [&](const MatrixFigures &f) {
+                if (figure != MatrixFigure::Value)
+                    line.figures << (f.present ? number(f.quantity) : QString());
+                if (figure != MatrixFigure::Quantity)
+                    line.figures << (f.present ? number(f.value) : QString());
+            };
+            for (int c = page.firstColumn; c < page.endColumn; ++c)
+                cell(row.at(c));
+            if (page.totalColumn)
+                cell(row.total);
+            p.lines.push_back(std::move(line));
+        }
+        t.pages.push_back(std::move(p));
+    }
+    return t;
+}
+
+QString htmlEscaped(const QString &text)
+{
+    return text.toHtmlEscaped();
+}
+
+} // namespace
+
+void writeMatrixText(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file)
+{
+    const TextMatrix t = textPages(summary, matrix, figure);
+    const int figures = figure == MatrixFigure::Both ? 2 : 1;
+    QByteArray out;
+    for (std::size_t p = 0; p < t.pages.size(); ++p) {
+        const TextPage &page = t.pages[p];
+        const QString number = u"Pagina %1 din %2"_s.arg(p + 1).arg(t.pages.size());
+        out += (t.title.left(kTextWidth - int(number.size()) - 1)
+                    .leftJustified(kTextWidth - int(number.size())) +
+                number)
+                   .toUtf8() +
+               '\n';
+        out += page.columns.toUtf8() + '\n';
+        QString titles(t.labelWidth, u' ');
+        for (const QString &title : page.titles)
+            titles += title.rightJustified(t.figureWidth * figures, u' ', true);
+        out += titles.toUtf8() + '\n';
+        if (!page.subtitles.isEmpty()) {
+            QString sub(t.labelWidth, u' ');
+            for (const QString &title : page.subtitles)
+                sub += title.rightJustified(t.figureWidth, u' ', true);
+            out += sub.toUtf8() + '\n';
+        }
+        out += QByteArray(qsizetype(titles.size()), '-') + '\n';
+        for (const TextPage::Line &line : page.lines) {
+            QString text = (QString(2 * line.indent, u' ') + line.label)
+                               .leftJustified(t.labelWidth - 1, u' ', true) +
+                           u' ';
+            for (const QString &f : line.figures)
+                text += f.rightJustified(t.figureWidth);
+            while (text.endsWith(u' '))
+                text.chop(1);
+            out += text.toUtf8() + '\n';
+        }
+        if (p + 1 < t.pages.size())
+            out += '\f';
+    }
+    file.write(out);
+}
+
+void writeMatrixHtml(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file)
+{
+    const TextMatrix t = textPages(summary, matrix, figure);
+    const int figures = figure == MatrixFigure::Both ? 2 : 1;
+    QString out = u"<!DOCTYPE html>\n<html lang=\"ro\"><head><meta charset=\"utf-8\"><title>"_s +
+                  htmlEscaped(t.title) +
+                  u"</title><style>body{font-family:sans-serif;font-size:10pt}"
+                  "table{border-collapse:collapse;margin-bottom:2em}"
+                  "td,th{padding:1px 6px}td.n,th.n{text-align:right}tr.t td{font-weight:bold}"
+                  "section{break-after:page}</style></head><body>\n"_s;
+    for (std::size_t p = 0; p < t.pages.size(); ++p) {
+        const TextPage &page = t.pages[p];
+        out += u"<section><h1>"_s + htmlEscaped(t.title) +
+               u"</h1><p>Pagina %1 din %2 &middot; "_s.arg(p + 1).arg(t.pages.size()) +
+               htmlEscaped(page.columns) + u"</p>\n<table><thead><tr><th></th>"_s;
+        for (const QString &title : page.titles)
+            out +=
+                u"<th class=\"n\" colspan=\"%1\">"_s.arg(figures) + htmlEscaped(title) + u"</th>"_s;
+        out += u"</tr>"_s;
+        if (!page.subtitles.isEmpty()) {
+            out += u"<tr><th></th>"_s;
+            for (const QString &title : page.subtitles)
+                out += u"<th class=\"n\">"_s + htmlEscaped(title) + u"</th>"_s;
+            out += u"</tr>"_s;
+        }
+        out += u"</thead><tbody>\n"_s;
+        for (const TextPage::Line &line : page.lines) {
+            out += line.strong ? u"<tr class=\"t\">"_s : u"<tr>"_s;
+            out += u"<td style=\"padding-left:%1em\">"_s.arg(line.indent) +
+                   htmlEscaped(line.label) + u"</td>"_s;
+            for (const QString &f : line.figures)
+                out += u"<td class=\"n\">"_s + f + u"</td>"_s;
+            out += u"</tr>\n"_s;
+        }
+        out += u"</tbody></table></section>\n"_s;
+    }
+    out += u"</body></html>\n"_s;
+    file.write(out.toUtf8());
+}
+
+} // namespace report

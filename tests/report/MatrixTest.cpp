@@ -1,0 +1,362 @@
+#include "Csv.h"
+#include "Fixture.h"
+
+#include "report/Export.h"
+#include "report/Matrix.h"
+#include "report/MatrixExport.h"
+#include "report/Report.h"
+
+#include "ReadBack.h"
+#include "Xlsx.h"
+
+#include <QDate>
+#include <QProcess>
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <optional>
+#include <random>
+
+using namespace Qt::StringLiterals;
+using report::Matrix;
+using report::MatrixFigures;
+using report::MatrixKey;
+
+namespace {
+
+MatrixKey label(const QString &text)
+{
+    return {text, 0, false};
+}
+MatrixKey month(int m)
+{
+    return {{}, QDate(2003, m, 1).toJulianDay(), true};
+}
+
+// Summary lines of two product groups and two clients over May to August 2003, by month:
+//   group    client  month  value  quantity
+//   Grupa A  C1      May     25     10
+//   Grupa A  C1      Jun     -5     -2   (returns only)
+//   Grupa A  C2      Jun     18      6
+//   Grupa B  C1      May     40      4
+//   Grupa B  C2      Aug      5      8
+// July has no documents for anyone.
+std::vector<report::SummaryLine> lines()
+{
+    auto line = [](const QString &g, const QString &c, int m, double v, double q) {
+        return report::SummaryLine{{label(g), label(c), month(m)}, v, q};
+    };
+    return {line(u"Grupa A"_s, u"C1"_s, 5, 25, 10), line(u"Grupa A"_s, u"C1"_s, 6, -5, -2),
+            line(u"Grupa A"_s, u"C2"_s, 6, 18, 6), line(u"Grupa B"_s, u"C1"_s, 5, 40, 4),
+            line(u"Grupa B"_s, u"C2"_s, 8, 5, 8)};
+}
+
+// Value and quantity of a cell; nullopt for an empty one.
+using Cell = std::optional<std::pair<double, double>>;
+Cell cell(const MatrixFigures &f)
+{
+    return f.present ? Cell({f.value, f.quantity}) : std::nullopt;
+}
+const Cell kEmpty = std::nullopt;
+Cell fig(double v, double q)
+{
+    return std::pair{v, q};
+}
+
+struct ExpectedRow
+{
+    Matrix::RowKind kind;
+    QStringList labels;
+    std::vector<Cell> cells; // May, June, July, August
+    Cell total;
+};
+
+void expectRows(const Matrix &m, const std::vector<ExpectedRow> &expected)
+{
+    ASSERT_EQ(m.rows().size(), expected.size());
+    for (std::size_t r = 0; r < expected.size(); ++r) {
+        SCOPED_TRACE(r);
+        const Matrix::Row &row = m.rows()[r];
+        EXPECT_EQ(row.kind, expected[r].kind);
+        QStringList labels;
+        for (const MatrixKey &k : row.labels)
+            labels << k.text;
+        EXPECT_EQ(labels, expected[r].labels);
+        for (std::size_t c = 0; c < expected[r].cells.size(); ++c)
+            EXPECT_EQ(cell(row.at(int(c))), expected[r].cells[c]) << "column " << c;
+        EXPECT_EQ(cell(row.total), expected[r].total);
+    }
+}
+
+TEST(MatrixFigures, CellsAndTotalsEveryWayInAnyLineOrder)
+{
+    using K = Matrix::RowKind;
+    const std::vector<ExpectedRow> expected = {
+        {K::Line, {u"Grupa A"_s, u"C1"_s}, {fig(25, 10), fig(-5, -2), kEmpty, kEmpty}, fig(20, 8)},
+        {K::Line, {u"Grupa A"_s, u"C2"_s}, {kEmpty, fig(18, 6), kEmpty, kEmpty}, fig(18, 6)},
+        {K::GroupTotal, {u"Grupa A"_s}, {fig(25, 10), fig(13, 4), kEmpty, kEmpty}, fig(38, 14)},
+        {K::Line, {u"Grupa B"_s, u"C1"_s}, {fig(40, 4), kEmpty, kEmpty, kEmpty}, fig(40, 4)},
+        {K::Line, {u"Grupa B"_s, u"C2"_s}, {kEmpty, kEmpty, kEmpty, fig(5, 8)}, fig(5, 8)},
+        {K::GroupTotal, {u"Grupa B"_s}, {fig(40, 4), kEmpty, kEmpty, fig(5, 8)}, fig(45, 12)},
+        {K::GrandTotal, {}, {fig(65, 14), fig(13, 4), kEmpty, fig(5, 8)}, fig(83, 26)},
+    };
+    std::vector<report::SummaryLine> shuffled = lines();
+    std::mt19937 random(29);
+    for (int round = 0; round < 3; ++round) {
+        Matrix m(3, 2);
+        // The interval's months stand as columns whether or not anyone sold in them.
+        for (int mo = 5; mo <= 8; ++mo)
+            m.addColumn(month(mo));
+        for (const auto &l : shuffled)
+            m.add(l);
+        m.finish();
+        ASSERT_EQ(m.columns().size(), 4u);
+        EXPECT_EQ(m.columns()[2], month(7));
+        expectRows(m, expected);
+        std::shuffle(shuffled.begin(), shuffled.end(), random);
+    }
+}
+
+// The across level may be any level: here the clients go across and the groups down, with a
+// single down level and so no group totals.
+TEST(MatrixFigures, ALevelThatIsNoDateGoesAcross)
+{
+    using K = Matrix::RowKind;
+    Matrix flat(2, 1);
+    for (const auto &l : lines())
+        flat.add(report::SummaryLine{{l.levels[0], l.levels[1]}, l.value, l.quantity});
+    flat.finish();
+    ASSERT_EQ(flat.columns().size(), 2u);
+    EXPECT_EQ(flat.columns()[1].text, u"C2"_s);
+    expectRows(flat, {
+                         {K::Line, {u"Grupa A"_s}, {fig(20, 8), fig(18, 6)}, fig(38, 14)},
+                         {K::Line, {u"Grupa B"_s}, {fig(40, 4), fig(5, 8)}, fig(45, 12)},
+                         {K::GrandTotal, {}, {fig(60, 12), fig(23, 14)}, fig(83, 26)},
+                     });
+}
+
+// A plain summary of clients by month run from a real SQLite file, laid out as a matrix and
+// written in both CSV dialects:
+//   client    May 2003        June 2003     July 2003
+//   C1 Alfa   25 (q 10)       -5 (q -2)     -
+//   C2 Beta   -               18 (q 6)      -
+class MatrixExports : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db.exec(u"CREATE TABLE S (Cantitatea REAL, Valoarea REAL, DataF TEXT, CodClientG TEXT)"_s);
+        db.exec(u"INSERT INTO S VALUES (10,25,'2003-05-30','C1  Alfa'),"
+                "(-2,-5,'2003-06-16','C1  Alfa'),(6,18,'2003-06-02','C2  Beta')"_s);
+        connection = db.connect();
+        summary = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+        modulebinding::bindSummary(*summary, *connection, {u"CodClientG"_s, u"DataG"_s}, 4,
+                                   u"SELECT * FROM S"_s, QDate(2003, 5, 1), QDate(2003, 7, 31));
+        summary->run();
+    }
+    std::vector<QStringList> csv(report::MatrixFigure figure, int format, QChar separator)
+    {
+        const report::Matrix m = report::summaryMatrix(
+            *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)));
+        const QString path = db.dir() + u"/m.csv"_s;
+        report::exportMatrix(*summary, m, figure, format, path);
+        QFile raw(path);
+        EXPECT_TRUE(raw.open(QIODevice::ReadOnly));
+        EXPECT_EQ(raw.read(3) == "\xEF\xBB\xBF", format == report::kFormatCsvSpreadsheet);
+        CsvText parsed = CsvText::parse(readFile(path), separator);
+        EXPECT_TRUE(parsed.wellFormed);
+        return parsed.records;
+    }
+    fixture::Database db;
+    std::unique_ptr<db::Connection> connection;
+    std::unique_ptr<report::Report> summary;
+};
+
+TEST_F(MatrixExports, CsvForProgramsHasOneHeaderLinePerRowAndColumnTotals)
+{
+    const auto records = csv(report::MatrixFigure::Value, report::kFormatCsv, u',');
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0], (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"2003-05-01"_s,
+                                       u"2003-06-01"_s, u"2003-07-01"_s, u"Total"_s}));
+    EXPECT_EQ(records[1], (QStringList{u"C1"_s, u"Alfa"_s, u"25"_s, u"-5"_s, {}, u"20"_s}));
+    EXPECT_EQ(records[2], (QStringList{u"C2"_s, u"Beta"_s, {}, u"18"_s, {}, u"18"_s}));
+    EXPECT_EQ(records[3], (QStringList{u"Total"_s, {}, u"25"_s, u"13"_s, {}, u"38"_s}));
+}
+
+TEST_F(MatrixExports, SpreadsheetCsvWithBothFiguresPerPeriod)
+{
+    const auto records = csv(report::MatrixFigure::Both, report::kFormatCsvSpreadsheet, u';');
+    ASSERT_EQ(records.size(), 4u);
+    EXPECT_EQ(records[0],
+              (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"01.05.2003 Cantitatea"_s,
+                           u"01.05.2003 Valoarea"_s, u"01.06.2003 Cantitatea"_s,
+                           u"01.06.2003 Valoarea"_s, u"01.07.2003 Cantitatea"_s,
+                           u"01.07.2003 Valoarea"_s, u"Total Cantitatea"_s, u"Total Valoarea"_s}));
+    EXPECT_EQ(records[1], (QStringList{u"C1"_s,
+                                       u"Alfa"_s,
+                                       u"10,00"_s,
+                                       u"25,00"_s,
+                                       u"-2,00"_s,
+                                       u"-5,00"_s,
+                                       {},
+                                       {},
+                                       u"8,00"_s,
+                                       u"20,00"_s}));
+    EXPECT_EQ(records[3], (QStringList{u"Total"_s,
+                                       {},
+                                       u"10,00"_s,
+                                       u"25,00"_s,
+                                       u"4,00"_s,
+                                       u"13,00"_s,
+                                       {},
+                                       {},
+                                       u"14,00"_s,
+                                       u"38,00"_s}));
+}
+
+// The sheet as the page shows it: client code and name, May to July, the total; figures typed as
+// numbers with two decimals, the grand total bold, the labels and titles frozen.
+TEST_F(MatrixExports, XlsxHoldsTheMatrixTypedWithTotalsBoldAndTitlesFrozen)
+{
+    const report::Matrix m = report::summaryMatrix(
+        *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)));
+    const QString path = db.dir() + u"/m.xlsx"_s;
+    report::exportMatrix(*summary, m, report::MatrixFigure::Value, report::kFormatXlsx, path);
+    XlsxBook book(path);
+    EXPECT_EQ(book.sheetNames, (QStringList{u"Matrice"_s, u"Parametri"_s}));
+    const auto cells = book.cells(0);
+    const std::vector<std::pair<const char *, QString>> texts = {
+        {"A1", u"Cod Client"_s}, {"B1", u"Denumire Client"_s}, {"C1", u"Mai 2003"_s},
+        {"E1", u"Iulie 2003"_s}, {"F1", u"Total"_s},           {"A2", u"C1"_s},
+        {"B3", u"Beta"_s},       {"A4", u"Total general"_s}};
+    for (const auto &[ref, text] : texts) {
+        EXPECT_EQ(cells.value(QLatin1String(ref)).value, text) << ref;
+        EXPECT_EQ(cells.value(QLatin1String(ref)).type, u"inlineStr"_s) << ref;
+    }
+    const std::vector<std::tuple<const char *, double, bool>> figures = {
+        {"C2", 25, false}, {"D2", -5, false}, {"F2", 20, false}, {"D3", 18, false},
+        {"C4", 25, true},  {"D4", 13, true},  {"F4", 38, true}};
+    for (const auto &[ref, value, bold] : figures) {
+        const XlsxCell c = cells.value(QLatin1String(ref));
+        EXPECT_EQ(c.type, u"n"_s) << ref;
+        EXPECT_DOUBLE_EQ(c.value.toDouble(), value) << ref;
+        EXPECT_EQ(c.format, u"#,##0.00"_s) << ref;
+        EXPECT_EQ(c.bold, bold) << ref;
+    }
+    // Empty cells are left out, not written as 0.
+    for (const char *ref : {"C3", "E2", "E4"})
+        EXPECT_FALSE(cells.contains(QLatin1String(ref))) << ref;
+    EXPECT_TRUE(book.sheetXml(0).contains(
+        u"xSplit=\"2\" ySplit=\"1\" topLeftCell=\"C2\" activePane=\"bottomRight\" "
+        "state=\"frozen\""_s));
+    EXPECT_TRUE(book.sheetXml(1).contains(u"Parametru"_s));
+}
+
+// The cells as records (row values, period, figure) under the flat table's schema: C1 in May and
+// June, C2 in June; July and the empty cells give none.
+TEST_F(MatrixExports, XmlRecordsValidateAgainstTheSchema)
+{
+    const report::Matrix m = report::summaryMatrix(
+        *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)));
+    const QString path = db.dir() + u"/m.xml"_s;
+    report::exportMatrix(*summary, m, report::MatrixFigure::Both, report::kFormatXml, path);
+    const QString schema = qEnvironmentVariable("RV_SOURCE_DIR") + u"/reports/RaportTabel.xsd"_s;
+    QProcess lint;
+    lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, path});
+    ASSERT_TRUE(lint.waitForFinished(60000));
+    EXPECT_EQ(lint.exitCode(), 0) << lint.readAllStandardError().toStdString();
+    const QString rows =
+        run(u"xmllint"_s,
+            {u"--xpath"_s, u"/*[local-name()='raport']/*[local-name()='randuri']"_s, path});
+    EXPECT_EQ(rows.count(u"<r>"_s), 3);
+    EXPECT_TRUE(rows.contains(u"<r><t>C1</t><t>Alfa</t><d>2003-05-01</d><n>10</n><n>25</n></r>"_s));
+    EXPECT_TRUE(rows.contains(u"<r><t>C1</t><t>Alfa</t><d>2003-06-01</d><n>-2</n><n>-5</n></r>"_s));
+    EXPECT_TRUE(rows.contains(u"<r><t>C2</t><t>Beta</t><d>2003-06-01</d><n>6</n><n>18</n></r>"_s));
+}
+
+} // namespace
+
+namespace {
+
+// Two years by month for three clients, figures in the millions: wider than a page either way, in
+// every format that prints it in pages.
+TEST(MatrixPages, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
+{
+    fixture::Database db;
+    db.exec(u"CREATE TABLE S (Cantitatea REAL, Valoarea REAL, DataF TEXT, CodClientG TEXT)"_s);
+    for (int m = 0; m < 24; ++m)
+        for (const char *client : {"C1  Alfa", "C2  Beta", "C3  Gama"})
+            db.exec(u"INSERT INTO S VALUES (1, 1234567.89, '%1', '%2')"_s.arg(
+                QDate(2003, 1, 15).addMonths(m).toString(Qt::ISODate), QLatin1String(client)));
+    auto connection = db.connect();
+    auto summary = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+    modulebinding::bindSummary(*summary, *connection, {u"CodClientG"_s, u"DataG"_s}, 4,
+                               u"SELECT * FROM S"_s, QDate(2003, 1, 1), QDate(2004, 12, 31));
+    summary->run();
+    const report::Matrix m = report::summaryMatrix(*summary);
+    ASSERT_EQ(m.columns().size(), 24u);
+    const QStringList months = {u"Ianuarie"_s,   u"Februarie"_s, u"Martie"_s,    u"Aprilie"_s,
+                                u"Mai"_s,        u"Iunie"_s,     u"Iulie"_s,     u"August"_s,
+                                u"Septembrie"_s, u"Octombrie"_s, u"Noiembrie"_s, u"Decembrie"_s};
+    const struct
+    {
+        int format;
+        const char *name;
+    } formats[] = {
+        {report::kFormatPdf, "pdf"}, {report::kFormatText, "txt"}, {report::kFormatHtml, "html"}};
+    for (const auto &f : formats) {
+        SCOPED_TRACE(f.name);
+        const QString path = db.dir() + u"/m."_s + QLatin1String(f.name);
+        report::exportMatrix(*summary, m, report::MatrixFigure::Value, f.format, path);
+        QStringList pages;
+        if (f.format == report::kFormatPdf) {
+            // Only what lies on the paper: text past its edge would be cut when printed.
+            const QRegularExpressionMatch size =
+                QRegularExpression(u"Page size: +([0-9.]+) x ([0-9.]+) pts"_s)
+                    .match(run(u"pdfinfo"_s, {path}));
+            ASSERT_TRUE(size.hasMatch());
+            // Every word inside the page's margins (1 cm), none running off the paper.
+            const double pageWidth = size.captured(1).toDouble();
+            const QString boxes = run(u"pdftotext"_s, {u"-bbox"_s, path, u"-"_s});
+            static const QRegularExpression word(u"xMax=\"([0-9.]+)\""_s);
+            for (auto it = word.globalMatch(boxes); it.hasNext();)
+                EXPECT_LE(it.next().captured(1).toDouble(), pageWidth - 20);
+            pages = run(u"pdftotext"_s,
+                        {u"-layout"_s, u"-x"_s, u"0"_s, u"-y"_s, u"0"_s, u"-W"_s,
+                         QString::number(int(size.captured(1).toDouble())), u"-H"_s,
+                         QString::number(int(size.captured(2).toDouble())), path, u"-"_s})
+                        .split(u'\f', Qt::SkipEmptyParts);
+        } else if (f.format == report::kFormatText) {
+            pages = readFile(path).split(u'\f');
+            for (const QString &page : pages)
+                for (const QString &line : page.split(u'\n'))
+                    EXPECT_LE(line.size(), 132) << line.toStdString();
+        } else
+            pages = readFile(path).split(u"<section>"_s).mid(1);
+        ASSERT_GT(pages.size(), 1);
+        for (int year : {2003, 2004})
+            for (const QString &month : months) {
+                const QString title = month + u' ' + QString::number(year);
+                int seen = 0;
+                for (const QString &page : pages)
+                    seen += int(page.count(title));
+                EXPECT_EQ(seen, 1) << title.toStdString();
+            }
+        int totals = 0;
+        for (const QString &page : pages) {
+            for (const char *label : {"C1; Alfa", "C2; Beta", "C3; Gama", "Total general"})
+                EXPECT_TRUE(page.contains(QLatin1String(label))) << label << page.toStdString();
+            EXPECT_TRUE(page.contains(u" din 24"_s)) << page.toStdString();
+            // 1.234.567,89 in every cell, never cut at the page's edge.
+            EXPECT_EQ(page.count(u"1.234.567,89"_s),
+                      page.count(u" 2003"_s) * 3 + page.count(u" 2004"_s) * 3)
+                << page.toStdString();
+            totals += int(page.count(u"29.629.629,36"_s)); // a client's two years: 24 cells
+        }
+        EXPECT_EQ(totals, 3); // once per client, on the last page across
+    }
+}
+
+} // namespace
