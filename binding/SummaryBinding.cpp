@@ -5,6 +5,7 @@
 #include "query/Statements.h"
 #include "report/Report.h"
 
+#include <exception>
 #include <utility>
 
 namespace binding {
@@ -96,6 +97,22 @@ void bindSummary(report::Report &RaportSimplu, const Request &request, const Cla
 
     ComandaRaport.commandText = SelectSumar;
     RaportSimplu.attachCommand(ComandaRaport);
+    if (const QString count = query::SelectLiniiFaraCurs(request, clauses); !count.isEmpty()) {
+        db::Connection *connection = ComandaRaport.activeConnection;
+        RaportSimplu.setLinesWithoutRateCount([connection, count]() -> std::size_t {
+            // The count only adds a note: a failed one leaves the figures without it.
+            try {
+                db::Recordset rows;
+                rows.open(count, *connection);
+                if (rows.bof() && rows.eof())
+                    return 0;
+                rows.moveFirst();
+                return std::size_t(rows.value(0).toULongLong());
+            } catch (const std::exception &) {
+                return 0;
+            }
+        });
+    }
 
     for (const NivelGrupare &level : levels) {
         if (level.Pozitie > 9)
