@@ -26,6 +26,7 @@ namespace {
 //   internal 21 (4th)  in EUR at 5, 10 x 5 lei = 50 lei / (5/5*5) = 10 valued
 //   internal 22 (6th)  in USD, no USD rate: three lines                 3 lines without
 //   internal 23 (5th)  in EUR, no EUR rate: one line                    1 line without
+//   outgoing  3 (5 May 2025, no EUR rate): one line, only in a comparison with the year before
 // In EUR the summary's value is 20 + 10 = 30,00 and 6 lines are left out (2 on delivery notes
 // alone); in Lei every line has a value.
 const char *const kRatesFixture = R"sql(
@@ -34,15 +35,17 @@ INSERT INTO Agenti VALUES (7, 'Ion');
 INSERT INTO GrupeProdus VALUES ('G1');
 INSERT INTO Subgrupeprodus VALUES ('S1', 'G1');
 INSERT INTO [Curs Valutar] VALUES ('2026-05-04', 1, 5, 4), ('2026-05-05', 1, NULL, 4),
-                                  ('2026-05-06', 1, 5, NULL);
+                                  ('2026-05-06', 1, 5, NULL), ('2025-05-05', 1, NULL, 4);
 INSERT INTO Depozite VALUES (3, 'Central');
 INSERT INTO Magazine VALUES ('C1', 'Client Unu', 'TC1', 'K1');
 INSERT INTO CoduriProdus VALUES ('P1', 'Produs Unu', 2, 'S1', 'Marfa', 'PR1');
 INSERT INTO Cap_Iesiri VALUES
   (1, '2026-05-04', '2026-05-14', 5, 'C1', 7, 3),
-  (2, '2026-05-05', '2026-05-15', 5, 'C1', 7, 3);
+  (2, '2026-05-05', '2026-05-15', 5, 'C1', 7, 3),
+  (3, '2025-05-05', '2025-05-15', 5, 'C1', 7, 3);
 INSERT INTO Linii_IESIRI VALUES
-  (1, 'P1', 10, 10, 0, 19), (2, 'P1', 4, 10, 0, 19), (2, 'P1', 6, 10, 0, 19);
+  (1, 'P1', 10, 10, 0, 19), (2, 'P1', 4, 10, 0, 19), (2, 'P1', 6, 10, 0, 19),
+  (3, 'P1', 2, 10, 0, 19);
 INSERT INTO CapDocIntE VALUES
   (21, '2026-05-04', '2026-05-14', 13, 'C1', 7, 3, 'EUR', 5),
   (22, '2026-05-06', '2026-05-16', 13, 'C1', 7, 3, 'USD', 4),
@@ -61,12 +64,14 @@ protected:
         HostSuite::SetUpTestSuite();
     }
     static std::unique_ptr<report::Report> build(const QString &kind, const QString &selection,
-                                                 const QString &currency)
+                                                 const QString &currency,
+                                                 const QString &comparison = QString())
     {
         db::Command command{s_connection, QString()};
-        auto r = binding::buildReport(hostRequest(kind, QDate(2026, 5, 1), QDate(2026, 5, 31),
-                                                  selection, currency, {u"Cod Produs"_s}),
-                                      u"Lunar"_s, command);
+        query::Request request = hostRequest(kind, QDate(2026, 5, 1), QDate(2026, 5, 31), selection,
+                                             currency, {u"Cod Produs"_s});
+        request.comparison = comparison;
+        auto r = binding::buildReport(request, u"Lunar"_s, command);
         r->run();
         return r;
     }
@@ -82,19 +87,26 @@ TEST_F(LinesWithoutRate, EachReportKindSaysHowManyOnThePageAndInTheXml)
 {
     const struct
     {
-        const char16_t *kind, *selection, *currency;
+        const char16_t *kind, *selection, *currency, *comparison;
         int lines;
     } cases[] = {
-        {u"Sumar", u"Avize si Facturi", u"EUR", 6},    {u"Sumar", u"Avize", u"EUR", 2},
-        {u"Detaliat", u"Avize si Facturi", u"EUR", 6}, {u"Sumar", u"Avize si Facturi", u"Lei", 0},
-        {u"Detaliat", u"Avize si Facturi", u"Lei", 0},
+        {u"Sumar", u"Avize si Facturi", u"EUR", u"", 6},
+        {u"Sumar", u"Avize", u"EUR", u"", 2},
+        {u"Detaliat", u"Avize si Facturi", u"EUR", u"", 6},
+        // The comparison's columns leave out the lines of both windows.
+        {u"Sumar", u"Avize si Facturi", u"EUR", u"aceeasi perioada, anul precedent", 7},
+        {u"Sumar", u"Avize si Facturi", u"Lei", u"", 0},
+        {u"Detaliat", u"Avize si Facturi", u"Lei", u"", 0},
+        {u"Sumar", u"Avize si Facturi", u"Lei", u"aceeasi perioada, anul precedent", 0},
     };
     for (const auto &c : cases) {
         const QString kind = QString::fromUtf16(c.kind);
         const QString selection = QString::fromUtf16(c.selection);
+        const QString comparison = QString::fromUtf16(c.comparison);
         SCOPED_TRACE(
-            (kind + u' ' + selection + u' ' + QString::fromUtf16(c.currency)).toStdString());
-        auto r = build(kind, selection, QString::fromUtf16(c.currency));
+            (kind + u' ' + selection + u' ' + QString::fromUtf16(c.currency) + u' ' + comparison)
+                .toStdString());
+        auto r = build(kind, selection, QString::fromUtf16(c.currency), comparison);
         EXPECT_EQ(r->linesWithoutRate(), std::size_t(c.lines));
 
         QStringList page;
