@@ -222,7 +222,12 @@ std::unique_ptr<report::Report> buildComparisonReport(const Request &request, Co
     Request previous = request;
     previous.fromDate = other.from;
     previous.toDate = other.to;
-    const QString otherStatement = SelectSumar(previous, buildClauses(previous));
+    const Clauses previousClauses = buildClauses(previous);
+    const QString otherStatement = SelectSumar(previous, previousClauses);
+    // Both columns leave out the value of their lines without a rate: the note counts both.
+    RaportComparativ->setLinesWithoutRateCount(linesWithoutRateCount(
+        ComandaRaport.activeConnection,
+        {SelectLiniiFaraCurs(request, clauses), SelectLiniiFaraCurs(previous, previousClauses)}));
 
     RaportComparativ->formulaField(u"FormulaIntervalComparatie"_s)
         .setText(intervalFormula(other.from, other.to));

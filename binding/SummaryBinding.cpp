@@ -5,6 +5,7 @@
 #include "query/Statements.h"
 #include "report/Report.h"
 
+#include <exception>
 #include <utility>
 
 namespace binding {
@@ -70,6 +71,30 @@ QString intervalFormula(const QDate &from, const QDate &to, const QLocale &local
     return u'\'' + from.toString(format) + QStringLiteral(" - ") + to.toString(format) + u'\'';
 }
 
+std::function<std::size_t()> linesWithoutRateCount(db::Connection *connection,
+                                                   const QStringList &statements)
+{
+    return [connection, statements]() -> std::size_t {
+        std::size_t lines = 0;
+        // The count only adds a note: a failed one leaves the figures without it.
+        try {
+            for (const QString &statement : statements) {
+                if (statement.isEmpty())
+                    continue;
+                db::Recordset rows;
+                rows.open(statement, *connection);
+                if (rows.bof() && rows.eof())
+                    continue;
+                rows.moveFirst();
+                lines += std::size_t(rows.value(0).toULongLong());
+            }
+        } catch (const std::exception &) {
+            return 0;
+        }
+        return lines;
+    };
+}
+
 void bindSummary(report::Report &RaportSimplu, const Request &request, const Clauses &clauses,
                  const QString &groupingPeriod, db::Command &ComandaRaport)
 {
@@ -96,6 +121,8 @@ void bindSummary(report::Report &RaportSimplu, const Request &request, const Cla
 
     ComandaRaport.commandText = SelectSumar;
     RaportSimplu.attachCommand(ComandaRaport);
+    RaportSimplu.setLinesWithoutRateCount(linesWithoutRateCount(
+        ComandaRaport.activeConnection, {query::SelectLiniiFaraCurs(request, clauses)}));
 
     for (const NivelGrupare &level : levels) {
         if (level.Pozitie > 9)

@@ -6,10 +6,15 @@
 #include <QDate>
 #include <QLocale>
 #include <QString>
+#include <QStringList>
+
+#include <cstddef>
+#include <functional>
 
 namespace db {
+class Connection;
 struct Command;
-}
+} // namespace db
 namespace report {
 class Report;
 }
@@ -34,6 +39,11 @@ QString formulaLiteral(const QString &text);
 // interval and the currency go into its formulas, the levels beyond lstSel go, each kept level
 // groups on its column (the date level on DataF by the chosen period), and the command is attached.
 // The command's text is set here. Engine errors pass to the caller.
+// Counts, once the rows are read, the lines the counting statements find (empty ones are
+// skipped), for a report whose rows are sums; a failed count counts nothing.
+std::function<std::size_t()> linesWithoutRateCount(db::Connection *connection,
+                                                   const QStringList &statements);
+
 void bindSummary(report::Report &RaportSimplu, const query::Request &request,
                  const query::Clauses &clauses, const QString &groupingPeriod,
                  db::Command &ComandaRaport);

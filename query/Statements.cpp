@@ -236,4 +236,12 @@ QString SelectDetaliat(const Request &request, const Clauses &clauses)
     return sql;
 }
 
+QString SelectLiniiFaraCurs(const Request &request, const Clauses &clauses)
+{
+    if (isLei(request))
+        return {};
+    return u"SELECT COUNT(*) AS Linii FROM ("_s + SelectDetaliat(request, clauses) +
+           u") AS LiniiRaport WHERE ValoareCurs IS NULL"_s;
+}
+
 } // namespace query

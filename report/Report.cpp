@@ -770,9 +770,16 @@ Value Report::valueAt(int sourceIndex, std::size_t row)
 
 std::size_t Report::linesWithoutRate()
 {
+    if (!isReady())
+        return 0;
+    if (m_countLinesWithoutRate) {
+        if (!m_countedWithoutRate || m_countedWithoutRate->first != m_formulaStamp)
+            m_countedWithoutRate.emplace(m_formulaStamp, m_countLinesWithoutRate());
+        return m_countedWithoutRate->second;
+    }
     const int source = sourceIndex(u"CampValoareCurs"_s);
     std::size_t lines = 0;
-    if (source < 0 || !isReady())
+    if (source < 0)
         return 0;
     for (std::size_t row = 0; row < rowCount(); ++row)
         if (value(source, row).kind == Value::Kind::Null)

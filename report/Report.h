@@ -12,6 +12,8 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace db {
@@ -276,8 +278,15 @@ public:
         m_requestParameters = std::move(parameters);
     }
     // The lines read without a rate for the report's currency: their value is empty and no total
-    // counts it. 0 for a report without a rate field.
+    // counts it. 0 for a report without a rate field and without a count set below.
     std::size_t linesWithoutRate();
+    // Where the rows are sums and no longer show a line's rate, the lines are counted by this
+    // instead, once each time the rows are read.
+    void setLinesWithoutRateCount(std::function<std::size_t()> count)
+    {
+        m_countLinesWithoutRate = std::move(count);
+        m_countedWithoutRate.reset();
+    }
     // What a reader is told about those lines, in the report's words; empty when there are none.
     QString linesWithoutRateNote();
     // The request's parameters with what the rows told besides (the lines without a rate), as
@@ -353,6 +362,9 @@ private:
     std::unique_ptr<Layout> m_layout;
     bool m_grouped = false;
     mutable int m_evolutionPeriod = -1;
+    std::function<std::size_t()> m_countLinesWithoutRate;
+    // The count above with the formula stamp of the rows it was made for.
+    std::optional<std::pair<std::uint64_t, std::size_t>> m_countedWithoutRate;
     std::uint64_t m_formulaStamp = 0; // tells this report's kept formula values from others'
 };
 
