@@ -983,6 +983,8 @@ void paintShapedText(QPainter &painter, const Item &it)
     painter.setFont(font);
     painter.setPen(Qt::black);
     const QFontMetricsF metrics(font, painter.device());
+    if (paintShortenedTotal(painter, it, metrics))
+        return;
     const QString text = metrics.elidedText(it.text, Qt::ElideRight, it.rect.width());
     const int align = Qt::AlignVCenter | (it.right    ? Qt::AlignRight
                                           : it.center ? Qt::AlignHCenter
@@ -1238,7 +1240,10 @@ void writePdf(Report &report, OutputFile &file)
                     // A chart takes a while to draw: a window waiting may repaint meanwhile.
                     report.callProgressHook();
                 } else if (it.kind == Item::Kind::Text && !it.text.isEmpty() &&
-                           !(it.bold ? bold : regular).isPlain(it.text)) {
+                           (!(it.bold ? bold : regular).isPlain(it.text) ||
+                            (it.band == Band::Type::GroupFooter && !it.right &&
+                             it.text.size() * it.size * 0.45 > it.rect.width()))) {
+                    // A group total's label that may not fit is shortened in its middle by Qt.
                     job.forms[i] =
                         forms.draw([&](QPainter &painter) { paintShapedText(painter, it); });
                 } else {

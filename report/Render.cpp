@@ -403,6 +403,31 @@ bool drawAscii(QPainter &painter, GlyphCache &cache, const QString &text, bool r
 
 } // namespace
 
+bool paintShortenedTotal(QPainter &painter, const Item &it, const QFontMetricsF &metrics)
+{
+    if (it.kind != Item::Kind::Text || it.band != Band::Type::GroupFooter || it.right ||
+        metrics.horizontalAdvance(it.text) <= it.rect.width())
+        return false;
+    // A total's label ("Total Perioada: Saptamana 27.04.2026 - 03.05.2026") is set a little
+    // smaller before it is shortened, and then from the middle of the name, so its start and its
+    // end both stay.
+    const double smaller =
+        std::max(0.8, it.rect.width() / metrics.horizontalAdvance(it.text)) * it.size;
+    const QFont fitted = pageFont(painter, smaller, it.bold);
+    const QFontMetricsF fittedMetrics(fitted, painter.device());
+    const qsizetype colon = it.text.indexOf(u": "_s);
+    const QString lead = colon > 0 ? it.text.left(colon + 2) : QString();
+    const QString name = it.text.mid(lead.size());
+    const QString shown =
+        lead + fittedMetrics.elidedText(name, Qt::ElideMiddle,
+                                        it.rect.width() - fittedMetrics.horizontalAdvance(lead));
+    const int align = Qt::AlignVCenter | (it.center ? Qt::AlignHCenter : Qt::AlignLeft);
+    painter.setFont(fitted);
+    painter.setPen(Qt::black);
+    painter.drawText(it.rect, align | Qt::TextSingleLine, shown);
+    return true;
+}
+
 void paintPage(QPainter &painter, Report &report, int pageIndex)
 {
     const auto items = report.layout().pageItems(pageIndex);
@@ -442,24 +467,7 @@ void paintPage(QPainter &painter, Report &report, int pageIndex)
             const int align = Qt::AlignVCenter | (it.right    ? Qt::AlignRight
                                                   : it.center ? Qt::AlignHCenter
                                                               : Qt::AlignLeft);
-            if (it.band == Band::Type::GroupFooter && !it.right &&
-                metrics.horizontalAdvance(it.text) > it.rect.width()) {
-                // A total's label ("Total Perioada: Saptamana 27.04.2026 - 03.05.2026") is set a
-                // little smaller before it is shortened, and then from the middle of the name,
-                // so its start and its end both stay.
-                const double smaller =
-                    std::max(0.8, it.rect.width() / metrics.horizontalAdvance(it.text)) * it.size;
-                const QFont fitted = pageFont(painter, smaller, it.bold);
-                const QFontMetricsF fittedMetrics(fitted, painter.device());
-                const qsizetype colon = it.text.indexOf(u": "_s);
-                const QString lead = colon > 0 ? it.text.left(colon + 2) : QString();
-                const QString name = it.text.mid(lead.size());
-                const QString shown =
-                    lead + fittedMetrics.elidedText(name, Qt::ElideMiddle,
-                                                    it.rect.width() -
-                                                        fittedMetrics.horizontalAdvance(lead));
-                painter.setFont(fitted);
-                painter.drawText(it.rect, align | Qt::TextSingleLine, shown);
+            if (paintShortenedTotal(painter, it, metrics)) {
                 painter.setFont(font);
                 break;
             }

@@ -3,6 +3,7 @@
 #include <QImage>
 #include <QRectF>
 
+class QFontMetricsF;
 class QPainter;
 class QPagedPaintDevice;
 
@@ -10,9 +11,13 @@ namespace report {
 
 class Report;
 struct ChartData;
+struct Item;
 
 // Draws one laid-out page; the painter's coordinates are the page's points (1/72 inch).
 void paintPage(QPainter &painter, Report &report, int pageIndex);
+// Draws a group total's label that is wider than its place set a little smaller and shortened in
+// the middle, and says whether it did; `metrics` are those of the label's own font on the painter.
+bool paintShortenedTotal(QPainter &painter, const Item &it, const QFontMetricsF &metrics);
 // Draws a chart as vectors with Qt Charts, fitted into the target rectangle.
 void paintChart(QPainter &painter, const QRectF &target, const ChartData &chart);
 // The category of the bar, slice or point under a point of the target a chart was drawn into,
