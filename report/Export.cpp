@@ -1220,16 +1220,21 @@ void exportText(Report &report, OutputFile &file, int pageLines)
         for (const Item &it : layout.pageItems(p, bands)) {
             const Band &band = bands[std::size_t(it.bandIndex)];
             int key = int(std::lround((it.rect.y() + it.rect.height() / 2) / 4));
-            // Column titles stand on lines of their own: a title's first line, or its only one,
-            // and then the window a comparison's title names.
-            if (band.type == Band::Type::PageHeader && it.kind == Item::Kind::Text &&
-                it.rect.top() >= band.y + 14) {
-                const long line = std::max(0L, std::lround((it.rect.top() - band.y - 15) / 9));
-                key = int(std::lround((band.y + 18 + 8 * double(line)) / 4));
-            }
+            // Column titles share one row in which each column stacks its title's lines, the
+            // figure's name and then the window a comparison's title names, with no gap between
+            // them however many lines a neighbour's title takes.
+            const bool columnTitle = band.type == Band::Type::PageHeader &&
+                                     it.kind == Item::Kind::Text && it.rect.top() >= band.y + 14;
+            if (columnTitle)
+                key = int(std::lround((band.y + 18) / 4));
             const int from = std::clamp(int(columns.at(it.rect.left()) + 1e-6), 0, width - 1);
             const int to = std::clamp(int(columns.at(it.rect.right()) + 1e-6), from + 1, width);
             Row &row = rows[key];
+            if (columnTitle && !row.texts.empty() && row.texts.back().column == from &&
+                row.texts.back().cells == to - from) {
+                row.texts.back().lines += wrapText(it.text, to - from);
+                continue;
+            }
             row.band = it.bandIndex;
             if (it.kind == Item::Kind::Line) {
                 row.rule = QString(to - from, it.lineWidth > 1 ? u'=' : u'-');

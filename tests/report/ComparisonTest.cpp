@@ -380,6 +380,20 @@ TEST_F(Comparison, TextExportShowsTheWindowsOfItsColumnTitlesWhole)
     EXPECT_TRUE(lineWith(u"(cutii)"_s, u"(cutii)"_s));
     for (const QString &l : lines)
         EXPECT_LE(l.size(), 132) << qPrintable(l);
+    // Each column's title reads down without a gap: "Diferenta", then "cantitate" right under
+    // it, and the block is no taller than its tallest title (name on two lines, dates on two).
+    const auto rule = [](const QString &l) { return l.startsWith(u"-----"_s); };
+    const auto top = std::find_if(lines.begin(), lines.end(), rule);
+    ASSERT_NE(top, lines.end());
+    const auto bottom = std::find_if(top + 1, lines.end(), rule);
+    ASSERT_NE(bottom, lines.end());
+    EXPECT_LE(bottom - top - 1, 4) << qPrintable(lines.join(u'\n'));
+    const auto named =
+        std::find_if(top, bottom, [](const QString &l) { return l.contains(u"Diferenta"_s); });
+    ASSERT_NE(named, bottom);
+    const qsizetype at = named->indexOf(u"Diferenta"_s);
+    EXPECT_TRUE((named + 1)->mid(std::max<qsizetype>(0, at - 4), 17).contains(u"cantitate"_s))
+        << qPrintable(lines.join(u'\n'));
 
     // A figure wider than its column's share of the line widens the column rather than wrapping:
     // P2 sells 12.345.678,90 more on 4 May 2004, 12.345.708,90 in all, 12.345.718,90 over -10.
