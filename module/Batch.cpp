@@ -61,23 +61,6 @@ namespace {
     throw db::Error(kErrBadRequest, text);
 }
 
-// A value from the request file is named by its beginning only: it may be of any length.
-QString shown(const QString &value)
-{
-    // Control characters are written out: a NUL would end the printed message where it stands.
-    constexpr qsizetype kShown = 80;
-    QString out;
-    for (const QChar c : QStringView(value).left(kShown)) {
-        if (c.unicode() < 0x20 || c.unicode() == 0x7f)
-            out += u"\\u%1"_s.arg(int(c.unicode()), 4, 16, QChar(u'0'));
-        else
-            out += c;
-    }
-    if (value.size() > kShown)
-        out += u"... (%1 caractere)"_s.arg(value.size());
-    return out;
-}
-
 // A NUL ends the statement's text early on the database side, so no value may hold one.
 QString withoutNul(const QString &key, const QString &value)
 {
@@ -177,7 +160,7 @@ QString oneOf(const QJsonObject &object, const QString &key, const QStringList &
     const QString value = text(object, key, fallback);
     if (!allowed.contains(value))
         refuse(u"Cheia \"%1\" nu poate avea valoarea \"%2\"; valori posibile: %3."_s.arg(
-            key, shown(value), allowed.join(u", "_s)));
+            key, quoted(value), allowed.join(u", "_s)));
     return value;
 }
 
@@ -416,7 +399,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
         u"cmbCifraMatrice"_s};
     for (const QString &key : o.keys())
         if (!kKeys.contains(key))
-            refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(shown(key)));
+            refuse(u"Cheie necunoscuta in cerere: \"%1\"."_s.arg(quoted(key)));
     if (!o.contains(u"cmbTipRaport"_s))
         refuse(u"Cheia \"cmbTipRaport\" lipseste."_s);
 
@@ -463,7 +446,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
                 known = known || level == QStringView(t);
             if (!v.isString() || !known)
                 refuse(u"\"lstSel\" nu poate contine \"%1\"."_s.arg(
-                    v.isString() ? shown(level) : u"o valoare care nu e text"_s));
+                    v.isString() ? quoted(level) : u"o valoare care nu e text"_s));
             if (r.levels.contains(level))
                 refuse(u"\"lstSel\" contine de doua ori \"%1\"."_s.arg(level));
             r.levels << level;
@@ -498,7 +481,7 @@ BatchRequest parseRequestFile(const QByteArray &json, const DatabaseChoices &cho
     static const QRegularExpression kAgentCode(u"^[0-9]{1,9}$"_s);
     if (!r.codAgentSel.isEmpty() && !kAgentCode.match(r.codAgentSel).hasMatch())
         refuse(u"Cheia \"txtCodAgent.code\" trebuie sa fie numarul unui agent, nu \"%1\"."_s.arg(
-            shown(r.codAgentSel)));
+            quoted(r.codAgentSel)));
 
     if (o.contains(u"cmbDepozit"_s)) {
         if (!o.value(u"cmbDepozit"_s).isArray())

@@ -10,23 +10,6 @@ using namespace Qt::StringLiterals;
 
 namespace module {
 
-namespace {
-
-// The --drill key that chooses a comparison's window rather than a level.
-const QString kDrillWindowKey = u"Fereastra"_s;
-
-[[noreturn]] void refuse(const QString &text, long number = kErrBadDrill)
-{
-    throw db::Error(number, text);
-}
-
-// The levels whose CSV column holds the code alone, the name standing in a column of its own.
-bool isCodeLevel(const QString &level)
-{
-    return level == u"Cod Agent"_s || level == u"Cod Client"_s || level == u"Depozit"_s ||
-           level == u"Cod Produs"_s;
-}
-
 // An argument as a message quotes it: its beginning only, control characters written out, so
 // a value of any length or content leaves a readable line.
 QString quoted(const QString &argument)
@@ -42,6 +25,23 @@ QString quoted(const QString &argument)
     if (argument.size() > kShown)
         out += u"... (%1 caractere)"_s.arg(argument.size());
     return out;
+}
+
+namespace {
+
+// The --drill key that chooses a comparison's window rather than a level.
+const QString kDrillWindowKey = u"Fereastra"_s;
+
+[[noreturn]] void refuse(const QString &text, long number = kErrBadDrill)
+{
+    throw db::Error(number, text);
+}
+
+// The levels whose CSV column holds the code alone, the name standing in a column of its own.
+bool isCodeLevel(const QString &level)
+{
+    return level == u"Cod Agent"_s || level == u"Cod Client"_s || level == u"Depozit"_s ||
+           level == u"Cod Produs"_s;
 }
 
 QString shown(const binding::DrillValue &v)

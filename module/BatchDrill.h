@@ -35,4 +35,8 @@ binding::DrillPath summaryLine(report::Report &summary, const binding::DrillPath
 void matrixCell(report::Report &summary, const report::Matrix &matrix,
                 const binding::DrillPath &given, std::size_t *row, int *column);
 
+// A value or argument as a message quotes it: its beginning only, control characters written out,
+// so that a value of any length or content leaves a readable line.
+QString quoted(const QString &argument);
+
 } // namespace module

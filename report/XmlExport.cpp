@@ -65,22 +65,20 @@ const char *typeName(int decimals)
     return decimals == -2 ? "data" : decimals >= 0 ? "numar" : "text";
 }
 
-} // namespace
-
-void writeXml(Report &report, OutputFile &file)
+// The document's opening: the report's kind, title and time, its parameters, and the start of its
+// columns.
+void openReport(QByteArray &out, const Report &report, bool summary,
+                const Report::Parameters &parameters)
 {
-    FlatTable table(report);
-    QByteArray out;
-    out.reserve(1 << 20);
     out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
            "<raport xmlns=\"urn:rapoarte-vanzari:tabel:1\" versiune=\"1\" tip=\"";
-    out += report.definition().summary ? "Sumar" : "Detaliat";
+    out += summary ? "Sumar" : "Detaliat";
     out += "\" titlu=\"";
     text(out, report.title());
     out += "\" generat=\"";
     out += report.printDate().toString(Qt::ISODate).toUtf8();
     out += "\">\n  <parametri>\n";
-    for (const Report::Parameter &p : report.exportedParameters()) {
+    for (const Report::Parameter &p : parameters) {
         out += "    <parametru nume=\"";
         text(out, p.label);
         out += "\" valoare=\"";
@@ -94,6 +92,16 @@ void writeXml(Report &report, OutputFile &file)
         out += "/>\n";
     }
     out += "  </parametri>\n  <coloane>\n";
+}
+
+} // namespace
+
+void writeXml(Report &report, OutputFile &file)
+{
+    FlatTable table(report);
+    QByteArray out;
+    out.reserve(1 << 20);
+    openReport(out, report, report.definition().summary, report.exportedParameters());
     for (const FlatColumn &c : table.columns()) {
         out += "    <coloana nume=\"";
         text(out, c.name);
@@ -165,26 +173,7 @@ void writeMatrixXml(Report &summary, const Matrix &matrix, MatrixFigure figure,
                     const QStringList &rowHeads, const QString &acrossName, OutputFile &file)
 {
     QByteArray out;
-    out += "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
-           "<raport xmlns=\"urn:rapoarte-vanzari:tabel:1\" versiune=\"1\" tip=\"Sumar\" titlu=\"";
-    text(out, summary.title());
-    out += "\" generat=\"";
-    out += summary.printDate().toString(Qt::ISODate).toUtf8();
-    out += "\">\n  <parametri>\n";
-    for (const Report::Parameter &p : summary.requestParameters()) {
-        out += "    <parametru nume=\"";
-        text(out, p.label);
-        out += "\" valoare=\"";
-        text(out, p.value);
-        out += '"';
-        if (!p.code.isEmpty()) {
-            out += " cod=\"";
-            text(out, p.code);
-            out += '"';
-        }
-        out += "/>\n";
-    }
-    out += "  </parametri>\n  <coloane>\n";
+    openReport(out, summary, true, summary.requestParameters());
     auto column = [&](const QString &name, const char *type, bool level) {
         out += "    <coloana nume=\"";
         text(out, name);
