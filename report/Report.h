@@ -3,6 +3,7 @@
 #include "report/DataStore.h"
 #include "report/Definition.h"
 #include "report/Formula.h"
+#include "report/Matrix.h"
 #include "report/Periods.h"
 
 #include <QDateTime>
@@ -292,6 +293,15 @@ public:
     // The request's parameters with what the rows told besides (the lines without a rate), as
     // the exported files list them.
     Parameters exportedParameters();
+    // A summary shown as a matrix: the figure its cells show and its columns (every period of the
+    // interval, sold in or not). None for a report laid out as lines.
+    struct MatrixLayout
+    {
+        MatrixFigure figure = MatrixFigure::Value;
+        std::vector<MatrixKey> columns;
+    };
+    const std::optional<MatrixLayout> &matrixLayout() const { return m_matrixLayout; }
+    void setMatrixLayout(std::optional<MatrixLayout> layout) { m_matrixLayout = std::move(layout); }
     // Period of the evolution charts: the date level's, or one that suits the rows' span.
     Period evolutionPeriod() const;
 
@@ -359,6 +369,7 @@ private:
     QStringList m_raisedErrors;
     QDateTime m_printDate = QDateTime::currentDateTime();
     Parameters m_requestParameters;
+    std::optional<MatrixLayout> m_matrixLayout;
     std::unique_ptr<Layout> m_layout;
     bool m_grouped = false;
     mutable int m_evolutionPeriod = -1;
