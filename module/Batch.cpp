@@ -9,6 +9,8 @@
 #include "db/Error.h"
 #include "db/Recordset.h"
 #include "demo/DemoDatabase.h"
+#include "export/Formats.h"
+#include "export/OutputFile.h"
 #include "mesaje/Mesaje.h"
 #include "module/BatchDrill.h"
 #include "module/HostProtocol.h"
@@ -19,9 +21,6 @@
 #include "query/Statements.h"
 #include "query/VerificaCurs.h"
 #include "report/DataStore.h"
-#include "report/Export.h"
-#include "report/MatrixExport.h"
-#include "report/OutputFile.h"
 #include "report/Report.h"
 #include "report/SystemReason.h"
 #include "window/RptStoc.h"
@@ -343,14 +342,14 @@ QString ensureDemoDatabase(const QString &file)
 int exportCodeOf(const QString &format)
 {
     static const std::pair<const char *, int> kCodes[] = {
-        {"txt", report::kFormatText},
-        {"csv", report::kFormatCsv},
-        {"csv-excel", report::kFormatCsvSpreadsheet},
-        {"html", report::kFormatHtml},
-        {"pdf", report::kFormatPdf},
-        {"xlsx", report::kFormatXlsx},
-        {"xml", report::kFormatXml},
-        {"raport", report::kFormatReportFile}};
+        {"txt", exports::kFormatText},
+        {"csv", exports::kFormatCsv},
+        {"csv-excel", exports::kFormatCsvSpreadsheet},
+        {"html", exports::kFormatHtml},
+        {"pdf", exports::kFormatPdf},
+        {"xlsx", exports::kFormatXlsx},
+        {"xml", exports::kFormatXml},
+        {"raport", exports::kFormatReportFile}};
     for (const auto &[name, code] : kCodes)
         if (format == QLatin1String(name))
             return code;
@@ -559,7 +558,7 @@ int runBatch(const BatchOptions &options)
 {
     if (!options.savedFile.isEmpty())
         return exportSavedReport(options);
-    report::removeUnfinishedOutputsOnSignals();
+    exports::removeUnfinishedOutputsOnSignals();
     try {
         const bool fromInput = options.requestFile == u"-"_s;
         QByteArray json = fromInput ? QByteArray() : readRequestFile(options.requestFile);
@@ -590,7 +589,7 @@ int runBatch(const BatchOptions &options)
         // layout; every writer but the saved report carries a matrix.
         const bool matrix = batch.request.matrix && !drill;
         const int format = exportCodeOf(options.format);
-        if (matrix && !options.sql && format == report::kFormatReportFile)
+        if (matrix && !options.sql && format == exports::kFormatReportFile)
             refuse(u"\"chkMatrice\" nu se exporta ca %1."_s.arg(options.format));
         binding::DrillWindow drillWindow = binding::DrillWindow::Report;
         const binding::DrillPath given =
@@ -668,11 +667,11 @@ int runBatch(const BatchOptions &options)
                 const report::Matrix layout = report::summaryMatrix(
                     *report,
                     report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate));
-                report::exportMatrix(*report, layout,
-                                     report::matrixFigureFromText(batch.request.matrixFigure),
-                                     format, options.out);
+                exports::exportMatrix(*report, layout,
+                                      report::matrixFigureFromText(batch.request.matrixFigure),
+                                      format, options.out);
             } else if (!divisionByZero)
-                report::exportReport(*report, exportCodeOf(options.format), options.out, [&] {
+                exports::exportReport(*report, exportCodeOf(options.format), options.out, [&] {
                     if (divisionByZero)
                         throw DivisionByZero{};
                 });

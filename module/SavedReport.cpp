@@ -1,11 +1,11 @@
 #include "module/SavedReport.h"
 
 #include "db/Error.h"
+#include "export/Formats.h"
+#include "export/OutputFile.h"
 #include "module/Batch.h"
 #include "module/CommandLine.h"
 #include "module/HostProtocol.h"
-#include "report/Export.h"
-#include "report/OutputFile.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
 #include "viewer/Crw.h"
@@ -61,11 +61,11 @@ int openSavedReport(const QString &file)
 
 int exportSavedReport(const BatchOptions &options)
 {
-    report::removeUnfinishedOutputsOnSignals();
+    exports::removeUnfinishedOutputsOnSignals();
     try {
         std::unique_ptr<report::Report> r = report::loadSavedReport(options.savedFile);
         r->run();
-        report::exportReport(*r, exportCodeOf(options.format), options.out);
+        exports::exportReport(*r, exportCodeOf(options.format), options.out);
         return 0;
     } catch (const db::Error &e) {
         return failed(e);

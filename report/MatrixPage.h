@@ -38,14 +38,36 @@ Period matrixPeriod(Report &summary, const Matrix &matrix);
 // A row's label on the page: its innermost level's value, a group's or the report's total.
 QString matrixRowLabel(const Matrix::Row &row);
 
-class Report;
-class OutputFile;
-// The matrix as a PDF, A4 in whichever orientation needs fewer pages, never a smaller type.
-void writeMatrixPdf(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file);
+// The matrix as text is cut into pages of 132 characters and 60 lines, as the printed matrix is.
+inline constexpr int kTextWidth = 132;
+inline constexpr int kTextLines = 60;
 
-// The matrix as text pages of 132 characters and 60 lines, or as HTML with one table for each of
-// those pages; both cut across as the printed matrix is.
-void writeMatrixText(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file);
-void writeMatrixHtml(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file);
+// A page of the matrix as cells of text: its header lines, the column titles and the rows, each
+// row a label and its figures, ready for a text page or an HTML table.
+struct TextPage
+{
+    QString columns;
+    QStringList titles;    // the period titles, "Total" last where the page has it
+    QStringList subtitles; // "Cantitate", "Valoare" under each title, with both figures
+    struct Line
+    {
+        QString label;
+        int indent = 0;
+        bool strong = false;
+        QStringList figures; // empty for an empty cell
+    };
+    std::vector<Line> lines;
+};
+
+struct TextMatrix
+{
+    std::vector<TextPage> pages;
+    QString title;
+    int labelWidth = 0;
+    int figureWidth = 0;
+};
+
+// The matrix cut into text pages, for the text and HTML writers.
+TextMatrix textPages(Report &summary, const Matrix &matrix, MatrixFigure figure);
 
 } // namespace report

@@ -2,8 +2,6 @@
 
 #include "db/Error.h"
 #include "report/DataStore.h"
-#include "report/Exporters.h"
-#include "report/OutputFile.h"
 #include "report/Report.h"
 #include "report/SystemReason.h"
 
@@ -446,15 +444,21 @@ template <typename T> void put(QByteArray &out, T value)
     out.append(bytes, sizeof(T));
 }
 
+// A report this program could not open again is refused before anything of it is written.
+[[noreturn]] void unsavable(const QString &why)
+{
+    throw SavedReportRefused{why};
+}
+
 } // namespace
 
-void writeReportFile(Report &report, OutputFile &file, bool compressed)
+void writeReportFile(Report &report, QIODevice &file, bool compressed)
 {
     const DataStore &store = report.store();
     const ReportDef &def = report.definition();
     // A file this program could not open again is not written.
     if (store.rowCount() > quint64(kMostRows) || store.textCount() > quint64(kMostTexts))
-        file.fail(u"raportul are %1 randuri si %2 texte; un raport salvat poate avea cel mult %3 "
+        unsavable(u"raportul are %1 randuri si %2 texte; un raport salvat poate avea cel mult %3 "
                   u"din fiecare."_s.arg(store.rowCount())
                       .arg(store.textCount())
                       .arg(kMostRows));
@@ -469,7 +473,7 @@ void writeReportFile(Report &report, OutputFile &file, bool compressed)
             definitionText = builtIn.readAll();
     }
     if (definitionText.isEmpty())
-        file.fail(u"raportul nu are textul definitiei sale, fara de care nu s-ar mai deschide."_s);
+        unsavable(u"raportul nu are textul definitiei sale, fara de care nu s-ar mai deschide."_s);
     header[u"definitionText"_s] = QString::fromUtf8(definitionText);
     header[u"fitting"_s] = fittingOf(report);
     header[u"printDate"_s] = report.printDate().toString(Qt::ISODateWithMs);
@@ -535,7 +539,7 @@ void writeReportFile(Report &report, OutputFile &file, bool compressed)
 
     const qsizetype unpacked = textBytes + rowBytes * qsizetype(store.rowCount());
     if (quint64(unpacked) > kLargestRowData)
-        file.fail(u"datele raportului au %1 MB; un raport salvat poate avea cel mult %2 MB."_s
+        unsavable(u"datele raportului au %1 MB; un raport salvat poate avea cel mult %2 MB."_s
                       .arg(unpacked >> 20)
                       .arg(kLargestRowData >> 20));
     QByteArray packed;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QIODevice>
 #include <QString>
 
 #include <memory>
@@ -22,5 +23,15 @@ inline constexpr quint32 kOldestSavedReportVersion = 1;
 // contents checked here once. Throws db::Error naming the file for a file that is empty,
 // truncated, damaged, of another version or not a saved report at all.
 std::unique_ptr<Report> loadSavedReport(const QString &path);
+
+// Why a report cannot be saved as a file this program would open again.
+struct SavedReportRefused
+{
+    QString why;
+};
+
+// Writes the report with its rows as a saved report, packed when compressed; throws
+// SavedReportRefused before writing anything when the file could not be opened again.
+void writeReportFile(Report &report, QIODevice &file, bool compressed);
 
 } // namespace report

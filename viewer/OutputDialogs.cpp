@@ -56,7 +56,7 @@ bool StandardOutputDialogs::printerSetup(QPrinter &printer, QWidget *parent)
 }
 
 std::optional<ExportChoice>
-StandardOutputDialogs::askExport(const std::vector<ExportFormatInfo> &formats,
+StandardOutputDialogs::askExport(const std::vector<exports::ExportFormatInfo> &formats,
                                  const ExportChoice &previous, QWidget *parent)
 {
     ExportDialog dialog(formats, previous, parent);
@@ -71,8 +71,8 @@ StandardOutputDialogs &StandardOutputDialogs::instance()
     return dialogs;
 }
 
-QString withFormatSuffix(const QString &path, const ExportFormatInfo &format,
-                         const std::vector<ExportFormatInfo> &formats)
+QString withFormatSuffix(const QString &path, const exports::ExportFormatInfo &format,
+                         const std::vector<exports::ExportFormatInfo> &formats)
 {
     if (path.isEmpty())
         return path;
@@ -86,7 +86,7 @@ QString withFormatSuffix(const QString &path, const ExportFormatInfo &format,
     return base + u'.' + format.suffix;
 }
 
-ExportDialog::ExportDialog(const std::vector<ExportFormatInfo> &formats,
+ExportDialog::ExportDialog(const std::vector<exports::ExportFormatInfo> &formats,
                            const ExportChoice &previous, QWidget *parent)
     : QDialog(parent), m_formats(formats), m_list(new QListWidget(this)),
       m_path(new QLineEdit(this)), m_description(new QLabel(this)),
@@ -129,7 +129,7 @@ ExportDialog::ExportDialog(const std::vector<ExportFormatInfo> &formats,
     connect(m_buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 
     m_path->setText(previous.path.isEmpty() ? QDir::home().filePath(u"raport"_s) : previous.path);
-    setFormat(previous.formatCode ? previous.formatCode : kFormatPdf);
+    setFormat(previous.formatCode ? previous.formatCode : exports::kFormatPdf);
     updateOk();
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "report/Export.h"
+#include "export/Formats.h"
 
 #include <QDialog>
 #include <QString>
@@ -35,9 +35,9 @@ public:
     // Printer setup: the choice stays in the printer for the next print; false when cancelled.
     virtual bool printerSetup(QPrinter &printer, QWidget *parent) = 0;
     // Export options: a format from the list and a destination; nothing when cancelled.
-    virtual std::optional<ExportChoice> askExport(const std::vector<ExportFormatInfo> &formats,
-                                                  const ExportChoice &previous,
-                                                  QWidget *parent) = 0;
+    virtual std::optional<ExportChoice>
+    askExport(const std::vector<exports::ExportFormatInfo> &formats, const ExportChoice &previous,
+              QWidget *parent) = 0;
 };
 
 // The real dialogs: the platform's print dialog and the export dialog below.
@@ -46,7 +46,7 @@ class StandardOutputDialogs : public OutputDialogs
 public:
     bool askPrinter(QPrinter &printer, QWidget *parent) override;
     bool printerSetup(QPrinter &printer, QWidget *parent) override;
-    std::optional<ExportChoice> askExport(const std::vector<ExportFormatInfo> &formats,
+    std::optional<ExportChoice> askExport(const std::vector<exports::ExportFormatInfo> &formats,
                                           const ExportChoice &previous, QWidget *parent) override;
 
     // The one every report output uses unless it is given another.
@@ -58,8 +58,8 @@ class ExportDialog : public QDialog
 {
     Q_OBJECT
 public:
-    ExportDialog(const std::vector<ExportFormatInfo> &formats, const ExportChoice &previous,
-                 QWidget *parent = nullptr);
+    ExportDialog(const std::vector<exports::ExportFormatInfo> &formats,
+                 const ExportChoice &previous, QWidget *parent = nullptr);
 
     ExportChoice choice() const;
     void setFormat(int code);
@@ -73,7 +73,7 @@ private:
     void browse();
     void updateOk();
 
-    std::vector<ExportFormatInfo> m_formats;
+    std::vector<exports::ExportFormatInfo> m_formats;
     QListWidget *m_list;
     QLineEdit *m_path;
     QLabel *m_description;
@@ -81,7 +81,7 @@ private:
 };
 
 // A file name with the suffix of the format, in place of any suffix of another listed format.
-QString withFormatSuffix(const QString &path, const ExportFormatInfo &format,
-                         const std::vector<ExportFormatInfo> &formats);
+QString withFormatSuffix(const QString &path, const exports::ExportFormatInfo &format,
+                         const std::vector<exports::ExportFormatInfo> &formats);
 
 } // namespace report

@@ -71,8 +71,8 @@ bool ReportOutput::printerSetup(QWidget *window)
 
 int ReportOutput::exportOptions(QWidget *parent)
 {
-    const auto choice =
-        m_dialogs->askExport(offeredExportFormats(), m_export.value_or(ExportChoice{}), parent);
+    const auto choice = m_dialogs->askExport(exports::offeredExportFormats(),
+                                             m_export.value_or(ExportChoice{}), parent);
     m_export = choice;
     return choice ? choice->formatCode : 0;
 }
@@ -83,7 +83,7 @@ bool ReportOutput::exportReport(Report &report, bool prompt, QWidget *parent)
         return false;
     if (!m_export || m_export->path.isEmpty())
         return false;
-    report::exportReport(report, m_export->formatCode, m_export->path);
+    exports::exportReport(report, m_export->formatCode, m_export->path);
     return true;
 }
 

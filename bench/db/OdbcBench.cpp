@@ -10,7 +10,7 @@
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "db/Odbc.h"
-#include "report/Export.h"
+#include "export/Formats.h"
 #include "report/Layout.h"
 #include "report/Report.h"
 
@@ -58,7 +58,7 @@ Timing measureOnce(db::Connection &connection, const query::Request &req, const 
     t.restart();
     auto r = bench::fit(req, connection, 4);
     r->run();
-    report::exportReport(*r, report::kFormatCsv, csvFile);
+    exports::exportReport(*r, exports::kFormatCsv, csvFile);
     timing.csv = seconds(t);
     return timing;
 }

@@ -6,10 +6,9 @@
 #include "BenchReport.h"
 #include "db/Connection.h"
 #include "db/Error.h"
-#include "report/Export.h"
+#include "export/Formats.h"
 #include "report/Layout.h"
 #include "report/Matrix.h"
-#include "report/MatrixExport.h"
 #include "report/MatrixPage.h"
 #include "report/Report.h"
 
@@ -67,7 +66,7 @@ int main(int argc, char **argv)
             auto r = bench::fit(request, connection, 4);
             r->run();
             r->layout().pageItems(0);
-            report::exportReport(*r, report::kFormatCsv, dir.filePath(u"plain.csv"_s));
+            exports::exportReport(*r, exports::kFormatCsv, dir.filePath(u"plain.csv"_s));
             summaryLines = r->groups(r->groupLevelCount() - 1).size();
             return double(t.nsecsElapsed()) / 1e9;
         };
@@ -84,8 +83,8 @@ int main(int argc, char **argv)
             for (std::size_t row = pages.front().firstRow; row < pages.front().endRow; ++row)
                 for (int c = pages.front().firstColumn; c < pages.front().endColumn; ++c)
                     sum += m.rows()[row].at(c).value;
-            report::exportMatrix(*r, m, report::MatrixFigure::Value, report::kFormatCsv,
-                                 dir.filePath(u"matrix.csv"_s));
+            exports::exportMatrix(*r, m, report::MatrixFigure::Value, exports::kFormatCsv,
+                                  dir.filePath(u"matrix.csv"_s));
             matrixRows = m.rows().size();
             matrixColumns = m.columns().size();
             return double(t.nsecsElapsed()) / 1e9 + (sum == -1 ? 1 : 0);

@@ -9,9 +9,9 @@
 #include "SqliteShell.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "export/Formats.h"
 #include "query/Clauses.h"
 #include "query/Statements.h"
-#include "report/Export.h"
 #include "report/Layout.h"
 #include "report/Render.h"
 #include "report/Report.h"
@@ -83,8 +83,8 @@ void look(db::Connection &connection, const QString &folder, QDate from, QDate t
             report::renderPage(*r, p, 110)
                 .save(u"%1/%2-%3.png"_s.arg(folder, QString::fromLatin1(c.name)).arg(p + 1));
         }
-        report::exportReport(*r, report::kFormatPdf,
-                             u"%1/%2.pdf"_s.arg(folder, QString::fromLatin1(c.name)));
+        exports::exportReport(*r, exports::kFormatPdf,
+                              u"%1/%2.pdf"_s.arg(folder, QString::fromLatin1(c.name)));
     }
 }
 
@@ -216,14 +216,15 @@ int main(int argc, char **argv)
         double csv = 0;
         if (!pdfOnly) {
             t.restart();
-            report::exportReport(*r, report::kFormatCsv, tmp + u"/detaliat.csv"_s);
+            exports::exportReport(*r, exports::kFormatCsv, tmp + u"/detaliat.csv"_s);
             csv = seconds(t);
             const double shellCsv = bench::sqliteShellSeconds(
                 file, detailedSql, {u"-csv"_s, u"-header"_s}, tmp + u"/sqlite3.csv"_s);
             std::printf("csv: %.3f s, sqlite3 -csv %.3f s, ratio %.2f (budget 1.5)\n", csv,
                         shellCsv, csv / shellCsv);
             t.restart();
-            report::exportReport(*r, report::kFormatCsvSpreadsheet, tmp + u"/detaliat-excel.csv"_s);
+            exports::exportReport(*r, exports::kFormatCsvSpreadsheet,
+                                  tmp + u"/detaliat-excel.csv"_s);
             const double spreadsheet = seconds(t);
             std::printf("spreadsheet csv: %.3f s, against the programs' csv %.2f (budget 1.1)\n",
                         spreadsheet, spreadsheet / csv);
@@ -256,7 +257,7 @@ int main(int argc, char **argv)
         const long peakBefore = statusKb("VmHWM:");
         const long rssXlsx = statusKb("VmRSS:");
         t.restart();
-        report::exportReport(*r, report::kFormatXlsx, tmp + u"/detaliat.xlsx"_s);
+        exports::exportReport(*r, exports::kFormatXlsx, tmp + u"/detaliat.xlsx"_s);
         const double xlsx = seconds(t);
         std::printf(
             "xlsx: %.0f lines in %.3f s, memory growth %ld kB (peak before %ld kB, after %ld kB)\n",
@@ -266,11 +267,11 @@ int main(int argc, char **argv)
                     (loaded + xlsx) / (loaded + csv), xlsx / csv);
 
         // The report saved with its rows, and opened again: rows read, grouped, page 1 laid out.
-        for (const int code : {report::kFormatReportFile, report::kFormatReportFileCompressed}) {
-            const QString saved =
-                tmp + (code == report::kFormatReportFile ? u"/detaliat.rvr"_s : u"/detaliat.rvz"_s);
+        for (const int code : {exports::kFormatReportFile, exports::kFormatReportFileCompressed}) {
+            const QString saved = tmp + (code == exports::kFormatReportFile ? u"/detaliat.rvr"_s
+                                                                            : u"/detaliat.rvz"_s);
             t.restart();
-            report::exportReport(*r, code, saved);
+            exports::exportReport(*r, code, saved);
             const double save = seconds(t);
             t.restart();
             auto opened = report::loadSavedReport(saved);

@@ -9,9 +9,9 @@
 #include "SqliteShell.h"
 #include "db/Connection.h"
 #include "db/Error.h"
+#include "export/Formats.h"
 #include "query/Clauses.h"
 #include "query/Statements.h"
-#include "report/Export.h"
 #include "report/Layout.h"
 #include "report/Report.h"
 #include "viewer/Crw.h"
@@ -334,8 +334,8 @@ int look(const QString &file, const QString &folder)
     waitFor([&] { return done; });
     shoot(crw, folder + u"/detaliat-cautare.png"_s);
 
-    report::ExportDialog dialog(report::exportFormats(),
-                                {report::kFormatXlsx, QDir::home().filePath(u"vanzari.xlsx"_s)},
+    report::ExportDialog dialog(exports::exportFormats(),
+                                {exports::kFormatXlsx, QDir::home().filePath(u"vanzari.xlsx"_s)},
                                 &crw);
     dialog.show();
     dialog.activateWindow();

@@ -5,8 +5,8 @@
 #include "db/Connection.h"
 #include "db/Recordset.h"
 #include "db/SqliteDialect.h"
+#include "export/Formats.h"
 #include "report/DataStore.h"
-#include "report/Export.h"
 #include "report/Report.h"
 #include "tests/query/Fixture.h"
 #include "tests/query/SalesFixture.h"
@@ -260,7 +260,7 @@ TEST(OdbcReport, SameCsvAsTheEmbeddedEngine)
                 binding::buildReport(request, u"Zilnic"_s, command);
             report->run();
             const QString file = out.filePath(u"%1-%2.csv"_s.arg(k.kind).arg(path));
-            report::exportReport(*report, report::kFormatCsv, file);
+            exports::exportReport(*report, exports::kFormatCsv, file);
             QFile f(file);
             ASSERT_TRUE(f.open(QIODevice::ReadOnly));
             csv[path] = f.readAll();

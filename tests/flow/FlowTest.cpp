@@ -8,10 +8,10 @@
 #include "Xlsx.h"
 
 #include "db/Connection.h"
+#include "export/Formats.h"
 #include "lookup/FilterPanel.h"
 #include "mesaje/Mesaje.h"
 #include "module/RaportKorvane.h"
-#include "report/Export.h"
 #include "report/Layout.h"
 #include "report/Render.h"
 #include "report/Report.h"
@@ -496,7 +496,7 @@ TEST_F(Flow, SavingTheReportFromTheExportDialogWritesAFileThatOpens)
         ASSERT_TRUE(QTest::qWaitFor([&] { return !viewer.busy(); }, 30000));
         EXPECT_TRUE(viewer.pageView()->hasPage());
         const QString csv = fixture.dir() + u"/salvat.csv"_s;
-        report::exportReport(*opened, report::kFormatCsv, csv);
+        exports::exportReport(*opened, exports::kFormatCsv, csv);
         const QList<QStringList> rows = readCsv(csv);
         ASSERT_EQ(rows.size(), 3);
         EXPECT_EQ(rows[1][0], u"BAUT"_s);
@@ -726,7 +726,7 @@ TEST_F(Flow, KeyboardOnlyFromTheFiltersToTheFiles)
 
     // Export: XLSX, then the report with its rows; both through the viewer's Alt+E.
     const QString xlsx = fixture.dir() + u"/vanzari.xlsx"_s;
-    dialogs.exportAnswer = {report::kFormatXlsx, xlsx};
+    dialogs.exportAnswer = {exports::kFormatXlsx, xlsx};
     key(Qt::Key_E, Qt::AltModifier);
     const QMap<QString, XlsxCell> cells = XlsxBook(xlsx).cells(0);
     EXPECT_EQ(cells.value(u"A2"_s).value, u"BAUT"_s);
@@ -737,13 +737,13 @@ TEST_F(Flow, KeyboardOnlyFromTheFiltersToTheFiles)
     EXPECT_DOUBLE_EQ(cells.value(u"C3"_s).value.toDouble(), 110);
 
     const QString saved = fixture.dir() + u"/vanzari.rvr"_s;
-    dialogs.exportAnswer = {report::kFormatReportFile, saved};
+    dialogs.exportAnswer = {exports::kFormatReportFile, saved};
     key(Qt::Key_E, Qt::AltModifier);
     EXPECT_EQ(dialogs.exportAsked, 2);
     EXPECT_TRUE(mesaje.calls.isEmpty());
     std::unique_ptr<report::Report> opened = report::loadSavedReport(saved);
     const QString csv = fixture.dir() + u"/redeschis.csv"_s;
-    report::exportReport(*opened, report::kFormatCsv, csv);
+    exports::exportReport(*opened, exports::kFormatCsv, csv);
     const QList<QStringList> rows = readCsv(csv);
     ASSERT_EQ(rows.size(), 3);
     EXPECT_EQ(rows[1].mid(0, 1), QStringList{u"BAUT"_s});

@@ -15,7 +15,7 @@
 //                loader must judge rather than on JSON it mostly breaks.
 
 #include "db/Error.h"
-#include "report/Export.h"
+#include "export/Formats.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
 
@@ -262,8 +262,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     try {
         std::unique_ptr<report::Report> r = report::loadSavedReport(saved);
         r->run();
-        report::exportReport(*r, report::kFormatCsv, g_folder + QStringLiteral("/out.csv"));
-        report::exportReport(*r, report::kFormatText, g_folder + QStringLiteral("/out.txt"));
+        exports::exportReport(*r, exports::kFormatCsv, g_folder + QStringLiteral("/out.csv"));
+        exports::exportReport(*r, exports::kFormatText, g_folder + QStringLiteral("/out.txt"));
     } catch (const db::Error &) {
     } catch (const std::bad_alloc &) {
     }

@@ -10,9 +10,9 @@
 #include "binding/ReportBuild.h"
 #include "db/Connection.h"
 #include "db/Recordset.h"
+#include "export/Formats.h"
 #include "query/Comparison.h"
 #include "query/VerificaCurs.h"
-#include "report/Export.h"
 #include "report/Layout.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
@@ -319,9 +319,9 @@ TEST_F(Comparison, ExportsReadBack)
     QTemporaryDir dir;
     const QString csvPath = dir.filePath(u"c.csv"_s), xlsxPath = dir.filePath(u"c.xlsx"_s),
                   xmlPath = dir.filePath(u"c.xml"_s);
-    report::exportReport(*r, report::kFormatCsv, csvPath);
-    report::exportReport(*r, report::kFormatXlsx, xlsxPath);
-    report::exportReport(*r, report::kFormatXml, xmlPath);
+    exports::exportReport(*r, exports::kFormatCsv, csvPath);
+    exports::exportReport(*r, exports::kFormatXlsx, xlsxPath);
+    exports::exportReport(*r, exports::kFormatXml, xmlPath);
 
     const CsvText csv = CsvText::parse(readFile(csvPath));
     ASSERT_EQ(csv.records.size(), 5u);
@@ -367,7 +367,7 @@ TEST_F(Comparison, TextExportShowsTheWindowsOfItsColumnTitlesWhole)
 {
     auto r = run(request(u"aceeasi perioada, anul precedent"_s));
     QTemporaryDir dir;
-    report::exportReport(*r, report::kFormatText, dir.filePath(u"c.txt"_s));
+    exports::exportReport(*r, exports::kFormatText, dir.filePath(u"c.txt"_s));
     const QStringList lines = readFile(dir.filePath(u"c.txt"_s)).split(u'\n');
     const auto lineWith = [&](const QString &a, const QString &b) {
         return std::any_of(lines.begin(), lines.end(),
@@ -408,7 +408,7 @@ INSERT INTO Linii_IESIRI VALUES (16, 'P2', 1, 12345678.9, 0, 19);
     auto wide =
         binding::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s, command);
     wide->run();
-    report::exportReport(*wide, report::kFormatText, dir.filePath(u"w.txt"_s));
+    exports::exportReport(*wide, exports::kFormatText, dir.filePath(u"w.txt"_s));
     const QString text = readFile(dir.filePath(u"w.txt"_s));
     EXPECT_TRUE(text.contains(u"12.345.708,90"_s)) << qPrintable(text);
     EXPECT_TRUE(text.contains(u"12.345.718,90"_s)) << qPrintable(text);
@@ -431,7 +431,7 @@ INSERT INTO Linii_IESIRI VALUES (16, 'P2', 1, 12345678.9, 0, 19);
         binding::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s, command);
     wide->run();
     QTemporaryDir dir;
-    report::exportReport(*wide, report::kFormatPdf, dir.filePath(u"w.pdf"_s));
+    exports::exportReport(*wide, exports::kFormatPdf, dir.filePath(u"w.pdf"_s));
     const QString pdf = ::run(u"pdftotext"_s, {dir.filePath(u"w.pdf"_s), u"-"_s});
     for (const QString &figure : {u"12.345.708,90"_s, u"12.345.718,90"_s, u"123.457.189,0 %"_s})
         EXPECT_TRUE(pdf.contains(figure)) << figure.toStdString() << "\n" << pdf.toStdString();
@@ -455,7 +455,7 @@ TEST_F(Comparison, HtmlTitlesStandOneOverEachDataColumn)
         SCOPED_TRACE(k.name);
         auto r = run(k.request);
         QTemporaryDir dir;
-        report::exportReport(*r, report::kFormatHtml, dir.filePath(u"t.html"_s));
+        exports::exportReport(*r, exports::kFormatHtml, dir.filePath(u"t.html"_s));
         const QString html = readFile(dir.filePath(u"t.html"_s));
         static const QRegularExpression head(u"<thead><tr>(.*?)</thead>"_s);
         const QRegularExpressionMatch titles = head.match(html);
@@ -472,7 +472,7 @@ TEST_F(Comparison, HtmlTitlesStandOneOverEachDataColumn)
     // The comparison's window stands in its column's title, under the quantity it belongs to.
     auto r = run(request(u"aceeasi perioada, anul precedent"_s));
     QTemporaryDir dir;
-    report::exportReport(*r, report::kFormatHtml, dir.filePath(u"c.html"_s));
+    exports::exportReport(*r, exports::kFormatHtml, dir.filePath(u"c.html"_s));
     const QString html = readFile(dir.filePath(u"c.html"_s));
     EXPECT_TRUE(html.contains(u">Cantitate (cutii)<br>01.05.2003 -<br>31.05.2003</th>"_s))
         << qPrintable(html);
@@ -511,11 +511,11 @@ TEST_F(Comparison, ASavedComparisonOpensAsItWasMade)
 {
     auto r = run(request(u"aceeasi perioada, anul precedent"_s));
     QTemporaryDir dir;
-    report::exportReport(*r, report::kFormatCsv, dir.filePath(u"a.csv"_s));
-    report::exportReport(*r, report::kFormatReportFile, dir.filePath(u"a.rvr"_s));
+    exports::exportReport(*r, exports::kFormatCsv, dir.filePath(u"a.csv"_s));
+    exports::exportReport(*r, exports::kFormatReportFile, dir.filePath(u"a.rvr"_s));
     auto opened = report::loadSavedReport(dir.filePath(u"a.rvr"_s));
     opened->run();
-    report::exportReport(*opened, report::kFormatCsv, dir.filePath(u"b.csv"_s));
+    exports::exportReport(*opened, exports::kFormatCsv, dir.filePath(u"b.csv"_s));
     EXPECT_EQ(readFile(dir.filePath(u"b.csv"_s)), readFile(dir.filePath(u"a.csv"_s)));
     EXPECT_TRUE(std::isnan(lines(*opened).at(u"P3"_s)[ValPct]));
     EXPECT_NEAR(opened->grandTotals()[ValPct], 70.0 / 60.0 * 100, 1e-9);

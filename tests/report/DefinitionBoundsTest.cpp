@@ -6,8 +6,8 @@
 #include "ReadBack.h"
 
 #include "db/Error.h"
+#include "export/Formats.h"
 #include "report/Definition.h"
-#include "report/Export.h"
 #include "report/Report.h"
 
 #include <QDir>
@@ -320,7 +320,7 @@ TEST_F(Definitions, ALongTextWrapsInOnePass)
     });
     r->run();
     const QString out = dir.filePath(u"r.txt"_s);
-    report::exportReport(*r, report::kFormatText, out);
+    exports::exportReport(*r, exports::kFormatText, out);
     const QString text = readFile(out);
     EXPECT_EQ(text.count(u"abcdefghi"_s), 1760000);
     EXPECT_EQ(text.count(u"abcdefghi abcdefghi abcdefghi abcdefghi\n"_s), 440000);

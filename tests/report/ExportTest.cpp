@@ -2,10 +2,10 @@
 #include "Fixture.h"
 
 #include "db/Error.h"
-#include "report/Export.h"
-#include "report/Exporters.h"
+#include "export/Formats.h"
+#include "export/OutputFile.h"
+#include "export/XlsxExport.h"
 #include "report/Layout.h"
-#include "report/OutputFile.h"
 #include "report/Render.h"
 #include "report/Report.h"
 
@@ -68,7 +68,7 @@ protected:
 TEST_F(Exports, CsvIsOneLinePerDetailWithLevelsFirstAndExactNumbers)
 {
     auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
-    report::exportReport(*r, report::kFormatCsv, file(u"r.csv"_s));
+    exports::exportReport(*r, exports::kFormatCsv, file(u"r.csv"_s));
     const auto records = parseCsv(readFile(file(u"r.csv"_s)));
     ASSERT_EQ(records.size(), 6u);
     EXPECT_EQ(records[0],
@@ -109,8 +109,8 @@ TEST_F(Exports, ALongCsvKeepsEveryLineOnceInItsOrder)
     });
     auto r = detailed({u"CodClientG"_s});
     ASSERT_EQ(r->rowCount(), std::size_t(kLines));
-    report::exportReport(*r, report::kFormatCsv, file(u"long.csv"_s));
-    report::exportReport(*r, report::kFormatCsvSpreadsheet, file(u"long-excel.csv"_s));
+    exports::exportReport(*r, exports::kFormatCsv, file(u"long.csv"_s));
+    exports::exportReport(*r, exports::kFormatCsvSpreadsheet, file(u"long-excel.csv"_s));
     const auto records = parseCsv(readFile(file(u"long.csv"_s)));
     ASSERT_EQ(records.size(), std::size_t(kLines) + 1);
     const CsvText excel = CsvText::parse(readFile(file(u"long-excel.csv"_s)).mid(1), u';');
@@ -136,7 +136,7 @@ TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
     auto c = sdb.connect();
     auto r = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
     fixture::bindSummary(*r, *c, {u"DataG"_s, u"CodClientG"_s}, 7);
-    report::exportReport(*r, report::kFormatCsv, file(u"s.csv"_s));
+    exports::exportReport(*r, exports::kFormatCsv, file(u"s.csv"_s));
     auto records = parseCsv(readFile(file(u"s.csv"_s)));
     ASSERT_EQ(records.size(), 3u);
     EXPECT_EQ(records[0], (QStringList{u"Data Documentului"_s, u"Cod Client"_s,
@@ -146,7 +146,7 @@ TEST_F(Exports, SummaryCsvGivesInnermostGroupsOrOneGrandTotalLine)
 
     auto none = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
     fixture::bindSummary(*none, *c, {});
-    report::exportReport(*none, report::kFormatCsv, file(u"t.csv"_s));
+    exports::exportReport(*none, exports::kFormatCsv, file(u"t.csv"_s));
     records = parseCsv(readFile(file(u"t.csv"_s)));
     ASSERT_EQ(records.size(), 2u);
     EXPECT_EQ(records[1], (QStringList{u"6"_s, u"48"_s}));
@@ -160,7 +160,7 @@ TEST_F(Exports, XlsxIsATypedFilterableTable)
     db.exec(u"UPDATE R SET Pret = 1.0 / 3 WHERE CodProdus = 'P2'"_s);
     auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
     r->setRequestParameters({{u"Client"_s, u"Alfa SRL"_s, u"C1"_s}});
-    report::exportReport(*r, report::kFormatXlsx, file(u"r.xlsx"_s));
+    exports::exportReport(*r, exports::kFormatXlsx, file(u"r.xlsx"_s));
     const XlsxBook book(file(u"r.xlsx"_s));
     EXPECT_EQ(book.sheetNames, (QStringList{u"Detaliat"_s, u"Parametri"_s}));
     const auto cells = book.cells(0);
@@ -233,8 +233,8 @@ TEST_F(Exports, XlsxGoesOnOnANewSheetPastASheetsLastRow)
 {
     auto r = detailed({u"CodClientG"_s});
     {
-        report::OutputFile out(file(u"sheets.xlsx"_s));
-        report::writeXlsx(*r, out, 4);
+        exports::OutputFile out(file(u"sheets.xlsx"_s));
+        exports::writeXlsx(*r, out, 4);
         out.commit();
     }
     const XlsxBook book(file(u"sheets.xlsx"_s));
@@ -280,7 +280,7 @@ TEST_F(Exports, XlsxDocumentNumbers)
         db.exec(u"UPDATE R SET Document = 'D' || rowid"_s);
         db.exec(QString::fromUtf8(c.update));
         auto r = detailed({});
-        report::exportReport(*r, report::kFormatXlsx, file(u"d.xlsx"_s));
+        exports::exportReport(*r, exports::kFormatXlsx, file(u"d.xlsx"_s));
         const XlsxCell cell = XlsxBook(file(u"d.xlsx"_s)).cells(0)[u"A2"_s];
         EXPECT_EQ(cell.type, QLatin1String(c.type));
         EXPECT_EQ(cell.value, QLatin1String(c.value));
@@ -295,7 +295,7 @@ TEST_F(Exports, XmlIsValidAgainstItsSchemaAndTyped)
     db.exec(u"UPDATE R SET CodProdus = 'P<1> & \"x\"' || char(13) || char(1) WHERE rowid = 1"_s);
     auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
     r->setRequestParameters({{u"Client"_s, u"Alfa & Co"_s, u"C1"_s}, {u"Valuta"_s, u"Lei"_s, {}}});
-    report::exportReport(*r, report::kFormatXml, file(u"r.xml"_s));
+    exports::exportReport(*r, exports::kFormatXml, file(u"r.xml"_s));
     const QString schema = qEnvironmentVariable("RV_SOURCE_DIR") + u"/reports/RaportTabel.xsd"_s;
     QProcess lint;
     lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, file(u"r.xml"_s)});
@@ -337,7 +337,7 @@ TEST_F(Exports, PdfReadsBackWithTitlesTotalsAndPageNumbers)
     for (int i = 0; i < 20; ++i)
         db.exec(QString::fromLatin1(fixture::kDetailRows));
     auto r = detailed({u"CodClientG"_s, u"DataG"_s}, 4);
-    report::exportReport(*r, report::kFormatPdf, file(u"r.pdf"_s));
+    exports::exportReport(*r, exports::kFormatPdf, file(u"r.pdf"_s));
     const QString text = run(u"pdftotext"_s, {u"-layout"_s, file(u"r.pdf"_s), u"-"_s});
     const int pages = r->layout().pageCount();
     ASSERT_GT(pages, 2);
@@ -364,7 +364,7 @@ TEST_F(Exports, ChartFiguresReadWithADecimalCommaAndAxisStepsAreDistinct)
             "'C1; Alfa','Grupa A'), ('D2','2003-06-02','2003-06-15',0.99371,1,0,19,1,'C1',1,"
             "'P1','C1; Alfa','Grupa A')"_s);
     auto r = detailed({});
-    report::exportReport(*r, report::kFormatPdf, file(u"c.pdf"_s));
+    exports::exportReport(*r, exports::kFormatPdf, file(u"c.pdf"_s));
     const QString text = run(u"pdftotext"_s, {file(u"c.pdf"_s), u"-"_s});
     const qsizetype chart = text.indexOf(u"Valoare pe luni"_s);
     ASSERT_GE(chart, 0);
@@ -402,14 +402,14 @@ TEST_F(Exports, ABarThatRoundsToZeroStillShowsItsLabel)
 TEST_F(Exports, HtmlAndTextCarryTheFormattedReport)
 {
     auto r = detailed({u"CodClientG"_s});
-    report::exportReport(*r, report::kFormatHtml, file(u"r.html"_s));
+    exports::exportReport(*r, exports::kFormatHtml, file(u"r.html"_s));
     const QString html = readFile(file(u"r.html"_s));
     EXPECT_TRUE(html.contains(u"RAPORT DETALIAT AL VANZARILOR"_s));
     EXPECT_TRUE(html.contains(u"C2; Beta, &quot;SRL&quot;"_s));
     EXPECT_TRUE(html.contains(u">83,00"_s));
     EXPECT_TRUE(html.contains(u"data:image/png;base64,"_s));
 
-    report::exportReport(*r, report::kFormatText, file(u"r.txt"_s));
+    exports::exportReport(*r, exports::kFormatText, file(u"r.txt"_s));
     const QString text = readFile(file(u"r.txt"_s));
     EXPECT_TRUE(text.contains(QRegularExpression(u"TOTAL GENERAL +26,000 +7,60 +83,00"_s)))
         << text.toStdString();
@@ -420,27 +420,27 @@ TEST_F(Exports, FormatsThatCannotBeProducedOrAreUnknown)
 {
     auto r = detailed({});
     try {
-        report::exportReport(*r, report::kFormatRtf, file(u"x"_s));
+        exports::exportReport(*r, exports::kFormatRtf, file(u"x"_s));
         ADD_FAILURE();
     } catch (const db::Error &e) {
         EXPECT_EQ(e.number(), -2147190548L);
     }
     EXPECT_FALSE(QFile::exists(file(u"x"_s)));
-    EXPECT_THROW(report::exportReport(*r, 99, file(u"x"_s)), db::Error);
+    EXPECT_THROW(exports::exportReport(*r, 99, file(u"x"_s)), db::Error);
 }
 
 TEST_F(Exports, EmptyReportExportsHeadersAndSaysNoDocumentMatches)
 {
     auto r = report::Report::load(u"CRRaportVanzariUnbound"_s);
     fixture::bindDetailed(*r, *connection, {u"CodClientG"_s}, 4, u"SELECT * FROM R WHERE 1 = 0"_s);
-    report::exportReport(*r, report::kFormatCsv, file(u"e.csv"_s));
+    exports::exportReport(*r, exports::kFormatCsv, file(u"e.csv"_s));
     EXPECT_EQ(parseCsv(readFile(file(u"e.csv"_s))).size(), 1u);
-    report::exportReport(*r, report::kFormatPdf, file(u"e.pdf"_s));
+    exports::exportReport(*r, exports::kFormatPdf, file(u"e.pdf"_s));
     const QString text = run(u"pdftotext"_s, {u"-layout"_s, file(u"e.pdf"_s), u"-"_s});
     EXPECT_TRUE(text.contains(u"Nu exista documente pentru intervalul si filtrele alese."_s))
         << text.toStdString();
     EXPECT_FALSE(text.contains(u"TOTAL GENERAL"_s));
-    report::exportReport(*r, report::kFormatXlsx, file(u"e.xlsx"_s));
+    exports::exportReport(*r, exports::kFormatXlsx, file(u"e.xlsx"_s));
     EXPECT_TRUE(QFile::exists(file(u"e.xlsx"_s)));
 }
 

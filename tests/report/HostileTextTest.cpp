@@ -7,7 +7,7 @@
 #include "Fixture.h"
 #include "ReadBack.h"
 
-#include "report/Export.h"
+#include "export/Formats.h"
 #include "report/Report.h"
 
 #include <QFile>
@@ -86,7 +86,7 @@ protected:
     QString exported(int format, const QString &name)
     {
         const QString path = db.dir() + u'/' + name;
-        report::exportReport(*report, format, path);
+        exports::exportReport(*report, format, path);
         return path;
     }
     fixture::Database db;
@@ -102,8 +102,8 @@ TEST_F(HostileText, BothCsvsKeepEachFigureInItsFieldAndNoControlThatReorders)
         QChar separator;
         int skip; // the byte order mark
     };
-    for (const Dialect &d :
-         {Dialect{report::kFormatCsv, u',', 0}, Dialect{report::kFormatCsvSpreadsheet, u';', 1}}) {
+    for (const Dialect &d : {Dialect{exports::kFormatCsv, u',', 0},
+                             Dialect{exports::kFormatCsvSpreadsheet, u';', 1}}) {
         SCOPED_TRACE(d.format);
         const QString text = readFile(exported(d.format, u"h.csv"_s)).mid(d.skip);
         EXPECT_FALSE(holdsBidiControl(text));
@@ -119,7 +119,7 @@ TEST_F(HostileText, BothCsvsKeepEachFigureInItsFieldAndNoControlThatReorders)
             // Only the overrides and isolates change; a CSV keeps ESC as the database holds it.
             const QString name = i == 2 ? QString(n.label).remove(0, 4) : n.shown;
             EXPECT_EQ(r[1], name);
-            const QString value = d.format == report::kFormatCsv ? n.value : n.value + u",00"_s;
+            const QString value = d.format == exports::kFormatCsv ? n.value : n.value + u",00"_s;
             EXPECT_EQ(r[13], value);
         }
     }
@@ -127,9 +127,9 @@ TEST_F(HostileText, BothCsvsKeepEachFigureInItsFieldAndNoControlThatReorders)
 
 TEST_F(HostileText, PagesShowControlsAsMarksAndEachTotalBesideItsName)
 {
-    const QString text = readFile(exported(report::kFormatText, u"h.txt"_s));
-    const QString pdf = run(u"pdftotext"_s, {exported(report::kFormatPdf, u"h.pdf"_s), u"-"_s});
-    const QString html = readFile(exported(report::kFormatHtml, u"h.html"_s));
+    const QString text = readFile(exported(exports::kFormatText, u"h.txt"_s));
+    const QString pdf = run(u"pdftotext"_s, {exported(exports::kFormatPdf, u"h.pdf"_s), u"-"_s});
+    const QString html = readFile(exported(exports::kFormatHtml, u"h.html"_s));
     for (const QString *out : {&text, &pdf, &html})
         EXPECT_FALSE(holdsBidiControl(*out));
     const QStringList lines = QString(text).remove(u'\f').split(u'\n');
@@ -162,7 +162,7 @@ TEST_F(HostileText, PagesShowControlsAsMarksAndEachTotalBesideItsName)
 // the names before them, and a page that continues a group names it on one line.
 TEST_F(HostileText, TextPagesHaveOneLengthAndFiguresOneColumn)
 {
-    const QString text = readFile(exported(report::kFormatText, u"p.txt"_s));
+    const QString text = readFile(exported(exports::kFormatText, u"p.txt"_s));
     const QStringList pages = text.split(u'\f');
     ASSERT_GE(pages.size(), 2);
     for (qsizetype p = 0; p < pages.size(); ++p) {

@@ -7,7 +7,7 @@
 
 #include "binding/ReportBuild.h"
 #include "db/Recordset.h"
-#include "report/Export.h"
+#include "export/Formats.h"
 #include "report/Layout.h"
 #include "report/Report.h"
 
@@ -78,7 +78,7 @@ protected:
     static QString exported(report::Report &r, int format, const QString &name)
     {
         const QString path = s_db->file() + u'.' + name;
-        report::exportReport(r, format, path);
+        exports::exportReport(r, format, path);
         return path;
     }
 };
@@ -112,8 +112,8 @@ TEST_F(LinesWithoutRate, EachReportKindSaysHowManyOnThePageAndInTheXml)
         QStringList page;
         for (const report::Item &it : r->layout().pageItems(0))
             page << it.text;
-        const QString text = readFile(exported(*r, report::kFormatText, u"txt"_s));
-        const QString xml = readFile(exported(*r, report::kFormatXml, u"xml"_s));
+        const QString text = readFile(exported(*r, exports::kFormatText, u"txt"_s));
+        const QString xml = readFile(exported(*r, exports::kFormatXml, u"xml"_s));
         if (c.lines == 0) {
             EXPECT_FALSE(page.join(u'\n').contains(u"fara curs"_s));
             EXPECT_FALSE(text.contains(u"fara curs"_s));
@@ -134,13 +134,13 @@ TEST_F(LinesWithoutRate, TheSummaryKeepsItsFiguresAndSaysItInEveryPagedOutputAnd
 {
     auto r = build(u"Sumar"_s, u"Avize si Facturi"_s, u"EUR"_s);
     const QString note = u"6 linii fara curs EUR: valoarea lor nu este inclusa."_s;
-    const QString pdf = run(u"pdftotext"_s, {exported(*r, report::kFormatPdf, u"pdf"_s), u"-"_s});
+    const QString pdf = run(u"pdftotext"_s, {exported(*r, exports::kFormatPdf, u"pdf"_s), u"-"_s});
     EXPECT_TRUE(pdf.contains(note)) << pdf.toStdString();
     // 19 boxes: 5 + 2 + 3 outgoing, 5 + 3 + 1 internal; value 30,00 from the two valued lines.
     EXPECT_TRUE(pdf.contains(u"19,00"_s)) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(u"30,00"_s)) << pdf.toStdString();
-    EXPECT_TRUE(readFile(exported(*r, report::kFormatHtml, u"html"_s)).contains(note));
-    const XlsxBook book(exported(*r, report::kFormatXlsx, u"xlsx"_s));
+    EXPECT_TRUE(readFile(exported(*r, exports::kFormatHtml, u"html"_s)).contains(note));
+    const XlsxBook book(exported(*r, exports::kFormatXlsx, u"xlsx"_s));
     EXPECT_TRUE(book.sheetXml(1).contains(u"Linii fara curs"_s));
 }
 

@@ -1,9 +1,9 @@
 #include "Csv.h"
 #include "Fixture.h"
 
-#include "report/Export.h"
+#include "db/Error.h"
+#include "export/Formats.h"
 #include "report/Matrix.h"
-#include "report/MatrixExport.h"
 #include "report/Report.h"
 
 #include "ReadBack.h"
@@ -161,10 +161,10 @@ protected:
         const report::Matrix m = report::summaryMatrix(
             *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)));
         const QString path = db.dir() + u"/m.csv"_s;
-        report::exportMatrix(*summary, m, figure, format, path);
+        exports::exportMatrix(*summary, m, figure, format, path);
         QFile raw(path);
         EXPECT_TRUE(raw.open(QIODevice::ReadOnly));
-        EXPECT_EQ(raw.read(3) == "\xEF\xBB\xBF", format == report::kFormatCsvSpreadsheet);
+        EXPECT_EQ(raw.read(3) == "\xEF\xBB\xBF", format == exports::kFormatCsvSpreadsheet);
         CsvText parsed = CsvText::parse(readFile(path), separator);
         EXPECT_TRUE(parsed.wellFormed);
         return parsed.records;
@@ -176,7 +176,7 @@ protected:
 
 TEST_F(MatrixExports, CsvForProgramsHasOneHeaderLinePerRowAndColumnTotals)
 {
-    const auto records = csv(report::MatrixFigure::Value, report::kFormatCsv, u',');
+    const auto records = csv(report::MatrixFigure::Value, exports::kFormatCsv, u',');
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0], (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"2003-05-01"_s,
                                        u"2003-06-01"_s, u"2003-07-01"_s, u"Total"_s}));
@@ -187,7 +187,7 @@ TEST_F(MatrixExports, CsvForProgramsHasOneHeaderLinePerRowAndColumnTotals)
 
 TEST_F(MatrixExports, SpreadsheetCsvWithBothFiguresPerPeriod)
 {
-    const auto records = csv(report::MatrixFigure::Both, report::kFormatCsvSpreadsheet, u';');
+    const auto records = csv(report::MatrixFigure::Both, exports::kFormatCsvSpreadsheet, u';');
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0],
               (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"01.05.2003 Cantitatea"_s,
@@ -223,7 +223,7 @@ TEST_F(MatrixExports, XlsxHoldsTheMatrixTypedWithTotalsBoldAndTitlesFrozen)
     const report::Matrix m = report::summaryMatrix(
         *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)));
     const QString path = db.dir() + u"/m.xlsx"_s;
-    report::exportMatrix(*summary, m, report::MatrixFigure::Value, report::kFormatXlsx, path);
+    exports::exportMatrix(*summary, m, report::MatrixFigure::Value, exports::kFormatXlsx, path);
     XlsxBook book(path);
     EXPECT_EQ(book.sheetNames, (QStringList{u"Matrice"_s, u"Parametri"_s}));
     const auto cells = book.cells(0);
@@ -261,7 +261,7 @@ TEST_F(MatrixExports, XmlRecordsValidateAgainstTheSchema)
     const report::Matrix m = report::summaryMatrix(
         *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)));
     const QString path = db.dir() + u"/m.xml"_s;
-    report::exportMatrix(*summary, m, report::MatrixFigure::Both, report::kFormatXml, path);
+    exports::exportMatrix(*summary, m, report::MatrixFigure::Both, exports::kFormatXml, path);
     const QString schema = qEnvironmentVariable("RV_SOURCE_DIR") + u"/reports/RaportTabel.xsd"_s;
     QProcess lint;
     lint.start(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, path});
@@ -274,6 +274,29 @@ TEST_F(MatrixExports, XmlRecordsValidateAgainstTheSchema)
     EXPECT_TRUE(rows.contains(u"<r><t>C1</t><t>Alfa</t><d>2003-05-01</d><n>10</n><n>25</n></r>"_s));
     EXPECT_TRUE(rows.contains(u"<r><t>C1</t><t>Alfa</t><d>2003-06-01</d><n>-2</n><n>-5</n></r>"_s));
     EXPECT_TRUE(rows.contains(u"<r><t>C2</t><t>Beta</t><d>2003-06-01</d><n>6</n><n>18</n></r>"_s));
+}
+
+// Only the formats whose table entry carries a matrix take one: the saved report, RTF and an
+// unknown code are refused with 0x800478EC before any file is made.
+TEST_F(MatrixExports, FormatsThatCarryNoMatrixAreRefused)
+{
+    const report::Matrix m = report::summaryMatrix(
+        *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)));
+    const QString path = db.dir() + u"/m.out"_s;
+    const int formats[] = {exports::kFormatReportFile, exports::kFormatReportFileCompressed,
+                           exports::kFormatRtf, 99};
+    for (const int format : formats) {
+        SCOPED_TRACE(format);
+        try {
+            exports::exportMatrix(*summary, m, report::MatrixFigure::Value, format, path);
+            ADD_FAILURE() << "exported";
+        } catch (const db::Error &e) {
+            EXPECT_EQ(e.number(), -2147190548L);
+            EXPECT_EQ(e.description(),
+                      u"Formatul %1 nu este disponibil pentru matrice."_s.arg(format));
+        }
+        EXPECT_FALSE(QFile::exists(path));
+    }
 }
 
 } // namespace
@@ -304,14 +327,15 @@ TEST(MatrixPages, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
     {
         int format;
         const char *name;
-    } formats[] = {
-        {report::kFormatPdf, "pdf"}, {report::kFormatText, "txt"}, {report::kFormatHtml, "html"}};
+    } formats[] = {{exports::kFormatPdf, "pdf"},
+                   {exports::kFormatText, "txt"},
+                   {exports::kFormatHtml, "html"}};
     for (const auto &f : formats) {
         SCOPED_TRACE(f.name);
         const QString path = db.dir() + u"/m."_s + QLatin1String(f.name);
-        report::exportMatrix(*summary, m, report::MatrixFigure::Value, f.format, path);
+        exports::exportMatrix(*summary, m, report::MatrixFigure::Value, f.format, path);
         QStringList pages;
-        if (f.format == report::kFormatPdf) {
+        if (f.format == exports::kFormatPdf) {
             // Only what lies on the paper: text past its edge would be cut when printed.
             const QRegularExpressionMatch size =
                 QRegularExpression(u"Page size: +([0-9.]+) x ([0-9.]+) pts"_s)
@@ -328,7 +352,7 @@ TEST(MatrixPages, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
                          QString::number(int(size.captured(1).toDouble())), u"-H"_s,
                          QString::number(int(size.captured(2).toDouble())), path, u"-"_s})
                         .split(u'\f', Qt::SkipEmptyParts);
-        } else if (f.format == report::kFormatText) {
+        } else if (f.format == exports::kFormatText) {
             pages = readFile(path).split(u'\f');
             for (const QString &page : pages)
                 for (const QString &line : page.split(u'\n'))

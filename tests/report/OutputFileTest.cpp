@@ -2,7 +2,7 @@
 // the way, the unfinished file while it is written, names that are not text, and a pipe nobody
 // reads.
 
-#include "report/OutputFile.h"
+#include "export/OutputFile.h"
 #include "db/Error.h"
 
 #include <QByteArray>
@@ -48,7 +48,7 @@ QByteArray bytesOf(const QByteArray &path)
 QString exportTo(const QString &target, const std::function<void()> &whileOpen = {})
 {
     try {
-        report::OutputFile file(target);
+        exports::OutputFile file(target);
         file.write(kExport);
         if (whileOpen)
             whileOpen();

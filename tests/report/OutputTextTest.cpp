@@ -7,7 +7,7 @@
 #include "ReadBack.h"
 #include "Xlsx.h"
 
-#include "report/Export.h"
+#include "export/Formats.h"
 #include "report/Layout.h"
 #include "report/Render.h"
 #include "report/Report.h"
@@ -140,7 +140,7 @@ protected:
     QString exported(int format, const QString &name)
     {
         const QString path = db.dir() + u'/' + name;
-        report::exportReport(*report, format, path);
+        exports::exportReport(*report, format, path);
         return path;
     }
     // The records of a CSV export by product code, checking the header first.
@@ -164,7 +164,7 @@ protected:
 
 TEST_F(HostileNames, ProgramCsvKeepsEveryTextAndQuotesBothSeparators)
 {
-    const QString path = exported(report::kFormatCsv, u"p.csv"_s);
+    const QString path = exported(exports::kFormatCsv, u"p.csv"_s);
     const QString text = readFile(path);
     CsvText csv = CsvText::parse(text);
     EXPECT_TRUE(csv.wellFormed);
@@ -187,7 +187,7 @@ TEST_F(HostileNames, ProgramCsvKeepsEveryTextAndQuotesBothSeparators)
 
 TEST_F(HostileNames, SpreadsheetCsvReadsAsASpreadsheetWould)
 {
-    const QString path = exported(report::kFormatCsvSpreadsheet, u"s.csv"_s);
+    const QString path = exported(exports::kFormatCsvSpreadsheet, u"s.csv"_s);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     const QByteArray bytes = file.readAll();
@@ -268,7 +268,7 @@ TEST_F(HostileNames, SpreadsheetCsvReadsAsASpreadsheetWould)
 
 TEST_F(HostileNames, XmlValidatesAndKeepsWhatXmlCanHold)
 {
-    const QString path = exported(report::kFormatXml, u"r.xml"_s);
+    const QString path = exported(exports::kFormatXml, u"r.xml"_s);
     const QString schema = qEnvironmentVariable("RV_SOURCE_DIR") + u"/reports/RaportTabel.xsd"_s;
     const ProgramRun lint = runProgram(u"xmllint"_s, {u"--noout"_s, u"--schema"_s, schema, path});
     EXPECT_EQ(lint.exitCode, 0) << lint.err.toStdString();
@@ -309,7 +309,7 @@ TEST_F(HostileNames, XmlValidatesAndKeepsWhatXmlCanHold)
 
 TEST_F(HostileNames, XlsxHoldsTextsAsTextsNeverAsFormulas)
 {
-    const XlsxBook book(exported(report::kFormatXlsx, u"r.xlsx"_s));
+    const XlsxBook book(exported(exports::kFormatXlsx, u"r.xlsx"_s));
     const auto cells = book.cells(0);
     EXPECT_FALSE(book.sheetXml(0).contains(u"<f>"_s));
     std::map<QString, int> rowOf;
@@ -364,7 +364,8 @@ json.dump({s.title: {"rows": [[cell(c) for c in r] for r in s.iter_rows()],
 
 TEST_F(HostileNames, XlsxOpensInAnotherSpreadsheetLibraryWithEveryTextAsItWas)
 {
-    const QJsonObject book = openedBySpreadsheetLibrary(exported(report::kFormatXlsx, u"o.xlsx"_s));
+    const QJsonObject book =
+        openedBySpreadsheetLibrary(exported(exports::kFormatXlsx, u"o.xlsx"_s));
     ASSERT_EQ(book.keys(), (QStringList{u"Detaliat"_s, u"Parametri"_s}));
     const QJsonObject sheet = book[u"Detaliat"_s].toObject();
     EXPECT_EQ(sheet[u"freeze"_s].toString(), u"A2"_s);
@@ -408,7 +409,7 @@ TEST_F(HostileNames, XlsxOpensInAnotherSpreadsheetLibraryWithEveryTextAsItWas)
 
 TEST_F(HostileNames, TextAndHtmlShowControlCharactersAsMarksAndMarkupAsText)
 {
-    const QString text = readFile(exported(report::kFormatText, u"r.txt"_s));
+    const QString text = readFile(exported(exports::kFormatText, u"r.txt"_s));
     EXPECT_FALSE(holdsControl(text, u"\n\f"_s));
     EXPECT_TRUE(text.contains(kMark + u"[31mRosu"_s + kMark + u"[0m"_s + kMark + u"2J"_s + kMark))
         << text.toStdString();
@@ -418,7 +419,7 @@ TEST_F(HostileNames, TextAndHtmlShowControlCharactersAsMarksAndMarkupAsText)
     for (const QString &line : QString(text).remove(u'\f').split(u'\n'))
         EXPECT_LE(line.size(), 132) << line.toStdString();
 
-    const QString html = readFile(exported(report::kFormatHtml, u"r.html"_s));
+    const QString html = readFile(exported(exports::kFormatHtml, u"r.html"_s));
     EXPECT_FALSE(holdsControl(html, u"\n"_s));
     EXPECT_TRUE(html.contains(u"&lt;b&gt;A&lt;/b&gt;"_s));
     EXPECT_FALSE(html.contains(u"<b>A</b>"_s));
@@ -429,7 +430,7 @@ TEST_F(HostileNames, TextAndHtmlShowControlCharactersAsMarksAndMarkupAsText)
 
 TEST_F(HostileNames, PdfTextIsTheDatabaseTextWithoutLigatures)
 {
-    const QString text = run(u"pdftotext"_s, {exported(report::kFormatPdf, u"r.pdf"_s), u"-"_s});
+    const QString text = run(u"pdftotext"_s, {exported(exports::kFormatPdf, u"r.pdf"_s), u"-"_s});
     EXPECT_TRUE(text.contains(u"Client: Trandafirul \u0218tefan; Beta, \"SRL\""_s))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QChar(0xFB01))) << text.toStdString();

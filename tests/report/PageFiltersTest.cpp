@@ -6,7 +6,7 @@
 #include "Xlsx.h"
 
 #include "binding/ReportBuild.h"
-#include "report/Export.h"
+#include "export/Formats.h"
 #include "report/Layout.h"
 #include "report/Report.h"
 
@@ -91,7 +91,7 @@ protected:
     QString exported(int format, const QString &name)
     {
         const QString path = db.dir() + u'/' + name;
-        report::exportReport(*report, format, path);
+        exports::exportReport(*report, format, path);
         return path;
     }
     fixture::Database db;
@@ -111,10 +111,10 @@ TEST_P(PageFilters, EachFilterInForceIsOnTheFirstPageAndNoneWithout)
     // The title, the print date and the two header lines, then one line a filter.
     EXPECT_EQ(headerItems, 4 + (filtered ? 13 : 0)) << page.join(u'|').toStdString();
 
-    const QString pdf = run(u"pdftotext"_s, {exported(report::kFormatPdf, u"f.pdf"_s), u"-"_s});
-    const QString text = readFile(exported(report::kFormatText, u"f.txt"_s));
+    const QString pdf = run(u"pdftotext"_s, {exported(exports::kFormatPdf, u"f.pdf"_s), u"-"_s});
+    const QString text = readFile(exported(exports::kFormatText, u"f.txt"_s));
     QTextDocument html;
-    html.setHtml(readFile(exported(report::kFormatHtml, u"f.html"_s)));
+    html.setHtml(readFile(exported(exports::kFormatHtml, u"f.html"_s)));
     const QString htmlText = html.toPlainText();
     for (const QString &line : kFilterLines) {
         SCOPED_TRACE(line.toStdString());
@@ -144,17 +144,17 @@ TEST(LinesWithoutRate, AreCountedOnThePageInTheParametersAndInTheXml)
     const QString note = u"2 linii fara curs EUR: valoarea lor nu este inclusa."_s;
     auto exported = [&](int format, const QString &name) {
         const QString path = db.dir() + u'/' + name;
-        report::exportReport(*r, format, path);
+        exports::exportReport(*r, format, path);
         return path;
     };
-    const QString pdf = run(u"pdftotext"_s, {exported(report::kFormatPdf, u"c.pdf"_s), u"-"_s});
+    const QString pdf = run(u"pdftotext"_s, {exported(exports::kFormatPdf, u"c.pdf"_s), u"-"_s});
     EXPECT_TRUE(pdf.contains(note)) << pdf.toStdString();
     EXPECT_TRUE(pdf.contains(u"60,00"_s));
-    EXPECT_TRUE(readFile(exported(report::kFormatText, u"c.txt"_s)).contains(note));
-    EXPECT_TRUE(readFile(exported(report::kFormatHtml, u"c.html"_s)).contains(note));
-    EXPECT_TRUE(readFile(exported(report::kFormatXml, u"c.xml"_s))
+    EXPECT_TRUE(readFile(exported(exports::kFormatText, u"c.txt"_s)).contains(note));
+    EXPECT_TRUE(readFile(exported(exports::kFormatHtml, u"c.html"_s)).contains(note));
+    EXPECT_TRUE(readFile(exported(exports::kFormatXml, u"c.xml"_s))
                     .contains(u"<parametru nume=\"Linii fara curs\" valoare=\"2\"/>"_s));
-    const XlsxBook book(exported(report::kFormatXlsx, u"c.xlsx"_s));
+    const XlsxBook book(exported(exports::kFormatXlsx, u"c.xlsx"_s));
     EXPECT_TRUE(book.sheetXml(1).contains(u"Linii fara curs"_s));
 }
 

@@ -6,7 +6,7 @@
 #include "ScriptedOutputDialogs.h"
 
 #include "db/Error.h"
-#include "report/Export.h"
+#include "export/Formats.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
 #include "viewer/Crw.h"
@@ -109,20 +109,20 @@ protected:
 TEST_F(SavedReports, RoundTripGivesTheOriginalsExports)
 {
     auto r = original();
-    report::exportReport(*r, report::kFormatPdf, file(u"original.pdf"_s));
-    report::exportReport(*r, report::kFormatCsv, file(u"original.csv"_s));
-    report::exportReport(*r, report::kFormatXml, file(u"original.xml"_s));
-    report::exportReport(*r, report::kFormatReportFile, file(u"r.rvr"_s));
-    report::exportReport(*r, report::kFormatReportFileCompressed, file(u"r.rvz"_s));
+    exports::exportReport(*r, exports::kFormatPdf, file(u"original.pdf"_s));
+    exports::exportReport(*r, exports::kFormatCsv, file(u"original.csv"_s));
+    exports::exportReport(*r, exports::kFormatXml, file(u"original.xml"_s));
+    exports::exportReport(*r, exports::kFormatReportFile, file(u"r.rvr"_s));
+    exports::exportReport(*r, exports::kFormatReportFileCompressed, file(u"r.rvz"_s));
     r.reset();
     connection.reset(); // nothing of the database is left to read from
 
     for (const QString &saved : {file(u"r.rvr"_s), file(u"r.rvz"_s)}) {
         SCOPED_TRACE(saved.toStdString());
         auto opened = report::loadSavedReport(saved);
-        report::exportReport(*opened, report::kFormatPdf, file(u"opened.pdf"_s));
-        report::exportReport(*opened, report::kFormatCsv, file(u"opened.csv"_s));
-        report::exportReport(*opened, report::kFormatXml, file(u"opened.xml"_s));
+        exports::exportReport(*opened, exports::kFormatPdf, file(u"opened.pdf"_s));
+        exports::exportReport(*opened, exports::kFormatCsv, file(u"opened.csv"_s));
+        exports::exportReport(*opened, exports::kFormatXml, file(u"opened.xml"_s));
         EXPECT_EQ(pdfText(file(u"opened.pdf"_s)), pdfText(file(u"original.pdf"_s)));
         EXPECT_EQ(bytesOf(file(u"opened.csv"_s)), bytesOf(file(u"original.csv"_s)));
         EXPECT_EQ(bytesOf(file(u"opened.xml"_s)), bytesOf(file(u"original.xml"_s)));
@@ -141,13 +141,13 @@ TEST_F(SavedReports, RoundTripGivesTheOriginalsExports)
 TEST_F(SavedReports, AFileCutWhileOpenLeavesTheReportWhole)
 {
     auto r = original();
-    report::exportReport(*r, report::kFormatCsv, file(u"original.csv"_s));
-    for (const int code : {report::kFormatReportFile, report::kFormatReportFileCompressed}) {
+    exports::exportReport(*r, exports::kFormatCsv, file(u"original.csv"_s));
+    for (const int code : {exports::kFormatReportFile, exports::kFormatReportFileCompressed}) {
         SCOPED_TRACE(code);
-        report::exportReport(*r, code, file(u"r.rvr"_s));
+        exports::exportReport(*r, code, file(u"r.rvr"_s));
         auto opened = report::loadSavedReport(file(u"r.rvr"_s));
         ASSERT_TRUE(QFile::resize(file(u"r.rvr"_s), 40));
-        report::exportReport(*opened, report::kFormatCsv, file(u"opened.csv"_s));
+        exports::exportReport(*opened, exports::kFormatCsv, file(u"opened.csv"_s));
         EXPECT_EQ(bytesOf(file(u"opened.csv"_s)), bytesOf(file(u"original.csv"_s)));
     }
 }
@@ -155,7 +155,7 @@ TEST_F(SavedReports, AFileCutWhileOpenLeavesTheReportWhole)
 // The opened report in the viewer: group tree, search, export and print work without a database.
 TEST_F(SavedReports, TheViewerShowsASavedReport)
 {
-    report::exportReport(*original(), report::kFormatReportFile, file(u"r.rvr"_s));
+    exports::exportReport(*original(), exports::kFormatReportFile, file(u"r.rvr"_s));
     connection.reset();
     auto opened = report::loadSavedReport(file(u"r.rvr"_s));
 
@@ -181,7 +181,7 @@ TEST_F(SavedReports, TheViewerShowsASavedReport)
     EXPECT_TRUE(found);
     EXPECT_GE(crw.currentHit().page, 0);
 
-    dialogs.exportAnswer = {report::kFormatCsv, file(u"viewer.csv"_s)};
+    dialogs.exportAnswer = {exports::kFormatCsv, file(u"viewer.csv"_s)};
     crw.pressExport();
     EXPECT_EQ(dialogs.exportAsked, 1);
     EXPECT_TRUE(readFile(file(u"viewer.csv"_s)).contains(u"C2,Beta,2004-01-01,D4"_s));
@@ -201,8 +201,8 @@ TEST_F(SavedReports, TheViewerShowsASavedReport)
 TEST_F(SavedReports, PreviousVersionFilesStillOpen)
 {
     auto r = original();
-    report::exportReport(*r, report::kFormatCsv, file(u"original.csv"_s));
-    report::exportReport(*r, report::kFormatReportFile, file(u"nou.rvr"_s));
+    exports::exportReport(*r, exports::kFormatCsv, file(u"original.csv"_s));
+    exports::exportReport(*r, exports::kFormatReportFile, file(u"nou.rvr"_s));
     const QByteArray current = bytesOf(file(u"nou.rvr"_s));
     ASSERT_EQ(qFromLittleEndian<quint32>(current.constData() + 8), 3u);
     for (const quint32 version : {1u, 2u}) {
@@ -211,7 +211,7 @@ TEST_F(SavedReports, PreviousVersionFilesStillOpen)
         qToLittleEndian(version, bytes.data() + 8);
         writeBytes(file(u"vechi.rvr"_s), resealed(bytes));
         auto opened = report::loadSavedReport(file(u"vechi.rvr"_s));
-        report::exportReport(*opened, report::kFormatCsv, file(u"opened.csv"_s));
+        exports::exportReport(*opened, exports::kFormatCsv, file(u"opened.csv"_s));
         EXPECT_EQ(bytesOf(file(u"opened.csv"_s)), bytesOf(file(u"original.csv"_s)));
     }
     QJsonObject header = headerOf(current);
@@ -254,14 +254,14 @@ TEST_F(SavedReports, ASavedReportCarriesTheDefinitionItWasLaidOutWith)
         ASSERT_EQ(r->title(), u"VANZARI FIRMA EXEMPLU SRL"_s);
         fixture::bindDetailed(*r, *connection, {u"CodClientG"_s}, 4);
         r->run();
-        report::exportReport(*r, report::kFormatReportFileCompressed, file(u"firma.rvz"_s));
+        exports::exportReport(*r, exports::kFormatReportFileCompressed, file(u"firma.rvz"_s));
         report::setDefinitionFolders({});
 
         auto opened = report::loadSavedReport(file(u"firma.rvz"_s));
         EXPECT_EQ(opened->title(), u"VANZARI FIRMA EXEMPLU SRL"_s);
         opened->run();
-        report::exportReport(*opened, report::kFormatReportFile, file(u"din-nou.rvr"_s));
-        report::exportReport(*opened, report::kFormatPdf, file(u"firma.pdf"_s));
+        exports::exportReport(*opened, exports::kFormatReportFile, file(u"din-nou.rvr"_s));
+        exports::exportReport(*opened, exports::kFormatPdf, file(u"firma.pdf"_s));
         EXPECT_TRUE(pdfText(file(u"firma.pdf"_s)).contains(u"VANZARI FIRMA EXEMPLU SRL"_s));
         auto again = report::loadSavedReport(file(u"din-nou.rvr"_s));
         EXPECT_EQ(again->title(), u"VANZARI FIRMA EXEMPLU SRL"_s);
@@ -278,7 +278,7 @@ TEST_F(SavedReports, ASavedReportCarriesTheDefinitionItWasLaidOutWith)
 // viewer never shows empty totals under the error.
 TEST_F(SavedReports, FilesPastTheCeilingOrNamingMissingTextsAreRefusedAtOnce)
 {
-    report::exportReport(*original(), report::kFormatReportFile, file(u"bun.rvr"_s));
+    exports::exportReport(*original(), exports::kFormatReportFile, file(u"bun.rvr"_s));
     const QByteArray good = bytesOf(file(u"bun.rvr"_s));
     const QJsonObject header = headerOf(good);
     const qint64 rows = header[u"rows"_s].toInteger();
@@ -353,7 +353,7 @@ TEST_F(SavedReports, FilesPastTheCeilingOrNamingMissingTextsAreRefusedAtOnce)
 // names the file and says what is wrong.
 TEST_F(SavedReports, DamagedFilesAreRefusedByName)
 {
-    report::exportReport(*original(), report::kFormatReportFile, file(u"bun.rvr"_s));
+    exports::exportReport(*original(), exports::kFormatReportFile, file(u"bun.rvr"_s));
     const QByteArray good = bytesOf(file(u"bun.rvr"_s));
     ASSERT_GT(good.size(), 200);
     const qsizetype headerEnd = 32 + qsizetype(qFromLittleEndian<quint64>(good.constData() + 16));

@@ -7,8 +7,8 @@
 #include "Fixture.h"
 #include "ReadBack.h"
 
-#include "report/Export.h"
-#include "report/FlatTable.h"
+#include "export/FlatTable.h"
+#include "export/Formats.h"
 #include "report/Format.h"
 #include "report/Report.h"
 
@@ -78,7 +78,7 @@ struct Checked
 // as a number of the value the report prints, a date as that date, an empty field as an empty
 // cell; a cell beyond the row's fields is wrong.
 Checked compare(const QJsonArray &sheet, const std::vector<QStringList> &program,
-                const std::vector<report::FlatColumn> &columns)
+                const std::vector<exports::FlatColumn> &columns)
 {
     Checked c;
     const qsizetype rows = std::max<qsizetype>(sheet.size(), qsizetype(program.size()));
@@ -142,14 +142,14 @@ TEST(SpreadsheetImport, EveryCellOpensAsTheProgramsCsvHoldsIt)
     r->run();
     const QString programPath = db.dir() + u"/programe.csv"_s;
     const QString sheetPath = db.dir() + u"/foaie.csv"_s;
-    report::exportReport(*r, report::kFormatCsv, programPath);
-    report::exportReport(*r, report::kFormatCsvSpreadsheet, sheetPath);
+    exports::exportReport(*r, exports::kFormatCsv, programPath);
+    exports::exportReport(*r, exports::kFormatCsvSpreadsheet, sheetPath);
     const CsvText program = CsvText::parse(readFile(programPath));
     ASSERT_TRUE(program.wellFormed);
     ASSERT_EQ(program.records.size(), 6u);
 
     // The spreadsheet's titles name each quantity's unit as well.
-    const report::FlatTable table(*r);
+    const exports::FlatTable table(*r);
     std::vector<QStringList> expected = program.records;
     expected[0] = table.titles();
     const Checked c =

@@ -33,7 +33,7 @@ public:
             choosePrinter(printer);
         return accept;
     }
-    std::optional<report::ExportChoice> askExport(const std::vector<report::ExportFormatInfo> &,
+    std::optional<report::ExportChoice> askExport(const std::vector<exports::ExportFormatInfo> &,
                                                   const report::ExportChoice &, QWidget *) override
     {
         ++exportAsked;

@@ -2,7 +2,7 @@
 
 #include "ScriptedMesaje.h"
 #include "db/Error.h"
-#include "report/Export.h"
+#include "export/Formats.h"
 #include "report/Layout.h"
 #include "viewer/Crw.h"
 #include "viewer/GroupTreeModel.h"
@@ -185,7 +185,7 @@ TEST_F(Viewer, ExportFlagFalseLeavesExportToTheHandler)
 {
     auto r = viewerfixture::detailed(sales.connection(), {u"CodClientG"_s});
     show(*r);
-    dialogs.exportAnswer = {report::kFormatCsv, file(u"e.csv"_s)};
+    dialogs.exportAnswer = {exports::kFormatCsv, file(u"e.csv"_s)};
     actionDefault = false;
     crw.pressExport();
     EXPECT_EQ(events.last(), u"export"_s);
@@ -215,7 +215,7 @@ TEST_F(Viewer, ExportButtonFollowsOption365)
     QWidget *button = crw.findChild<QToolBar *>(u"Toolbar"_s)->widgetForAction(exportAction);
     ASSERT_NE(button, nullptr);
     EXPECT_FALSE(button->isVisible());
-    dialogs.exportAnswer = {report::kFormatCsv, file(u"e.csv"_s)};
+    dialogs.exportAnswer = {exports::kFormatCsv, file(u"e.csv"_s)};
     crw.pressExport();
     EXPECT_FALSE(events.contains(u"export"_s));
     EXPECT_EQ(dialogs.exportAsked, 0);
@@ -837,11 +837,11 @@ TEST_P(ExportFormats, ChosenInTheDialogThenWrittenWithoutAskingAgain)
     EXPECT_TRUE(output.exportReport(*r, false));
     EXPECT_EQ(dialogs.exportAsked, 1);
     QString text;
-    if (c.code == report::kFormatPdf)
+    if (c.code == exports::kFormatPdf)
         text = run(u"pdftotext"_s, {path, u"-"_s});
-    else if (c.code == report::kFormatXlsx)
+    else if (c.code == exports::kFormatXlsx)
         text = run(u"unzip"_s, {u"-p"_s, path});
-    else if (c.code == report::kFormatReportFileCompressed)
+    else if (c.code == exports::kFormatReportFileCompressed)
         text = QFile(path).size() > 0 ? u"written"_s : QString();
     else
         text = readFile(path);
@@ -850,17 +850,17 @@ TEST_P(ExportFormats, ChosenInTheDialogThenWrittenWithoutAskingAgain)
 
 INSTANTIATE_TEST_SUITE_P(
     EveryListedFormat, ExportFormats,
-    ::testing::Values(FormatCase{report::kFormatPdf, "pdf", "83,00"},
-                      FormatCase{report::kFormatXlsx, "xlsx", "Beta"},
-                      FormatCase{report::kFormatCsv, "csv", "C1,Alfa,"},
-                      FormatCase{report::kFormatCsvSpreadsheet, "csv", "C1;Alfa;", true,
+    ::testing::Values(FormatCase{exports::kFormatPdf, "pdf", "83,00"},
+                      FormatCase{exports::kFormatXlsx, "xlsx", "Beta"},
+                      FormatCase{exports::kFormatCsv, "csv", "C1,Alfa,"},
+                      FormatCase{exports::kFormatCsvSpreadsheet, "csv", "C1;Alfa;", true,
                                  "csv_excel"},
-                      FormatCase{report::kFormatHtml, "html", ">83,00"},
-                      FormatCase{report::kFormatText, "txt", "TOTAL GENERAL"},
-                      FormatCase{report::kFormatRtf, "rtf", "", false},
-                      FormatCase{report::kFormatXml, "xml", "<t>C2</t><t>Beta</t>"},
-                      FormatCase{report::kFormatReportFile, "rvr", "CRRaportVanzariUnbound"},
-                      FormatCase{report::kFormatReportFileCompressed, "rvz", "written"}),
+                      FormatCase{exports::kFormatHtml, "html", ">83,00"},
+                      FormatCase{exports::kFormatText, "txt", "TOTAL GENERAL"},
+                      FormatCase{exports::kFormatRtf, "rtf", "", false},
+                      FormatCase{exports::kFormatXml, "xml", "<t>C2</t><t>Beta</t>"},
+                      FormatCase{exports::kFormatReportFile, "rvr", "CRRaportVanzariUnbound"},
+                      FormatCase{exports::kFormatReportFileCompressed, "rvz", "written"}),
     [](const auto &testCase) {
         return std::string(testCase.param.name ? testCase.param.name : testCase.param.suffix);
     });
@@ -869,13 +869,13 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ReportOutputExport, TheDialogOffersOnlyFormatsThatWork)
 {
     std::set<int> offered;
-    for (const auto &f : report::offeredExportFormats())
+    for (const auto &f : exports::offeredExportFormats())
         offered.insert(f.code);
     EXPECT_EQ(offered,
-              (std::set<int>{report::kFormatPdf, report::kFormatXlsx, report::kFormatCsv,
-                             report::kFormatCsvSpreadsheet, report::kFormatHtml,
-                             report::kFormatText, report::kFormatXml, report::kFormatReportFile,
-                             report::kFormatReportFileCompressed}));
+              (std::set<int>{exports::kFormatPdf, exports::kFormatXlsx, exports::kFormatCsv,
+                             exports::kFormatCsvSpreadsheet, exports::kFormatHtml,
+                             exports::kFormatText, exports::kFormatXml, exports::kFormatReportFile,
+                             exports::kFormatReportFileCompressed}));
 }
 
 TEST(ReportOutputExport, CancelledOptionsExportNothing)
@@ -884,8 +884,8 @@ TEST(ReportOutputExport, CancelledOptionsExportNothing)
     auto r = viewerfixture::detailed(sales.connection(), {});
     ScriptedDialogs dialogs;
     report::ReportOutput output(&dialogs);
-    dialogs.exportAnswer = {report::kFormatCsv, sales.file.dir() + u"/a.csv"_s};
-    EXPECT_EQ(output.exportOptions(), report::kFormatCsv);
+    dialogs.exportAnswer = {exports::kFormatCsv, sales.file.dir() + u"/a.csv"_s};
+    EXPECT_EQ(output.exportOptions(), exports::kFormatCsv);
     dialogs.accept = false;
     EXPECT_EQ(output.exportOptions(), 0);
     EXPECT_FALSE(output.exportReport(*r, false));
@@ -895,31 +895,31 @@ TEST(ReportOutputExport, CancelledOptionsExportNothing)
 // The real export dialog lists formats by name and keeps the destination's suffix in step.
 TEST(ExportDialog, ListsFormatsByNameAndAnswersTheCode)
 {
-    const auto &formats = report::exportFormats();
-    report::ExportDialog dialog(formats, {report::kFormatPdf, u"/tmp/vanzari.pdf"_s});
+    const auto &formats = exports::exportFormats();
+    report::ExportDialog dialog(formats, {exports::kFormatPdf, u"/tmp/vanzari.pdf"_s});
     ASSERT_EQ(dialog.formatList()->count(), int(formats.size()));
     for (int i = 0; i < int(formats.size()); ++i)
         EXPECT_EQ(dialog.formatList()->item(i)->text(), formats[std::size_t(i)].name);
-    EXPECT_EQ(dialog.choice().formatCode, report::kFormatPdf);
-    dialog.setFormat(report::kFormatCsv);
-    EXPECT_EQ(dialog.choice().formatCode, report::kFormatCsv);
+    EXPECT_EQ(dialog.choice().formatCode, exports::kFormatPdf);
+    dialog.setFormat(exports::kFormatCsv);
+    EXPECT_EQ(dialog.choice().formatCode, exports::kFormatCsv);
     EXPECT_EQ(dialog.choice().path, u"/tmp/vanzari.csv"_s);
     dialog.setPath(u"/tmp/raport.final"_s);
-    dialog.setFormat(report::kFormatXlsx);
+    dialog.setFormat(exports::kFormatXlsx);
     EXPECT_EQ(dialog.choice().path, u"/tmp/raport.final.xlsx"_s);
 
     // The spreadsheet's CSV comes before the programs' one, and each says what it is for.
     int spreadsheet = -1, programs = -1;
     for (int i = 0; i < dialog.formatList()->count(); ++i) {
         const int code = dialog.formatList()->item(i)->data(Qt::UserRole).toInt();
-        spreadsheet = code == report::kFormatCsvSpreadsheet ? i : spreadsheet;
-        programs = code == report::kFormatCsv ? i : programs;
+        spreadsheet = code == exports::kFormatCsvSpreadsheet ? i : spreadsheet;
+        programs = code == exports::kFormatCsv ? i : programs;
     }
     ASSERT_GE(spreadsheet, 0);
     EXPECT_LT(spreadsheet, programs);
-    dialog.setFormat(report::kFormatCsvSpreadsheet);
+    dialog.setFormat(exports::kFormatCsvSpreadsheet);
     EXPECT_TRUE(dialog.descriptionLabel()->text().contains(u"Excel"_s));
-    dialog.setFormat(report::kFormatCsv);
+    dialog.setFormat(exports::kFormatCsv);
     EXPECT_TRUE(dialog.descriptionLabel()->text().contains(u"programe"_s));
     for (const auto &f : formats)
         EXPECT_EQ(f.available, !f.description.isEmpty()) << f.name.toStdString();

@@ -1,11 +1,11 @@
 // The report as a spreadsheet table: typed cells with number formats, a bold frozen header row
 // with a filter, fitted columns, and a sheet that says what the request was.
 
-#include "report/Exporters.h"
-#include "report/FlatTable.h"
+#include "export/XlsxExport.h"
+#include "export/FlatTable.h"
+#include "export/ZipStream.h"
 #include "report/Format.h"
 #include "report/Report.h"
-#include "report/ZipStream.h"
 
 #include <QDate>
 
@@ -19,7 +19,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace report {
+using namespace report;
+
+namespace exports {
 
 namespace {
 
@@ -753,4 +755,4 @@ void writeMatrixXlsx(Report &summary, const Matrix &matrix, MatrixFigure figure,
     zip.finish();
 }
 
-} // namespace report
+} // namespace exports

@@ -1,10 +1,10 @@
 // The report as XML for other programs: the flat table with typed cells, and what the request
 // was. The schema is reports/RaportTabel.xsd.
 
-#include "report/Exporters.h"
-#include "report/FlatTable.h"
+#include "export/XmlExport.h"
+#include "export/FlatTable.h"
+#include "export/OutputFile.h"
 #include "report/Format.h"
-#include "report/OutputFile.h"
 #include "report/Report.h"
 
 #include <QDate>
@@ -14,7 +14,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace report {
+using namespace report;
+
+namespace exports {
 
 namespace {
 
@@ -251,4 +253,4 @@ void writeMatrixXml(Report &summary, const Matrix &matrix, MatrixFigure figure,
     file.write(out);
 }
 
-} // namespace report
+} // namespace exports

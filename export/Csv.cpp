@@ -1,12 +1,8 @@
-#include "report/MatrixExport.h"
+#include "export/Csv.h"
 
-#include "db/Error.h"
-#include "report/Export.h"
-#include "report/Exporters.h"
-#include "report/FlatTable.h"
+#include "export/ProgramCsv.h"
+#include "export/SpreadsheetCsv.h"
 #include "report/Format.h"
-#include "report/MatrixPage.h"
-#include "report/OutputFile.h"
 #include "report/Report.h"
 
 #include <QDate>
@@ -14,8 +10,72 @@
 #include <charconv>
 
 using namespace Qt::StringLiterals;
+using namespace report;
 
-namespace report {
+namespace exports {
+
+namespace {
+
+// True when a field must be quoted in either CSV dialect: a reader set to the other dialect's
+// separator, or to all of them at once as a spreadsheet's import is, must not split it either.
+bool needsQuotes(const QByteArray &utf8)
+{
+    for (const char c : utf8)
+        if (c == ',' || c == ';' || c == '\t' || c == '"' || c == '\n' || c == '\r')
+            return true;
+    return false;
+}
+
+} // namespace
+
+void appendField(QByteArray &out, const QByteArray &utf8)
+{
+    if (!needsQuotes(utf8)) {
+        out += utf8;
+        return;
+    }
+    out += '"';
+    for (char c : utf8) {
+        if (c == '"')
+            out += '"';
+        out += c;
+    }
+    out += '"';
+}
+
+void csvField(QByteArray &out, const QString &text)
+{
+    appendField(out, withoutBidiControls(text).toUtf8());
+}
+
+namespace {
+
+// Writes a value of at most the given digits, led by zeros, into text at the given place.
+void putDigits(char *text, int at, int value, int digits)
+{
+    for (int i = digits - 1; i >= 0; --i, value /= 10)
+        text[at + i] = char('0' + value % 10);
+}
+
+} // namespace
+
+// A day written digit by digit as ISO 8601 (2026-01-03): a detailed report holds three dates a
+// line, and Qt's general formatting is slow.
+void appendDay(QByteArray &out, qint64 julianDay)
+{
+    const QDate date = QDate::fromJulianDay(julianDay);
+    int y = 0, m = 0, d = 0;
+    date.getDate(&y, &m, &d);
+    if (y < 1 || y > 9999) {
+        out += date.toString(Qt::ISODate).toLatin1();
+        return;
+    }
+    char text[] = "0000-00-00";
+    putDigits(text, 0, y, 4);
+    putDigits(text, 5, m, 2);
+    putDigits(text, 8, d, 2);
+    out.append(text, 10);
+}
 
 namespace {
 
@@ -131,6 +191,15 @@ void writeMatrixCsv(Report &summary, const Matrix &matrix, MatrixFigure figure,
 
 } // namespace
 
+void writeMatrixCsv(Report &summary, const Matrix &matrix, MatrixFigure figure, bool spreadsheet,
+                    OutputFile &file)
+{
+    if (spreadsheet)
+        writeMatrixCsv(summary, matrix, figure, {';', true}, file);
+    else
+        writeMatrixCsv(summary, matrix, figure, {',', false}, file);
+}
+
 QStringList matrixRowHeads(Report &summary, const Matrix &matrix)
 {
     QStringList heads;
@@ -146,37 +215,4 @@ QStringList matrixRowHeads(Report &summary, const Matrix &matrix)
     return heads;
 }
 
-void exportMatrix(Report &summary, const Matrix &matrix, MatrixFigure figure, int formatCode,
-                  const QString &path)
-{
-    if (formatCode != kFormatCsv && formatCode != kFormatCsvSpreadsheet &&
-        formatCode != kFormatPdf && formatCode != kFormatXlsx && formatCode != kFormatText &&
-        formatCode != kFormatHtml && formatCode != kFormatXml)
-        throw db::Error(kErrFormatNotAvailable,
-                        u"Formatul %1 nu este disponibil pentru matrice."_s.arg(formatCode));
-    OutputFile file(path);
-    if (formatCode == kFormatXml) {
-        const int across = matrix.acrossLevel();
-        const QString named = summary.levelExportName(across + 1);
-        writeMatrixXml(summary, matrix, figure, matrixRowHeads(summary, matrix),
-                       !named.isEmpty() ? named : u"DataG"_s, file);
-    } else if (formatCode == kFormatText) {
-        writeMatrixText(summary, matrix, figure, file);
-    } else if (formatCode == kFormatHtml) {
-        writeMatrixHtml(summary, matrix, figure, file);
-    } else if (formatCode == kFormatXlsx) {
-        QStringList titles;
-        const Period period = matrixPeriod(summary, matrix);
-        for (const MatrixKey &key : matrix.columns())
-            titles << matrixColumnTitle(key, period);
-        writeMatrixXlsx(summary, matrix, figure, matrixRowHeads(summary, matrix), titles, file);
-    } else if (formatCode == kFormatPdf)
-        writeMatrixPdf(summary, matrix, figure, file);
-    else if (formatCode == kFormatCsv)
-        writeMatrixCsv(summary, matrix, figure, {',', false}, file);
-    else
-        writeMatrixCsv(summary, matrix, figure, {';', true}, file);
-    file.commit();
-}
-
-} // namespace report
+} // namespace exports

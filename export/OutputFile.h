@@ -8,7 +8,7 @@
 
 #include <sys/types.h>
 
-namespace report {
+namespace exports {
 
 // An export's file, written beside its target under a name that plainly marks it as unfinished
 // ("NAME.XXXXXX.incomplet") and renamed over the target only once every byte is written,
@@ -73,4 +73,4 @@ void removeUnfinishedOutputs() noexcept;
 // signal would have, so the exit status names the signal.
 void removeUnfinishedOutputsOnSignals();
 
-} // namespace report
+} // namespace exports

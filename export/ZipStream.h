@@ -4,7 +4,7 @@
 
 #include <memory>
 
-namespace report {
+namespace exports {
 
 class OutputFile;
 
@@ -36,4 +36,4 @@ private:
     std::unique_ptr<Worker> m_worker;
 };
 
-} // namespace report
+} // namespace exports

@@ -1,6 +1,6 @@
-#include "report/ZipStream.h"
+#include "export/ZipStream.h"
 
-#include "report/OutputFile.h"
+#include "export/OutputFile.h"
 
 #include <QDateTime>
 
@@ -16,7 +16,7 @@
 
 using namespace Qt::StringLiterals;
 
-namespace report {
+namespace exports {
 
 namespace {
 
@@ -305,4 +305,4 @@ void ZipStream::finish()
     m_worker->rethrowFailure();
 }
 
-} // namespace report
+} // namespace exports

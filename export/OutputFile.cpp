@@ -1,4 +1,4 @@
-#include "report/OutputFile.h"
+#include "export/OutputFile.h"
 
 #include "db/Error.h"
 #include "report/SystemReason.h"
@@ -23,7 +23,9 @@
 
 using namespace Qt::StringLiterals;
 
-namespace report {
+using namespace report;
+
+namespace exports {
 
 namespace {
 
@@ -557,4 +559,4 @@ void removeUnfinishedOutputsOnSignals()
         sigaction(number, &action, nullptr);
 }
 
-} // namespace report
+} // namespace exports

@@ -13,7 +13,14 @@
 #include <cmath>
 #include <vector>
 
-namespace report {
+namespace exports {
+
+using report::ColumnDef;
+using report::DataStore;
+using report::Group;
+using report::Report;
+using report::ReportDef;
+using report::Value;
 
 struct FlatColumn
 {
@@ -250,4 +257,4 @@ private:
     std::vector<int> m_sources;
 };
 
-} // namespace report
+} // namespace exports
