@@ -341,19 +341,8 @@ QString ensureDemoDatabase(const QString &file)
 
 int exportCodeOf(const QString &format)
 {
-    static const std::pair<const char *, int> kCodes[] = {
-        {"txt", exports::kFormatText},
-        {"csv", exports::kFormatCsv},
-        {"csv-excel", exports::kFormatCsvSpreadsheet},
-        {"html", exports::kFormatHtml},
-        {"pdf", exports::kFormatPdf},
-        {"xlsx", exports::kFormatXlsx},
-        {"xml", exports::kFormatXml},
-        {"raport", exports::kFormatReportFile}};
-    for (const auto &[name, code] : kCodes)
-        if (format == QLatin1String(name))
-            return code;
-    return 0;
+    const exports::ExportFormatInfo *f = exports::batchExportFormat(format);
+    return f ? f->code : 0;
 }
 
 DatabaseChoices readDatabaseChoices(db::Connection &connection)
@@ -586,10 +575,11 @@ int runBatch(const BatchOptions &options)
             options.workingDate.isValid() ? options.workingDate : QDate::currentDate());
         const bool drill = !options.drills.isEmpty();
         // A drilled matrix cell is the flat line of the same values, so the drill ignores the
-        // layout; every writer but the saved report carries a matrix.
+        // layout; the table of formats says which writers carry a matrix.
         const bool matrix = batch.request.matrix && !drill;
         const int format = exportCodeOf(options.format);
-        if (matrix && !options.sql && format == exports::kFormatReportFile)
+        const exports::ExportFormatInfo *formatInfo = exports::exportFormat(format);
+        if (matrix && !options.sql && formatInfo && !formatInfo->carriesMatrix)
             refuse(u"\"chkMatrice\" nu se exporta ca %1."_s.arg(options.format));
         binding::DrillWindow drillWindow = binding::DrillWindow::Report;
         const binding::DrillPath given =

@@ -1,5 +1,7 @@
 #include "module/CommandLine.h"
 
+#include "export/Formats.h"
+
 #include <QCommandLineOption>
 #include <QCommandLineParser>
 #include <QRegularExpression>
@@ -336,8 +338,7 @@ const QList<CommandText> &commandTexts()
 
 const QStringList &exportFormats()
 {
-    static const QStringList kFormats = {u"pdf"_s,  u"xlsx"_s, u"csv"_s, u"csv-excel"_s,
-                                         u"html"_s, u"txt"_s,  u"xml"_s, u"raport"_s};
+    static const QStringList kFormats = exports::batchExportFormatNames();
     return kFormats;
 }
 

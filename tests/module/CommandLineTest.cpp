@@ -61,7 +61,7 @@ const Case kCases[] = {
      {u"export"_s, u"--request"_s, u"r.json"_s, u"--out"_s, u"x.doc"_s, u"--format"_s, u"doc"_s},
      2,
      false,
-     {u"doc"_s}},
+     {u"doc"_s, u"(pdf, xlsx, csv, csv-excel, html, txt, xml, raport)."_s}},
     {"option given twice",
      {u"export"_s, u"--request"_s, u"a.json"_s, u"--request"_s, u"b.json"_s, u"--sql"_s},
      2,
