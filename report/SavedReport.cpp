@@ -319,6 +319,13 @@ void applyVersion4(Report &r, const QJsonObject &header, const HeaderReader &h)
             h.damaged(u"coloanele matricei amesteca perioade si etichete"_s);
         layout.columns.push_back(std::move(key));
     }
+    // Periods go across only where the level across is the date level, and labels elsewhere.
+    if (!layout.columns.empty() &&
+        layout.columns.front().isDate != r.isDateLevel(matrixAcrossLevel(r)))
+        h.damaged(layout.columns.front().isDate
+                      ? u"matricea are perioade pe coloane, dar nivelul ei de pe coloane nu este "
+                        u"o data"_s
+                      : u"matricea are etichete pe coloane, dar pe coloane merg perioade"_s);
     r.setMatrixLayout(std::move(layout));
 }
 
