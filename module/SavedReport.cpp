@@ -5,6 +5,8 @@
 #include "module/CommandLine.h"
 #include "module/HostProtocol.h"
 #include "report/Export.h"
+#include "report/Matrix.h"
+#include "report/MatrixExport.h"
 #include "report/OutputFile.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
@@ -65,7 +67,16 @@ int exportSavedReport(const BatchOptions &options)
     try {
         std::unique_ptr<report::Report> r = report::loadSavedReport(options.savedFile);
         r->run();
-        report::exportReport(*r, exportCodeOf(options.format), options.out);
+        const int format = exportCodeOf(options.format);
+        // A summary saved as a matrix exports as the matrix it was run as; saved again, it keeps
+        // its rows and the layout.
+        const auto &layout = r->matrixLayout();
+        if (layout && format != report::kFormatReportFile &&
+            format != report::kFormatReportFileCompressed)
+            report::exportMatrix(*r, report::summaryMatrix(*r, layout->columns), layout->figure,
+                                 format, options.out);
+        else
+            report::exportReport(*r, format, options.out);
         return 0;
     } catch (const db::Error &e) {
         return failed(e);
