@@ -13,14 +13,22 @@ const std::vector<ExportFormatInfo> &exportFormats()
         {kFormatPdf, u"PDF"_s, u"pdf"_s, true,
          u"Raportul asa cum se tipareste, de citit, trimis si arhivat."_s, u"pdf"_s, 1, true},
         {kFormatXlsx, u"Excel (XLSX)"_s, u"xlsx"_s, true,
-         u"Tabelul raportului pentru Excel sau LibreOffice, cu numere si date."_s, u"xlsx"_s, 2,
-         true},
+         u"Tabelul raportului pentru Excel sau LibreOffice, cu numere si date; codurile sunt "
+         u"text simplu, bune de cautat cu formule."_s,
+         u"xlsx"_s, 2, true},
+        // A code kept as text in both spreadsheets carries an invisible lead that a formula
+        // comparing it with the bare code must drop, so the reader is told how.
         {kFormatCsvSpreadsheet, u"CSV pentru foi de calcul"_s, u"csv"_s, true,
-         u"Pentru Excel si LibreOffice in romana, deschis cu dublu clic: virgula zecimala, cifre "
-         u"ca in raport, date ca date, coduri ca text."_s,
+         u"Pentru LibreOffice si Excel in romana, de deschis cu dublu clic, de citit, sortat si "
+         u"filtrat: virgula zecimala, cifre ca in raport, date ca date, coduri ca text. Un cod "
+         u"care ar deveni numar sau data (0046) si un nume care incepe cu =, +, - sau @ au in "
+         u"fata un caracter invizibil (U+2060): o formula care cauta \"0046\" compara "
+         u"SUBSTITUTE(A2;UNICHAR(8288);\"\"), nu celula. Pentru formule pe coduri alegeti "
+         u"XLSX."_s,
          u"csv-excel"_s, 4, true},
         {kFormatCsv, u"CSV pentru programe"_s, u"csv"_s, true,
-         u"Pentru scripturi si alte programe: RFC 4180, punct zecimal, precizie completa."_s,
+         u"Pentru scripturi si alte programe, nu pentru o foaie de calcul: RFC 4180, virgula "
+         u"intre campuri, punct zecimal, precizie completa."_s,
          u"csv"_s, 3, true},
         {kFormatHtml, u"HTML"_s, u"html"_s, true,
          u"Raportul pentru un browser, de citit pe ecran sau de tiparit din el."_s, u"html"_s, 5,

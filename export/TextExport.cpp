@@ -217,6 +217,76 @@ QString terminalLeft(const QString &text, int columns)
     return text.left(end);
 }
 
+// A title's line narrowed to its column: its words before a unit in brackets are cut to their
+// first four letters or more and a dot ("Cant. (cutii)"), the last first, then the unit to three
+// ("Cant. (cut.)"); a line still too wide keeps its start and its end around an ellipsis.
+QString fitTitleLine(const QString &line, int cells)
+{
+    if (terminalWidth(line) <= cells)
+        return line;
+    QStringList words = line.split(u' ', Qt::SkipEmptyParts);
+    const auto shorten = [&](qsizetype k, qsizetype least) {
+        const int excess = terminalWidth(words.join(u' ')) - cells;
+        const bool bracket = words[k].startsWith(u'(') && words[k].endsWith(u')');
+        const QString word = bracket ? words[k].mid(1, words[k].size() - 2) : words[k];
+        const qsizetype letters = std::max(least, word.size() - 1 - excess);
+        if (excess > 0 && letters + 1 < word.size() && word.at(letters - 1).isLetter())
+            words[k] = bracket ? u'(' + word.left(letters) + u".)"_s : word.left(letters) + u'.';
+    };
+    qsizetype unit = 0;
+    while (unit < words.size() && !words[unit].startsWith(u'('))
+        ++unit;
+    for (qsizetype k = unit - 1; k >= 0; --k)
+        shorten(k, 4);
+    for (qsizetype k = unit; k < words.size(); ++k)
+        shorten(k, 3);
+    const QString shorter = words.join(u' ');
+    if (terminalWidth(shorter) <= cells)
+        return shorter;
+    const int room = std::max(0, cells - 1);
+    const QString start = terminalLeft(shorter, (room + 1) / 2);
+    qsizetype from = shorter.size();
+    while (from > 0 && terminalWidth(QStringView(shorter).mid(from - 1)) <= room / 2)
+        --from;
+    if (from < shorter.size() && shorter.at(from).isLowSurrogate())
+        ++from;
+    return start + QChar(0x2026) + shorter.mid(from);
+}
+
+// A comparison's column title in two lines, the figure it counts over which of the figures it is:
+// a window, by the word the page's header gives its dates with ("Perioada", "Comparata cu"), or
+// the difference or the change in percent.
+QStringList comparisonTitle(const QString &title,
+                            const std::vector<std::pair<QString, QString>> &windows, int cells)
+{
+    const auto capital = [](QString text) {
+        if (!text.isEmpty())
+            text[0] = text[0].toUpper();
+        return text;
+    };
+    QString figure = title.simplified(), which;
+    if (const qsizetype br = title.indexOf(u'\n'); br >= 0) {
+        const QString first = title.left(br).simplified(), second = title.mid(br + 1).simplified();
+        const auto window = std::find_if(windows.begin(), windows.end(), [&](const auto &w) {
+            return !second.isEmpty() && w.second.startsWith(second);
+        });
+        if (window != windows.end()) {
+            figure = first;
+            which = window->first;
+        } else {
+            figure = capital(second);
+            which = first;
+        }
+    } else if (figure.startsWith(u"% "_s)) {
+        which = u"%"_s;
+        figure = capital(figure.mid(2));
+    }
+    QStringList lines{fitTitleLine(figure, cells)};
+    if (!which.isEmpty())
+        lines << fitTitleLine(which, cells);
+    return lines;
+}
+
 // A line of a text page as a terminal shows it, a cell a column: a wide character takes its cell
 // and the next, a combining mark goes with the character before it, and nothing runs past the end.
 class TerminalLine
@@ -455,6 +525,7 @@ void exportText(Report &report, OutputFile &file, int pageLines)
         QStringList lines;
         bool right;
         bool center;
+        bool comparisonTitle = false; // the column's whole title, made two lines once read
     };
     struct Row
     {
@@ -480,6 +551,15 @@ void exportText(Report &report, OutputFile &file, int pageLines)
         }
         heading.push_back(title.text());
     }
+    // The windows the header gives dates for, by the word it names each with.
+    std::vector<std::pair<QString, QString>> windows;
+    for (const QString &line : report.definition().headerLines) {
+        const QString text = visibleText(report.expandText(line));
+        if (const qsizetype colon = text.indexOf(u": "_s); colon > 0)
+            windows.emplace_back(text.left(colon), text.mid(colon + 2));
+    }
+    const std::vector<double> &columnX = layout.columnX();
+    const std::vector<ColumnDef> &titles = report.definition().columns;
     std::vector<Band> bands;
     for (int p = 0; p < pages; ++p) {
         std::map<int, Row> rows;
@@ -496,8 +576,34 @@ void exportText(Report &report, OutputFile &file, int pageLines)
             const int from = std::clamp(int(columns.at(it.rect.left()) + 1e-6), 0, width - 1);
             const int to = std::clamp(int(columns.at(it.rect.right()) + 1e-6), from + 1, width);
             Row &row = rows[key];
-            if (columnTitle && !row.texts.empty() && row.texts.back().column == from &&
-                row.texts.back().cells == to - from) {
+            const bool sameColumn = columnTitle && !row.texts.empty() &&
+                                    row.texts.back().column == from &&
+                                    row.texts.back().cells == to - from;
+            if (columnTitle && compared) {
+                // A comparison's title is written whole from the column's own title, whose
+                // lines the page splits by its own measure; a summary's label column shows
+                // the level it lists, as the page does.
+                if (sameColumn) {
+                    if (!row.texts.back().lines.front().contains(u'\n'))
+                        row.texts.back().lines.front() += u' ' + it.text;
+                    continue;
+                }
+                const auto at =
+                    std::upper_bound(columnX.begin(), columnX.end(), it.rect.center().x());
+                const std::size_t i = std::size_t(
+                    std::max<std::ptrdiff_t>(0, std::distance(columnX.begin(), at) - 1));
+                const QString own =
+                    i < titles.size() ? report.expandText(titles[i].title) : QString();
+                row.band = it.bandIndex;
+                row.texts.push_back({from,
+                                     to - from,
+                                     {own.contains(u'\n') ? own : it.text},
+                                     it.right,
+                                     it.center,
+                                     true});
+                continue;
+            }
+            if (sameColumn) {
                 row.texts.back().lines += wrapText(it.text, to - from);
                 continue;
             }
@@ -511,6 +617,10 @@ void exportText(Report &report, OutputFile &file, int pageLines)
                 it.kind == Item::Kind::Chart ? u"[Grafic: "_s + it.text + u']' : it.text;
             row.texts.push_back({from, to - from, wrapText(text, to - from), it.right, it.center});
         }
+        for (auto &entry : rows)
+            for (Placed &t : entry.second.texts)
+                if (t.comparisonTitle)
+                    t.lines = comparisonTitle(t.lines.front(), windows, t.cells);
         int closing = -1, closingLevel = 0;
         for (const auto &[key, row] : rows) {
             Q_UNUSED(key);

@@ -575,12 +575,9 @@ int runBatch(const BatchOptions &options)
             options.workingDate.isValid() ? options.workingDate : QDate::currentDate());
         const bool drill = !options.drills.isEmpty();
         // A drilled matrix cell is the flat line of the same values, so the drill ignores the
-        // layout; the table of formats says which writers carry a matrix.
+        // layout; the saved report keeps the summary's rows and carries the layout instead.
         const bool matrix = batch.request.matrix && !drill;
         const int format = exportCodeOf(options.format);
-        const exports::ExportFormatInfo *formatInfo = exports::exportFormat(format);
-        if (matrix && !options.sql && formatInfo && !formatInfo->carriesMatrix)
-            refuse(u"\"chkMatrice\" nu se exporta ca %1."_s.arg(options.format));
         binding::DrillWindow drillWindow = binding::DrillWindow::Report;
         const binding::DrillPath given =
             drill ? drillArguments(batch.request, options.drills, &drillWindow)
@@ -653,7 +650,11 @@ int runBatch(const BatchOptions &options)
         struct DivisionByZero
         {};
         try {
-            if (!divisionByZero && matrix) {
+            if (matrix && format == exports::kFormatReportFile)
+                report->setMatrixLayout(report::Report::MatrixLayout{
+                    report::matrixFigureFromText(batch.request.matrixFigure),
+                    report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate)});
+            if (!divisionByZero && matrix && format != exports::kFormatReportFile) {
                 const report::Matrix layout = report::summaryMatrix(
                     *report,
                     report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate));

@@ -280,12 +280,14 @@ const QList<CommandText> &commandTexts()
            u"Fisierul in care se scrie raportul; - pentru iesirea standard."_s},
           {{u"format"_s},
            u"FORMAT"_s,
-           u"Formatul raportului: pdf, xlsx, csv (pentru programe: virgula, punct zecimal, "
-           u"precizie completa), csv-excel (pentru Excel si LibreOffice in romana, deschis "
-           u"cu dublu clic: punct si virgula, virgula zecimala, cifre ca in raport, date "
-           u"aaaa-ll-zz, coduri ca text), html, txt (pagini de 64 de randuri), xml sau raport "
-           u"(raportul salvat, "
-           u"care se deschide cu open)."_s},
+           u"Formatul raportului: pdf, xlsx (pentru Excel si LibreOffice, codurile text "
+           u"simplu, bune pentru formule), csv (pentru programe, nu pentru o foaie de calcul: "
+           u"virgula, punct zecimal, precizie completa), csv-excel (pentru LibreOffice si Excel "
+           u"in romana, deschis cu dublu clic: punct si virgula, virgula zecimala, cifre ca in "
+           u"raport, date aaaa-ll-zz, coduri ca text; un cod ca 0046 si un nume care incepe cu "
+           u"=, +, - sau @ au in fata caracterul invizibil U+2060, pe care o formula care cauta "
+           u"codul il scoate cu SUBSTITUTE(A2;UNICHAR(8288);\"\")), html, txt (pagini de 64 de "
+           u"randuri), xml sau raport (raportul salvat, care se deschide cu open)."_s},
           {{u"drill"_s},
            u"NIVEL=VALOARE"_s,
            u"Scrie raportul detaliat din spatele liniei raportului Sumar care are VALOARE la "

@@ -2,6 +2,7 @@
 
 #include "db/Error.h"
 #include "report/DataStore.h"
+#include "report/Matrix.h"
 #include "report/Report.h"
 #include "report/SystemReason.h"
 
@@ -19,6 +20,7 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,6 +49,8 @@ constexpr quint64 kLargestPayload = quint64(1) << 48;
 constexpr quint64 kLargestRowData = quint64(320) << 20;
 constexpr qint64 kMostRows = 4'000'000;
 constexpr qint64 kMostTexts = 4'000'000;
+// A matrix's columns: every day of more than twenty years, far past what a page or a sheet shows.
+constexpr qsizetype kMostMatrixColumns = 8'000;
 
 // A value from a file is named by its beginning only: it may be of any length.
 QString shownValue(const QString &value)
@@ -269,6 +273,60 @@ void applyFitting(Report &r, const QJsonObject &o, const HeaderReader &h)
     }
 }
 
+// What a version 4 header adds: the count of lines without a rate the rows can no longer show,
+// and the matrix a summary was laid out as. A file without them is a report of lines whose count
+// comes from its rows.
+void applyVersion4(Report &r, const QJsonObject &header, const HeaderReader &h)
+{
+    if (header.contains(u"linesWithoutRate"_s)) {
+        const qint64 lines = h.count(header, u"linesWithoutRate"_s);
+        r.setLinesWithoutRateCount([lines] { return std::size_t(lines); });
+    }
+    if (!header.contains(u"matrix"_s))
+        return;
+    const QJsonObject matrix = h.member(header, u"matrix"_s, QJsonValue::Object).toObject();
+    if (r.groupLevelCount() == 0)
+        h.damaged(u"matricea cere cel putin un nivel de grupare"_s);
+    Report::MatrixLayout layout;
+    const QString figure = h.text(matrix, u"figure"_s);
+    layout.figure = matrixFigureFromText(figure);
+    if (matrixFigureText(layout.figure) != figure)
+        h.damaged(u"cifra matricei \"%1\" nu exista"_s.arg(shownValue(figure)));
+    const QJsonArray columns = h.array(matrix, u"columns"_s);
+    if (columns.size() > kMostMatrixColumns)
+        h.damaged(
+            u"matricea are %1 coloane, cel mult %2"_s.arg(columns.size()).arg(kMostMatrixColumns));
+    layout.columns.reserve(std::size_t(columns.size()));
+    for (const QJsonValue &v : columns) {
+        const QJsonObject c = h.object(v);
+        MatrixKey key;
+        if (c.size() != 1)
+            h.damaged(u"o coloana a matricei trebuie sa aiba fie \"period\", fie \"label\""_s);
+        if (c.contains(u"period"_s)) {
+            const QString text = h.text(c, u"period"_s);
+            const QDate day = QDate::fromString(text, Qt::ISODate);
+            if (!day.isValid() || day.year() < 1 || day.year() > 9999)
+                h.damaged(u"perioada \"%1\" a matricei nu este o data"_s.arg(shownValue(text)));
+            key.isDate = true;
+            key.day = day.toJulianDay();
+        } else {
+            key.text = h.text(c, u"label"_s);
+        }
+        // The columns go across one level: periods of the date level or values of another.
+        if (!layout.columns.empty() && layout.columns.front().isDate != key.isDate)
+            h.damaged(u"coloanele matricei amesteca perioade si etichete"_s);
+        layout.columns.push_back(std::move(key));
+    }
+    // Periods go across only where the level across is the date level, and labels elsewhere.
+    if (!layout.columns.empty() &&
+        layout.columns.front().isDate != r.isDateLevel(matrixAcrossLevel(r)))
+        h.damaged(layout.columns.front().isDate
+                      ? u"matricea are perioade pe coloane, dar nivelul ei de pe coloane nu este "
+                        u"o data"_s
+                      : u"matricea are etichete pe coloane, dar pe coloane merg perioade"_s);
+    r.setMatrixLayout(std::move(layout));
+}
+
 // The fields that order the detail lines must be fields of the report.
 void checkDetailOrder(Report &r)
 {
@@ -482,6 +540,22 @@ void writeReportFile(Report &report, QIODevice &file, bool compressed)
         parameters.append(
             QJsonObject{{u"label"_s, p.label}, {u"value"_s, p.value}, {u"code"_s, p.code}});
     header[u"parameters"_s] = parameters;
+    // A summary's rows are sums that no longer show a line's rate, so the count travels as it was.
+    header[u"linesWithoutRate"_s] = double(report.linesWithoutRate());
+    if (const std::optional<Report::MatrixLayout> &layout = report.matrixLayout()) {
+        if (layout->columns.size() > std::size_t(kMostMatrixColumns))
+            unsavable(u"matricea raportului are %1 coloane; un raport salvat poate avea cel mult "
+                      u"%2."_s.arg(layout->columns.size())
+                          .arg(kMostMatrixColumns));
+        QJsonArray across;
+        for (const MatrixKey &key : layout->columns)
+            across.append(key.isDate
+                              ? QJsonObject{{u"period"_s,
+                                             QDate::fromJulianDay(key.day).toString(Qt::ISODate)}}
+                              : QJsonObject{{u"label"_s, key.text}});
+        header[u"matrix"_s] =
+            QJsonObject{{u"figure"_s, matrixFigureText(layout->figure)}, {u"columns"_s, across}};
+    }
     QJsonArray columns;
     qsizetype rowBytes = 0;
     for (int c = 0; c < store.columnCount(); ++c) {
@@ -702,6 +776,8 @@ std::unique_ptr<Report> loadSavedReport(const QString &path)
         parameters.push_back({h.text(p, u"label"_s), h.text(p, u"value"_s), h.text(p, u"code"_s)});
     }
     report->setRequestParameters(std::move(parameters));
+    if (version >= 4)
+        applyVersion4(*report, header, h);
 
     // A report's statement has a few dozen columns; every row reads each of them, stored or not.
     constexpr qsizetype kMostColumns = 256;

@@ -15,8 +15,9 @@ class Report;
 // Version 2 carries definitions whose columns compare two windows (percent columns and the window
 // of each row); a version 1 file, which has none, opens as before. Version 3 always carries the
 // definition the report was laid out with (a version 2 file may carry the packaged one instead of
-// a site's), and is refused without it.
-inline constexpr quint32 kSavedReportVersion = 3;
+// a site's), and is refused without it. Version 4 carries the count of lines without a rate for
+// the report's currency and the matrix a summary is laid out as.
+inline constexpr quint32 kSavedReportVersion = 4;
 inline constexpr quint32 kOldestSavedReportVersion = 1;
 
 // Opens a saved report: the rows are read when the report is run or viewed, from the file's

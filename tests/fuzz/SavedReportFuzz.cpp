@@ -12,14 +12,19 @@
 //                the recipe says (formulas naming other formulas or themselves, placeholders in
 //                headers and texts, numbers at and past their bounds, texts at and past their
 //                lengths), and the file is sealed again, so the fuzzer works on the content the
-//                loader must judge rather than on JSON it mostly breaks.
+//                loader must judge rather than on JSON it mostly breaks. The recipe's last
+//                choice may also change the matrix layout and the count of lines without a rate
+//                (columns at and past their bound, dates that are none, kinds mixed), or give a
+//                matrix to a file that has none.
 
 #include "db/Error.h"
 #include "export/Formats.h"
+#include "report/Matrix.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
 
 #include <QCryptographicHash>
+#include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QGuiApplication>
@@ -120,6 +125,55 @@ QString changedText(Recipe &recipe, const QString &text, const QStringList &name
     }
 }
 
+// One change to what a version 4 header adds: the matrix's figure or columns, or the count of
+// lines without a rate.
+void changeMatrix(Recipe &recipe, QJsonObject &header)
+{
+    static const char *const kFigures[] = {"Valoare", "Cantitate", "Ambele", "Pret", ""};
+    static const char *const kPeriods[] = {
+        "2003-05-01", "2003-02-30", "0000-01-01", "9999-12-31", "-4713-01-01", "2003-5-1", ""};
+    static const int kCounts[] = {0, 1, 3, 7999, 8000, 8001, 100000};
+    static const double kLines[] = {0, 1, 6, -1, 0.5, 9e15, 1e300};
+    QJsonObject matrix = header.value(QStringLiteral("matrix")).toObject();
+    QJsonArray columns = matrix.value(QStringLiteral("columns")).toArray();
+    switch (recipe.below(5)) {
+    case 0:
+        matrix[QStringLiteral("figure")] = QString::fromLatin1(recipe.pick(kFigures));
+        break;
+    case 1: {
+        columns = {};
+        const int count = recipe.pick(kCounts);
+        const bool labels = recipe.below(2) == 0;
+        for (int i = 0; i < count; ++i)
+            columns.append(labels
+                               ? QJsonObject{{QStringLiteral("label"), QString::number(i)}}
+                               : QJsonObject{{QStringLiteral("period"),
+                                              QDate(2003, 1, 1).addDays(i).toString(Qt::ISODate)}});
+        break;
+    }
+    case 2: {
+        QJsonObject column{{QStringLiteral("period"), QString::fromLatin1(recipe.pick(kPeriods))}};
+        if (recipe.below(3) == 0)
+            column[QStringLiteral("label")] = QStringLiteral("x");
+        else if (recipe.below(2) == 0)
+            column = {{QStringLiteral("label"), QString(recipe.below(2) ? 70000 : 1, u'x')}};
+        columns.insert(recipe.below(int(columns.size()) + 1), column);
+        break;
+    }
+    case 3:
+        header[QStringLiteral("linesWithoutRate")] = recipe.pick(kLines);
+        return;
+    default:
+        header[QStringLiteral("matrix")] =
+            recipe.below(2) ? QJsonValue(QStringLiteral("da")) : QJsonValue(QJsonArray{});
+        return;
+    }
+    if (!matrix.contains(QStringLiteral("figure")))
+        matrix[QStringLiteral("figure")] = QStringLiteral("Valoare");
+    matrix[QStringLiteral("columns")] = columns;
+    header[QStringLiteral("matrix")] = matrix;
+}
+
 // The saved report `file` with its definition and fitting changed by the recipe, sealed again.
 QByteArray withChangedContent(quint64 seed, const QByteArray &file)
 {
@@ -190,6 +244,9 @@ QByteArray withChangedContent(quint64 seed, const QByteArray &file)
             break;
         }
     }
+    // Drawn after the others, so a recipe that changed the definition changes it as before.
+    if (recipe.below(3) == 0)
+        changeMatrix(recipe, header);
     fitting[QStringLiteral("formulas")] = formulas;
     fitting[QStringLiteral("texts")] = texts;
     definition[QStringLiteral("header")] = headerLines;
@@ -264,6 +321,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         r->run();
         exports::exportReport(*r, exports::kFormatCsv, g_folder + QStringLiteral("/out.csv"));
         exports::exportReport(*r, exports::kFormatText, g_folder + QStringLiteral("/out.txt"));
+        if (const auto &layout = r->matrixLayout()) {
+            const report::Matrix matrix = report::summaryMatrix(*r, layout->columns);
+            exports::exportMatrix(*r, matrix, layout->figure, exports::kFormatCsv,
+                                  g_folder + QStringLiteral("/matrix.csv"));
+            exports::exportMatrix(*r, matrix, layout->figure, exports::kFormatText,
+                                  g_folder + QStringLiteral("/matrix.txt"));
+        }
     } catch (const db::Error &) {
     } catch (const std::bad_alloc &) {
     }

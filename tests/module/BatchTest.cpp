@@ -317,6 +317,33 @@ TEST_F(Batch, AMatrixRequestWritesGroupsDownAndMonthsAcross)
                              u"Total,150,40,190\r\n"_s);
 }
 
+// The matrix above saved as a report file: exported from the file, it is the run's own CSV.
+TEST_F(Batch, AMatrixSavedAsAReportExportsAsTheRunDid)
+{
+    const QString request = writeRequest(R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01",
+        "Ladata": "2026-06-30", "cmbGrDAta": "Lunar", "lstSel": ["Data Documentului",
+        "Grupa Produs"], "chkMatrice": true})");
+    const QString run = fixture.dir() + u"/rulat.csv"_s;
+    const QString saved = fixture.dir() + u"/matrice.rvr"_s;
+    const QString fromFile = fixture.dir() + u"/din-fisier.csv"_s;
+    for (const auto &[out, format] : {std::pair{run, u"csv"_s}, std::pair{saved, u"raport"_s}}) {
+        const Result r = runExport(
+            {u"--request"_s, request, u"--out"_s, out, u"--format"_s, format}, connectionLine());
+        ASSERT_EQ(r.exitCode, 0) << r.err.toStdString();
+    }
+    const Result exported =
+        runExport({u"--saved"_s, saved, u"--out"_s, fromFile, u"--format"_s, u"csv"_s});
+    ASSERT_EQ(exported.exitCode, 0) << exported.err.toStdString();
+    QFile a(run), b(fromFile);
+    ASSERT_TRUE(a.open(QIODevice::ReadOnly) && b.open(QIODevice::ReadOnly));
+    const QByteArray bytes = b.readAll();
+    EXPECT_EQ(bytes, a.readAll());
+    EXPECT_EQ(bytes, "Grupa Produs,2026-05-01,2026-06-01,Total\r\n"
+                     "BAUT,40,,40\r\n"
+                     "LACT,110,40,150\r\n"
+                     "Total,150,40,190\r\n");
+}
+
 // The matrix above drilled from the batch: a cell, a row total, a column total and the grand
 // total each write the detailed lines behind them, whose values add up to the figure.
 TEST_F(Batch, AMatrixDrillsFromACellARowTotalOrAColumnTotal)
@@ -382,9 +409,6 @@ TEST_F(Batch, AMatrixIsRefusedWhereItCannotBeMadeNamingTheKey)
         {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
             "chkMatrice": "da"})",
          u"csv"_s, u"\"chkMatrice\" trebuie sa fie true sau false"_s},
-        {R"({"cmbTipRaport": "Sumar", "Deladata": "2026-05-01", "Ladata": "2026-05-31",
-            "chkMatrice": true})",
-         u"raport"_s, u"\"chkMatrice\" nu se exporta ca raport"_s},
     };
     for (const auto &c : cases) {
         const QString out = fixture.dir() + u"/refuzat."_s + c.format;

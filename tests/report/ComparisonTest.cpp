@@ -363,38 +363,143 @@ TEST_F(Comparison, ExportsReadBack)
         << qPrintable(xml);
 }
 
-TEST_F(Comparison, TextExportShowsTheWindowsOfItsColumnTitlesWhole)
+// A comparison's text pages head each column with two lines, the figure over which of its figures
+// it is, each title over its own figures; the windows' dates stand once, in the first page's
+// header.
+TEST_F(Comparison, TextTitlesTakeTwoLinesOverTheirFigures)
 {
-    auto r = run(request(u"aceeasi perioada, anul precedent"_s));
-    QTemporaryDir dir;
-    exports::exportReport(*r, exports::kFormatText, dir.filePath(u"c.txt"_s));
-    const QStringList lines = readFile(dir.filePath(u"c.txt"_s)).split(u'\n');
-    const auto lineWith = [&](const QString &a, const QString &b) {
-        return std::any_of(lines.begin(), lines.end(),
-                           [&](const QString &l) { return l.contains(a) && l.contains(b); });
+    struct Column
+    {
+        QString figure, which, value; // the title's two lines and the checked line's figure
     };
-    // Column titles side by side, each window's dates whole; the header names one window a line.
-    EXPECT_TRUE(lineWith(u"01.05.2004 -"_s, u"01.05.2003 -"_s)) << qPrintable(lines.join(u'\n'));
-    EXPECT_TRUE(lineWith(u"31.05.2004"_s, u"31.05.2003"_s));
-    // The quantity columns say what they count, as the page's titles do.
-    EXPECT_TRUE(lineWith(u"(cutii)"_s, u"(cutii)"_s));
-    for (const QString &l : lines)
-        EXPECT_LE(l.size(), 132) << qPrintable(l);
-    // Each column's title reads down without a gap: "Diferenta", then "cantitate" right under
-    // it, and the block is no taller than its tallest title (name on two lines, dates on two).
-    const auto rule = [](const QString &l) { return l.startsWith(u"-----"_s); };
-    const auto top = std::find_if(lines.begin(), lines.end(), rule);
-    ASSERT_NE(top, lines.end());
-    const auto bottom = std::find_if(top + 1, lines.end(), rule);
-    ASSERT_NE(bottom, lines.end());
-    EXPECT_LE(bottom - top - 1, 4) << qPrintable(lines.join(u'\n'));
-    const auto named =
-        std::find_if(top, bottom, [](const QString &l) { return l.contains(u"Diferenta"_s); });
-    ASSERT_NE(named, bottom);
-    const qsizetype at = named->indexOf(u"Diferenta"_s);
-    EXPECT_TRUE((named + 1)->mid(std::max<qsizetype>(0, at - 4), 17).contains(u"cantitate"_s))
-        << qPrintable(lines.join(u'\n'));
+    struct Kind
+    {
+        const char *name;
+        std::unique_ptr<report::Report> report;
+        QString line; // the start of the line whose figures are checked
+        std::vector<Column> columns;
+        QString period = u"01.05.2004 - 31.05.2004"_s, compared = u"01.05.2003 - 31.05.2003"_s;
+    };
+    // 70 more products, each 2 pieces at 1 (1 box, 2 lei) on 6 May 2004 alone, fill more than a
+    // text page of 64 lines.
+    const HostDatabase many(std::string(kComparisonFixture) + R"sql(
+WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 169)
+INSERT INTO CoduriProdus SELECT 'Q' || i, 'Produs ' || i, 2, 'S1', 'Marfa', 'PR1' FROM n;
+INSERT INTO Cap_Iesiri VALUES (20, '2004-05-06', '2004-05-16', 5, 'C1', 7, 3);
+WITH RECURSIVE n(i) AS (SELECT 100 UNION ALL SELECT i + 1 FROM n WHERE i < 169)
+INSERT INTO Linii_IESIRI SELECT 20, 'Q' || i, 2, 1, 0, 19 FROM n;
+)sql");
+    db::Connection connection;
+    connection.setConnectionString(many.connectionString());
+    connection.open();
+    db::Command command{&connection, QString()};
+    auto manyProducts =
+        binding::buildReport(request(u"aceeasi perioada, anul precedent"_s), u"Lunar"_s, command);
+    manyProducts->run();
 
+    std::vector<Kind> kinds;
+    // P2: 2 boxes against -1 (returned), 3 more, 300 %; 30 lei against -10, 40 more, 400 %.
+    kinds.push_back({"by product",
+                     run(request(u"aceeasi perioada, anul precedent"_s)),
+                     u"P2"_s,
+                     {{u"Cant. (cutii)"_s, u"Perioada"_s, u"2,00"_s},
+                      {u"Cant. (cutii)"_s, u"Comparata cu"_s, u"-1,00"_s},
+                      {u"Cant. (cut.)"_s, u"Diferenta"_s, u"3,00"_s},
+                      {u"Cantitate"_s, u"%"_s, u"300,0 %"_s},
+                      {u"Valoare"_s, u"Perioada"_s, u"30,00"_s},
+                      {u"Valoare"_s, u"Comparata cu"_s, u"-10,00"_s},
+                      {u"Valoare"_s, u"Diferenta"_s, u"40,00"_s},
+                      {u"Valoare"_s, u"%"_s, u"400,0 %"_s}}});
+    // April and May 2004 against the same months of 2003; the total: 58 boxes against 4, 54
+    // more, 1350 %; 230 lei against 60, 170 more, 283,3 %.
+    kinds.push_back({"by month",
+                     run(request(u"aceeasi perioada, anul precedent"_s, QDate(2004, 4, 1),
+                                 QDate(2004, 5, 31), {u"Data Documentului"_s})),
+                     u"TOTAL GENERAL"_s,
+                     {{u"Cant. (cutii)"_s, u"Perioada"_s, u"58,00"_s},
+                      {u"Cant. (cutii)"_s, u"Comparata cu"_s, u"4,00"_s},
+                      {u"Cant. (cut.)"_s, u"Diferenta"_s, u"54,00"_s},
+                      {u"Cantitate"_s, u"%"_s, u"1.350,0 %"_s},
+                      {u"Valoare"_s, u"Perioada"_s, u"230,00"_s},
+                      {u"Valoare"_s, u"Comparata cu"_s, u"60,00"_s},
+                      {u"Valoare"_s, u"Diferenta"_s, u"170,00"_s},
+                      {u"Valoare"_s, u"%"_s, u"283,3 %"_s}},
+                     u"01.04.2004 - 31.05.2004"_s,
+                     u"01.04.2003 - 31.05.2003"_s});
+    // Q169, on the second page: 1 box and 2 lei against nothing, no percent.
+    kinds.push_back({"over pages",
+                     std::move(manyProducts),
+                     u"Q169"_s,
+                     {{u"Cant. (cutii)"_s, u"Perioada"_s, u"1,00"_s},
+                      {u"Cant. (cutii)"_s, u"Comparata cu"_s, u"0,00"_s},
+                      {u"Cant. (cut.)"_s, u"Diferenta"_s, u"1,00"_s},
+                      {u"Cantitate"_s, u"%"_s, u"\u2014"_s},
+                      {u"Valoare"_s, u"Perioada"_s, u"2,00"_s},
+                      {u"Valoare"_s, u"Comparata cu"_s, u"0,00"_s},
+                      {u"Valoare"_s, u"Diferenta"_s, u"2,00"_s},
+                      {u"Valoare"_s, u"%"_s, u"\u2014"_s}}});
+    QTemporaryDir dir;
+    for (Kind &k : kinds) {
+        SCOPED_TRACE(k.name);
+        const QString path = dir.filePath(u"c.txt"_s);
+        exports::exportReport(*k.report, exports::kFormatText, path);
+        const QString text = readFile(path);
+        const QStringList pages = text.split(u'\f');
+        if (k.name == std::string("over pages")) {
+            EXPECT_GE(pages.size(), 2) << qPrintable(text);
+        }
+        QStringList heading;
+        bool checked = false;
+        for (qsizetype p = 0; p < pages.size(); ++p) {
+            const QStringList lines = pages[p].split(u'\n');
+            const auto rule = [](const QString &l) { return l.startsWith(u"-----"_s); };
+            const auto top = std::find_if(lines.begin(), lines.end(), rule);
+            ASSERT_NE(top, lines.end());
+            const auto bottom = std::find_if(top + 1, lines.end(), rule);
+            ASSERT_NE(bottom, lines.end());
+            ASSERT_EQ(bottom - top - 1, 2) << "page " << p << "\n" << qPrintable(pages[p]);
+            const QStringList titles{*(top + 1), *(top + 2)};
+            // Every page repeats the first page's titles.
+            if (p == 0)
+                heading = titles;
+            EXPECT_EQ(titles, heading) << "page " << p;
+            // The dates stand in the header, not in the titles.
+            EXPECT_FALSE(titles.join(u' ').contains(u".20"_s)) << qPrintable(titles.join(u'\n'));
+            for (const QString &l : lines)
+                EXPECT_LE(l.size(), 132) << qPrintable(l);
+            const auto figures = std::find_if(bottom, lines.end(), [&](const QString &l) {
+                return l.trimmed().startsWith(k.line);
+            });
+            if (figures == lines.end())
+                continue;
+            checked = true;
+            // Each title ends where its figure ends, and starts after the title before it ends.
+            qsizetype end0 = k.line.size(), end1 = end0, endFigure = end0;
+            for (const Column &c : k.columns) {
+                const qsizetype at0 = titles[0].indexOf(c.figure, end0);
+                const qsizetype at1 = titles[1].indexOf(c.which, end1);
+                const qsizetype atFigure = figures->indexOf(c.value, endFigure);
+                ASSERT_TRUE(at0 > end0 && at1 > end1 && atFigure > endFigure)
+                    << qPrintable(c.figure + u' ' + c.which + u' ' + c.value + u'\n' +
+                                  titles.join(u'\n') + u'\n' + *figures);
+                end0 = at0 + c.figure.size();
+                end1 = at1 + c.which.size();
+                endFigure = atFigure + c.value.size();
+                EXPECT_EQ(end0, endFigure) << qPrintable(c.figure + u'\n' + *figures);
+                EXPECT_EQ(end1, endFigure) << qPrintable(c.which + u'\n' + *figures);
+            }
+        }
+        EXPECT_TRUE(checked) << qPrintable(text);
+        // The first page's header ties the titles' words to the windows' dates.
+        const QString first = pages.front();
+        EXPECT_TRUE(first.contains(u"Perioada: "_s + k.period)) << qPrintable(first);
+        EXPECT_TRUE(first.contains(u"Comparata cu: "_s + k.compared)) << qPrintable(first);
+    }
+}
+
+TEST_F(Comparison, TextExportShowsEveryFigureWhole)
+{
+    QTemporaryDir dir;
     // A figure wider than its column's share of the line widens the column rather than wrapping:
     // P2 sells 12.345.678,90 more on 4 May 2004, 12.345.708,90 in all, 12.345.718,90 over -10.
     const HostDatabase large(std::string(kComparisonFixture) + R"sql(

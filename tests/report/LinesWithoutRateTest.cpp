@@ -10,6 +10,7 @@
 #include "export/Formats.h"
 #include "report/Layout.h"
 #include "report/Report.h"
+#include "report/SavedReport.h"
 
 #include <QLocale>
 
@@ -142,6 +143,36 @@ TEST_F(LinesWithoutRate, TheSummaryKeepsItsFiguresAndSaysItInEveryPagedOutputAnd
     EXPECT_TRUE(readFile(exported(*r, exports::kFormatHtml, u"html"_s)).contains(note));
     const XlsxBook book(exported(*r, exports::kFormatXlsx, u"xlsx"_s));
     EXPECT_TRUE(book.sheetXml(1).contains(u"Linii fara curs"_s));
+}
+
+// The summary's count comes from a query its rows cannot answer again; a saved summary keeps it,
+// in either form of the file, so the reopened report says the same on the page and in the XML.
+TEST_F(LinesWithoutRate, TheSummarysCountSurvivesSavingAndOpening)
+{
+    const struct
+    {
+        const char16_t *currency;
+        std::size_t lines;
+    } cases[] = {{u"EUR", 6}, {u"Lei", 0}};
+    for (const auto &[currency, lines] : cases) {
+        SCOPED_TRACE(QString::fromUtf16(currency).toStdString());
+        auto r = build(u"Sumar"_s, u"Avize si Facturi"_s, QString::fromUtf16(currency));
+        ASSERT_EQ(r->linesWithoutRate(), lines);
+        const QString xml = readFile(exported(*r, exports::kFormatXml, u"xml"_s));
+        const QString plain = exported(*r, exports::kFormatReportFile, u"rvr"_s);
+        const QString packed = exported(*r, exports::kFormatReportFileCompressed, u"rvz"_s);
+        r.reset();
+        for (const QString &saved : {plain, packed}) {
+            auto opened = report::loadSavedReport(saved);
+            opened->run();
+            EXPECT_EQ(opened->linesWithoutRate(), lines);
+            const QString text = readFile(exported(*opened, exports::kFormatText, u"txt"_s));
+            EXPECT_EQ(text.contains(u"6 linii fara curs EUR: valoarea lor nu este inclusa."_s),
+                      lines == 6)
+                << text.toStdString();
+            EXPECT_EQ(readFile(exported(*opened, exports::kFormatXml, u"xml"_s)), xml);
+        }
+    }
 }
 
 } // namespace

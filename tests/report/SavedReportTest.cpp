@@ -1,12 +1,14 @@
 // Saved reports: saved, opened again without a database, shown and exported as the original;
 // damaged files refused with a message naming the file.
 
+#include "Csv.h"
 #include "Fixture.h"
 #include "ReadBack.h"
 #include "ScriptedOutputDialogs.h"
 
 #include "db/Error.h"
 #include "export/Formats.h"
+#include "report/Matrix.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
 #include "viewer/Crw.h"
@@ -19,6 +21,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRandomGenerator>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTreeView>
 #include <QtEndian>
@@ -28,6 +31,7 @@
 #include <optional>
 
 using namespace Qt::StringLiterals;
+using report::MatrixKey;
 
 namespace {
 
@@ -204,8 +208,8 @@ TEST_F(SavedReports, PreviousVersionFilesStillOpen)
     exports::exportReport(*r, exports::kFormatCsv, file(u"original.csv"_s));
     exports::exportReport(*r, exports::kFormatReportFile, file(u"nou.rvr"_s));
     const QByteArray current = bytesOf(file(u"nou.rvr"_s));
-    ASSERT_EQ(qFromLittleEndian<quint32>(current.constData() + 8), 3u);
-    for (const quint32 version : {1u, 2u}) {
+    ASSERT_EQ(qFromLittleEndian<quint32>(current.constData() + 8), 4u);
+    for (const quint32 version : {1u, 2u, 3u}) {
         SCOPED_TRACE(version);
         QByteArray bytes = current;
         qToLittleEndian(version, bytes.data() + 8);
@@ -228,6 +232,202 @@ TEST_F(SavedReports, PreviousVersionFilesStillOpen)
             EXPECT_TRUE(e.description().contains(u"lipseste \"definitionText\""_s)) << e.what();
         }
     }
+}
+
+// The figures of the summary fixture laid out as a matrix, in the spreadsheet CSV, both figures:
+//   client    May 2003        June 2003     July 2003   total
+//   C1 Alfa   25 (q 10)       -5 (q -2)     -           20 (q 8)
+//   C2 Beta   -               18 (q 6)      -           18 (q 6)
+//   total     25 (q 10)       13 (q 4)      -           38 (q 14)
+const std::vector<QStringList> kClientsByMonth = {
+    {u"C1"_s,
+     u"Alfa"_s,
+     u"10,00"_s,
+     u"25,00"_s,
+     u"-2,00"_s,
+     u"-5,00"_s,
+     {},
+     {},
+     u"8,00"_s,
+     u"20,00"_s},
+    {u"C2"_s, u"Beta"_s, {}, {}, u"6,00"_s, u"18,00"_s, {}, {}, u"6,00"_s, u"18,00"_s},
+    {u"Total"_s, {}, u"10,00"_s, u"25,00"_s, u"4,00"_s, u"13,00"_s, {}, {}, u"14,00"_s, u"38,00"_s},
+};
+
+std::vector<MatrixKey> monthsMayToJuly()
+{
+    return {{{}, QDate(2003, 5, 1).toJulianDay(), true},
+            {{}, QDate(2003, 6, 1).toJulianDay(), true},
+            {{}, QDate(2003, 7, 1).toJulianDay(), true}};
+}
+
+// The matrix's records after the heading, from the spreadsheet CSV of both figures.
+std::vector<QStringList> matrixRecords(report::Report &r, const QString &path)
+{
+    const auto &layout = r.matrixLayout();
+    if (!layout)
+        return {};
+    exports::exportMatrix(r, report::summaryMatrix(r, layout->columns), layout->figure,
+                          exports::kFormatCsvSpreadsheet, path);
+    std::vector<QStringList> records = CsvText::parse(readFile(path), u';').records;
+    if (!records.empty())
+        records.erase(records.begin());
+    return records;
+}
+
+class SavedMatrix : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        db.exec(u"CREATE TABLE S (Cantitatea REAL, Valoarea REAL, DataF TEXT, CodClientG TEXT)"_s);
+        db.exec(u"INSERT INTO S VALUES (10,25,'2003-05-30','C1  Alfa'),"
+                "(-2,-5,'2003-06-16','C1  Alfa'),(6,18,'2003-06-02','C2  Beta')"_s);
+        connection = db.connect();
+        summary = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+        modulebinding::bindSummary(*summary, *connection, {u"CodClientG"_s, u"DataG"_s}, 4,
+                                   u"SELECT * FROM S"_s, QDate(2003, 5, 1), QDate(2003, 7, 31));
+        summary->setRequestParameters({{u"Valuta"_s, u"EUR"_s, {}}});
+        summary->setMatrixLayout(
+            report::Report::MatrixLayout{report::MatrixFigure::Both, monthsMayToJuly()});
+        // Two lines the summary's sums no longer show, as the module's count would find them.
+        summary->setLinesWithoutRateCount([] { return std::size_t(2); });
+        summary->run();
+    }
+    QString file(const QString &name) const { return db.dir() + u'/' + name; }
+
+    fixture::Database db;
+    std::unique_ptr<db::Connection> connection;
+    std::unique_ptr<report::Report> summary;
+};
+
+// A matrix and the count of lines without a rate come back from either form of the file, and
+// again from a file saved from the reopened report: the same layout, cells, note and parameters.
+TEST_F(SavedMatrix, TheLayoutAndTheCountOfLinesWithoutARateComeBack)
+{
+    ASSERT_EQ(matrixRecords(*summary, file(u"original.csv"_s)), kClientsByMonth);
+    exports::exportReport(*summary, exports::kFormatXml, file(u"original.xml"_s));
+    exports::exportReport(*summary, exports::kFormatReportFile, file(u"m.rvr"_s));
+    exports::exportReport(*summary, exports::kFormatReportFileCompressed, file(u"m.rvz"_s));
+    summary.reset();
+    connection.reset();
+
+    for (const QString &saved : {file(u"m.rvr"_s), file(u"m.rvz"_s), file(u"din-nou.rvr"_s)}) {
+        SCOPED_TRACE(saved.toStdString());
+        auto opened = report::loadSavedReport(saved);
+        opened->run();
+        ASSERT_TRUE(opened->matrixLayout().has_value());
+        EXPECT_EQ(opened->matrixLayout()->figure, report::MatrixFigure::Both);
+        EXPECT_EQ(opened->matrixLayout()->columns, monthsMayToJuly());
+        EXPECT_EQ(matrixRecords(*opened, file(u"opened.csv"_s)), kClientsByMonth);
+        EXPECT_EQ(opened->linesWithoutRateNote(),
+                  u"2 linii fara curs EUR: valoarea lor nu este inclusa."_s);
+        exports::exportReport(*opened, exports::kFormatXml, file(u"opened.xml"_s));
+        EXPECT_EQ(bytesOf(file(u"opened.xml"_s)), bytesOf(file(u"original.xml"_s)));
+        if (saved.endsWith(u"m.rvz"_s))
+            exports::exportReport(*opened, exports::kFormatReportFile, file(u"din-nou.rvr"_s));
+    }
+    EXPECT_TRUE(readFile(file(u"original.xml"_s))
+                    .contains(u"<parametru nume=\"Linii fara curs\" valoare=\"2\"/>"_s));
+}
+
+// A version 3 file written by the previous release (clients by month, May to July 2003) opens
+// with its figures, as a summary of lines whose count of lines without a rate it never had.
+TEST(SavedReportVersions, AVersion3FileStillOpensWithItsFigures)
+{
+    const QString path = QStringLiteral(RV_SAVED_REPORTS "/clienti-luni-v3.rvr");
+    ASSERT_EQ(qFromLittleEndian<quint32>(bytesOf(path).constData() + 8), 3u);
+    auto opened = report::loadSavedReport(path);
+    opened->run();
+    EXPECT_FALSE(opened->matrixLayout().has_value());
+    EXPECT_EQ(opened->linesWithoutRate(), 0u);
+    QTemporaryDir dir;
+    opened->setMatrixLayout(
+        report::Report::MatrixLayout{report::MatrixFigure::Both, monthsMayToJuly()});
+    EXPECT_EQ(matrixRecords(*opened, dir.filePath(u"m.csv"_s)), kClientsByMonth);
+}
+
+// A matrix or a count that no report could have is refused by name; a matrix at its bound opens.
+TEST_F(SavedMatrix, AMatrixOrCountNoReportCouldHaveIsRefused)
+{
+    exports::exportReport(*summary, exports::kFormatReportFile, file(u"bun.rvr"_s));
+    const QByteArray good = bytesOf(file(u"bun.rvr"_s));
+    const QJsonObject header = headerOf(good);
+    ASSERT_EQ(header[u"linesWithoutRate"_s].toInteger(), 2);
+
+    auto withMatrix = [&](const QJsonValue &matrix) {
+        QJsonObject h = header;
+        h[u"matrix"_s] = matrix;
+        return withHeader(good, h, 4);
+    };
+    auto periods = [](int count) {
+        QJsonArray columns;
+        for (int i = 0; i < count; ++i)
+            columns.append(
+                QJsonObject{{u"period"_s, QDate(2003, 1, 1).addDays(i).toString(Qt::ISODate)}});
+        return columns;
+    };
+    auto matrixOf = [](const QString &figure, const QJsonArray &columns) {
+        return QJsonObject{{u"figure"_s, figure}, {u"columns"_s, columns}};
+    };
+    QJsonObject negative = header;
+    negative[u"linesWithoutRate"_s] = -1;
+
+    struct Case
+    {
+        const char *name;
+        QByteArray bytes;
+        const char *says;
+    };
+    const Case cases[] = {
+        {"8,001 columns", withMatrix(matrixOf(u"Valoare"_s, periods(8001))),
+         "matricea are 8001 coloane, cel mult 8000"},
+        {"a figure of no matrix", withMatrix(matrixOf(u"Pret"_s, periods(1))),
+         "cifra matricei \"Pret\" nu exista"},
+        {"the 30th of February",
+         withMatrix(matrixOf(u"Valoare"_s, {QJsonObject{{u"period"_s, u"2003-02-30"_s}}})),
+         "perioada \"2003-02-30\" a matricei nu este o data"},
+        {"periods and labels",
+         withMatrix(matrixOf(u"Valoare"_s, periods(2) + QJsonObject{{u"label"_s, u"C1"_s}})),
+         "amesteca perioade si etichete"},
+        {"a column both period and label",
+         withMatrix(matrixOf(u"Valoare"_s,
+                             {QJsonObject{{u"period"_s, u"2003-05-01"_s}, {u"label"_s, u"C1"_s}}})),
+         "fie \"period\", fie \"label\""},
+        {"labels across the months",
+         withMatrix(matrixOf(u"Valoare"_s, {QJsonObject{{u"label"_s, u"C1"_s}}})),
+         "matricea are etichete pe coloane, dar pe coloane merg perioade"},
+        {"a matrix that is no object", withMatrix(u"da"_s), "lipseste \"matrix\""},
+        {"a negative count", withHeader(good, negative, 4),
+         "\"linesWithoutRate\" nu este un numar intreg pozitiv"},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        writeBytes(file(u"rau.rvr"_s), c.bytes);
+        try {
+            report::loadSavedReport(file(u"rau.rvr"_s));
+            ADD_FAILURE() << "opened";
+        } catch (const db::Error &e) {
+            EXPECT_TRUE(e.description().startsWith(
+                u"Raportul salvat %1 este deteriorat: "_s.arg(file(u"rau.rvr"_s))))
+                << e.what();
+            EXPECT_TRUE(e.description().contains(QString::fromUtf8(c.says))) << e.what();
+        }
+    }
+
+    writeBytes(file(u"lat.rvr"_s), withMatrix(matrixOf(u"Cantitate"_s, periods(8000))));
+    auto wide = report::loadSavedReport(file(u"lat.rvr"_s));
+    ASSERT_TRUE(wide->matrixLayout().has_value());
+    EXPECT_EQ(wide->matrixLayout()->columns.size(), 8000u);
+    EXPECT_EQ(wide->matrixLayout()->figure, report::MatrixFigure::Quantity);
+
+    // Nor is a file written that could not be opened again.
+    std::vector<MatrixKey> tooMany;
+    for (int i = 0; i < 8001; ++i)
+        tooMany.push_back({{}, QDate(2003, 1, 1).toJulianDay() + i, true});
+    summary->setMatrixLayout(report::Report::MatrixLayout{report::MatrixFigure::Value, tooMany});
+    EXPECT_THROW(exports::exportReport(*summary, exports::kFormatReportFile, file(u"prea.rvr"_s)),
+                 db::Error);
 }
 
 // A report laid out with a site's definition (its own title) carries that definition: it opens
@@ -393,7 +593,7 @@ TEST_F(SavedReports, DamagedFilesAreRefusedByName)
         {"cut before the last byte", good.left(good.size() - 1), "este trunchiat"},
         {"a byte more", good + 'x', "octeti in plus"},
         {"wrong magic", QByteArray("PK\x03\x04") + good.mid(4), "nu este un raport salvat"},
-        {"newer version", withVersion(4), "are versiunea 4 a formatului"},
+        {"newer version", withVersion(5), "are versiunea 5 a formatului"},
         {"version zero", withVersion(0), "are versiunea 0 a formatului"},
         {"random bytes", random, "nu este un raport salvat"},
         {"a byte changed in the header", flipped(headerEnd - 30), "suma de control"},
