@@ -70,8 +70,8 @@ int exportSavedReport(const BatchOptions &options)
         // A summary saved as a matrix exports as the matrix it was run as; saved again, it keeps
         // its rows and the layout.
         const auto &layout = r->matrixLayout();
-        if (layout && format != exports::kFormatReportFile &&
-            format != exports::kFormatReportFileCompressed)
+        const exports::ExportFormatInfo *known = exports::exportFormat(format);
+        if (layout && (!known || known->carriesMatrix))
             exports::exportMatrix(*r, report::summaryMatrix(*r, layout->columns), layout->figure,
                                   format, options.out);
         else
