@@ -5,10 +5,13 @@
 #include "window/RaportFlow.h"
 
 #include "binding/Drill.h"
+#include "binding/MatrixBinding.h"
 #include "db/Error.h"
 #include "query/Clauses.h"
 #include "report/Report.h"
 #include "window/RptStoc.h"
+
+#include <QLocale>
 
 #include <algorithm>
 
@@ -49,6 +52,28 @@ void RaportFlow::onDrillRequested(int level, quint32 group)
         const binding::DrillWindow window = binding::drillWindowAt(*shown, m_crw->drillPoint().x());
         showDrilled(m_builtRequest, path, binding::drillFigure(*shown, level, group, window),
                     window);
+    } catch (const db::Error &e) {
+        errorPath(e.number(), e.description());
+    } catch (const std::exception &e) {
+        errorPath(kErrUnexpected, QString::fromUtf8(e.what()));
+    }
+}
+
+void RaportFlow::onMatrixDrillRequested(qsizetype row, int column)
+{
+    report::Report *shown = m_crw->report();
+    const report::Matrix *matrix = m_crw->matrix();
+    if (!shown || !matrix || shown != m_raportSimplu.report.get() || row < 0 ||
+        std::size_t(row) >= matrix->rows().size())
+        return;
+    try {
+        const report::Matrix::Row &r = matrix->rows()[std::size_t(row)];
+        // The drilled lines are checked against the figure the cell shows, to the cent.
+        const QString figure =
+            QLocale(QLocale::Romanian)
+                .toString(column < 0 ? r.total.value : r.at(column).value, 'f', 2);
+        showDrilled(m_builtRequest,
+                    binding::matrixDrillPath(*shown, *matrix, std::size_t(row), column), figure);
     } catch (const db::Error &e) {
         errorPath(e.number(), e.description());
     } catch (const std::exception &e) {
