@@ -8,10 +8,9 @@
 #include "binding/MatrixBinding.h"
 #include "db/Error.h"
 #include "query/Clauses.h"
+#include "report/Format.h"
 #include "report/Report.h"
 #include "window/RptStoc.h"
-
-#include <QLocale>
 
 #include <algorithm>
 
@@ -68,10 +67,9 @@ void RaportFlow::onMatrixDrillRequested(qsizetype row, int column)
         return;
     try {
         const report::Matrix::Row &r = matrix->rows()[std::size_t(row)];
-        // The drilled lines are checked against the figure the cell shows, to the cent.
+        // The drilled report names the figure as the cell shows it, rounded the same way.
         const QString figure =
-            QLocale(QLocale::Romanian)
-                .toString(column < 0 ? r.total.value : r.at(column).value, 'f', 2);
+            report::formatNumber(column < 0 ? r.total.value : r.at(column).value, 2);
         showDrilled(m_builtRequest,
                     binding::matrixDrillPath(*shown, *matrix, std::size_t(row), column), figure);
     } catch (const db::Error &e) {
