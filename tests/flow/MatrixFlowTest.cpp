@@ -220,10 +220,12 @@ TEST_F(MatrixFlow, PrintingFromTheViewerPrintsTheMatrixPages)
     const QString printed = run(u"pdftotext"_s, {u"-layout"_s, pdf, u"-"_s});
     EXPECT_TRUE(printed.contains(u"coloanele 1\u20133 din 3"_s)) << printed.toStdString();
     EXPECT_TRUE(printed.contains(u"Total general"_s));
-    // C1's line: May, June and its total, April blank.
-    const QRegularExpression c1(u"C1[^\\n]*110,00\\s+40,00\\s+150,00"_s);
-    EXPECT_TRUE(c1.match(printed).hasMatch()) << printed.toStdString();
-    const QRegularExpression total(u"Total general\\s+150,00\\s+40,00\\s+190,00"_s);
+    // Each line from its label on: April blank (not 0,00), then May, June where sold, the total.
+    for (const QString &line :
+         {u"C1; Client Unu +110,00 +40,00 +150,00\\n"_s, u"C2; Client Doi +40,00 +40,00\\n"_s})
+        EXPECT_TRUE(QRegularExpression(line).match(printed).hasMatch())
+            << line.toStdString() << printed.toStdString();
+    const QRegularExpression total(u"Total general +150,00 +40,00 +190,00\\n"_s);
     EXPECT_TRUE(total.match(printed).hasMatch()) << printed.toStdString();
 }
 
