@@ -138,7 +138,8 @@ TEST_F(MatrixFlow, EnterOrADoubleClickOnAFigureDrillsToLinesThatSumToIt)
     const report::Matrix *m = crw().matrix();
     ASSERT_NE(m, nullptr);
     report::PageView *view = crw().pageView();
-    view->setFocus();
+    // The page has the keys once the matrix shows, so the arrows work without a click.
+    ASSERT_EQ(QApplication::focusWidget(), view);
 
     // The first arrow picks C1's April, the next one moves to its May: 110.
     QTest::keyClick(view, Qt::Key_Right);
