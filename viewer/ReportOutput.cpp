@@ -1,6 +1,9 @@
 #include "viewer/ReportOutput.h"
 
 #include "db/Error.h"
+#include "report/Export.h"
+#include "report/MatrixExport.h"
+#include "report/MatrixPaint.h"
 #include "report/Render.h"
 #include "report/Report.h"
 
@@ -58,6 +61,12 @@ bool ReportOutput::print(Report &report, bool prompt, QWidget *parent, int curre
         from = p.fromPage();
         to = std::max(p.fromPage(), p.toPage());
     }
+    if (const auto &layout = report.matrixLayout()) {
+        // A summary shown as a matrix prints its matrix pages, on A4 as its PDF file does.
+        const Matrix matrix = summaryMatrix(report, layout->columns);
+        printMatrix(layoutMatrixSheet(report, matrix, layout->figure), matrix, p, from, to);
+        return true;
+    }
     printReport(report, p, from, to, m_paperChosen);
     return true;
 }
@@ -83,6 +92,14 @@ bool ReportOutput::exportReport(Report &report, bool prompt, QWidget *parent)
         return false;
     if (!m_export || m_export->path.isEmpty())
         return false;
+    // A summary shown as a matrix is written as its matrix; the saved report keeps its own form.
+    if (const auto &layout = report.matrixLayout();
+        layout && m_export->formatCode != kFormatReportFile &&
+        m_export->formatCode != kFormatReportFileCompressed) {
+        exportMatrix(report, summaryMatrix(report, layout->columns), layout->figure,
+                     m_export->formatCode, m_export->path);
+        return true;
+    }
     report::exportReport(report, m_export->formatCode, m_export->path);
     return true;
 }
