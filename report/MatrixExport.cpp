@@ -54,7 +54,9 @@ void writeMatrixCsv(Report &summary, const Matrix &matrix, MatrixFigure figure,
                     const CsvDialect &dialect, OutputFile &file)
 {
     const char sep = dialect.separator;
+    // One block's room, taken once and kept from block to block.
     QByteArray out;
+    out.reserve((1 << 20) + (1 << 16));
     if (dialect.spreadsheet)
         out += "\xEF\xBB\xBF";
     const QStringList heads = matrixRowHeads(summary, matrix);
@@ -98,7 +100,7 @@ void writeMatrixCsv(Report &summary, const Matrix &matrix, MatrixFigure figure,
         out += "\r\n";
         if (out.size() > (1 << 20)) {
             file.write(out);
-            out.clear();
+            out.resize(0);
         }
     };
     for (const Matrix::Row &row : matrix.rows()) {

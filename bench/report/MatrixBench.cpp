@@ -69,16 +69,20 @@ try {
     const QString out = dir.filePath(u"out."_s + format);
     auto r = bench::fit(request, connection, 0);
     r->run();
+    const long summaryPeak = peakKilobytes();
     std::size_t rows = r->groups(r->groupLevelCount() - 1).size();
+    long matrixPeak = summaryPeak;
     if (what == u"matrix"_s) {
         const report::Matrix m =
             report::summaryMatrix(*r, report::matrixPeriods(*r, request.fromDate, request.toDate));
+        matrixPeak = peakKilobytes();
         report::exportMatrix(*r, m, report::MatrixFigure::Value, code, out);
         rows = m.rows().size();
     } else {
         report::exportReport(*r, code, out);
     }
-    std::printf("%ld %zu %lld\n", peakKilobytes(), rows, QFile(out).size());
+    std::printf("%ld %zu %lld %ld %ld\n", peakKilobytes(), rows, QFile(out).size(), summaryPeak,
+                matrixPeak);
     return 0;
 } catch (const db::Error &e) {
     std::fprintf(stderr, "rv-bench-matrix: %s\n", e.what());
@@ -94,6 +98,8 @@ int memory(const QString &database, const QString &format)
         long kilobytes = -1;
         qulonglong rows = 0;
         qlonglong bytes = 0;
+        long afterSummary = -1; // the peak once the summary has run
+        long afterMatrix = -1;  // and once the matrix is made
     } sides[] = {{u"plain"_s}, {u"matrix"_s}};
     std::printf("load average before: %s\n", loadAverage().constData());
     for (Side &side : sides) {
@@ -109,6 +115,8 @@ int memory(const QString &database, const QString &format)
         side.kilobytes = figures.value(0).toLong();
         side.rows = figures.value(1).toULongLong();
         side.bytes = figures.value(2).toLongLong();
+        side.afterSummary = figures.value(3).toLong();
+        side.afterMatrix = figures.value(4).toLong();
     }
     std::printf("load average after: %s\n", loadAverage().constData());
     std::printf("clients by day, 2026, %s: plain summary %llu lines, %lld bytes, peak %.1f MB; "
@@ -116,6 +124,10 @@ int memory(const QString &database, const QString &format)
                 qPrintable(format), sides[0].rows, sides[0].bytes, sides[0].kilobytes / 1024.0,
                 sides[1].rows, sides[1].bytes, sides[1].kilobytes / 1024.0,
                 double(sides[1].kilobytes) / double(sides[0].kilobytes));
+    std::printf("peaks along the way: plain %.1f MB after the summary; matrix %.1f MB after the "
+                "summary, %.1f MB once made\n",
+                sides[0].afterSummary / 1024.0, sides[1].afterSummary / 1024.0,
+                sides[1].afterMatrix / 1024.0);
     return 0;
 }
 
