@@ -184,22 +184,27 @@ void Matrix::finish()
         return same;
     };
 
-    std::vector<Row> lines = std::move(m_rows);
-    m_rows = {};
-    std::vector<std::uint32_t> order(lines.size());
-    std::iota(order.begin(), order.end(), 0u);
-    std::sort(order.begin(), order.end(), [&](std::uint32_t a, std::uint32_t b) {
-        return std::lexicographical_compare(lines[a].labels.begin(), lines[a].labels.end(),
-                                            lines[b].labels.begin(), lines[b].labels.end());
+    // The lines sort in place; only where group totals go between them do they move to a new
+    // array, allocated once at its size.
+    std::sort(m_rows.begin(), m_rows.end(), [](const Row &a, const Row &b) {
+        return std::lexicographical_compare(a.labels.begin(), a.labels.end(), b.labels.begin(),
+                                            b.labels.end());
     });
-    // The group totals are counted first, so the rows are allocated once at their size.
-    std::size_t rowCount = order.size() + 1;
-    for (std::size_t i = 1; i < order.size(); ++i)
-        rowCount += std::size_t(
-            std::max(down - 1 - shared(lines[order[i - 1]].labels, lines[order[i]].labels), 0));
-    if (!order.empty())
+    std::size_t rowCount = m_rows.size() + 1;
+    for (std::size_t i = 1; i < m_rows.size(); ++i)
+        rowCount +=
+            std::size_t(std::max(down - 1 - shared(m_rows[i - 1].labels, m_rows[i].labels), 0));
+    if (!m_rows.empty())
         rowCount += std::size_t(std::max(down - 1, 0));
-    m_rows.reserve(rowCount);
+    const bool inPlace = rowCount == m_rows.size() + 1;
+    std::vector<Row> lines;
+    if (!inPlace) {
+        lines = std::move(m_rows);
+        m_rows = {};
+        m_rows.reserve(rowCount);
+    }
+    std::vector<Row> &sorted = inPlace ? m_rows : lines;
+    const std::size_t lineCount = sorted.size();
 
     // The open groups' figures by column, one dense row per down level above the last.
     const std::size_t width = m_columns.size();
@@ -231,8 +236,8 @@ void Matrix::finish()
         }
     };
 
-    for (const std::uint32_t index : order) {
-        Row &row = lines[index];
+    for (std::size_t index = 0; index < lineCount; ++index) {
+        Row &row = sorted[index];
         if (!previous.empty())
             closeGroups(shared(row.labels, previous));
         // The cells move to their columns' final places; equal keys add up.
@@ -260,7 +265,8 @@ void Matrix::finish()
         }
         row.total = rowTotal.figures();
         previous = row.labels;
-        m_rows.push_back(std::move(row));
+        if (!inPlace)
+            m_rows.push_back(std::move(row));
     }
     if (!previous.empty())
         closeGroups(0);
