@@ -54,9 +54,11 @@ void writeMatrixCsv(Report &summary, const Matrix &matrix, MatrixFigure figure,
                     const CsvDialect &dialect, OutputFile &file)
 {
     const char sep = dialect.separator;
-    // One block's room, taken once and kept from block to block.
+    // One block's room, taken once and kept from block to block; a quarter of a megabyte writes
+    // as fast as more and leaves that much more for the matrix beside it.
+    constexpr qsizetype kBlock = 1 << 18;
     QByteArray out;
-    out.reserve((1 << 20) + (1 << 16));
+    out.reserve(kBlock + (1 << 16));
     if (dialect.spreadsheet)
         out += "\xEF\xBB\xBF";
     const QStringList heads = matrixRowHeads(summary, matrix);
@@ -98,7 +100,7 @@ void writeMatrixCsv(Report &summary, const Matrix &matrix, MatrixFigure figure,
             figures(row.at(c));
         figures(row.total);
         out += "\r\n";
-        if (out.size() > (1 << 20)) {
+        if (out.size() > kBlock) {
             file.write(out);
             out.resize(0);
         }
