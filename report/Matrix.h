@@ -117,8 +117,8 @@ private:
     int m_levelCount;
     int m_across;
     // While lines come in, the columns in the order they first came and the rows in the order
-    // their labels first came, each row's cells by that column place, unordered; finish() sorts
-    // both in place, so no line is ever held twice.
+    // their labels first came, each row's cells by that column place, unordered; finish() puts
+    // both in order, so no line is ever held twice.
     std::vector<MatrixKey> m_columns;
     std::vector<Row> m_rows;
     std::unordered_multimap<std::size_t, std::uint32_t> m_rowOfHash;
