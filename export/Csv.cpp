@@ -114,7 +114,11 @@ void writeMatrixCsv(Report &summary, const Matrix &matrix, MatrixFigure figure,
                     const CsvDialect &dialect, OutputFile &file)
 {
     const char sep = dialect.separator;
+    // One block's room, taken once and kept from block to block; a quarter of a megabyte writes
+    // as fast as more and leaves that much more for the matrix beside it.
+    constexpr qsizetype kBlock = 1 << 18;
     QByteArray out;
+    out.reserve(kBlock + (1 << 16));
     if (dialect.spreadsheet)
         out += "\xEF\xBB\xBF";
     const QStringList heads = matrixRowHeads(summary, matrix);
@@ -156,9 +160,9 @@ void writeMatrixCsv(Report &summary, const Matrix &matrix, MatrixFigure figure,
             figures(row.at(c));
         figures(row.total);
         out += "\r\n";
-        if (out.size() > (1 << 20)) {
+        if (out.size() > kBlock) {
             file.write(out);
-            out.clear();
+            out.resize(0);
         }
     };
     for (const Matrix::Row &row : matrix.rows()) {

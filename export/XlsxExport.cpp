@@ -660,13 +660,19 @@ void writeMatrixXlsx(Report &summary, const Matrix &matrix, MatrixFigure figure,
         h += named ? 1 : 0;
     }
 
+    // The rows are gone through twice: once to measure the labels' widths, which the sheet's
+    // beginning gives, then to write them a block at a time, so the sheet is never held whole.
+    bool measure = true;
     QByteArray rows;
     std::uint64_t line = 1;
     auto text = [&](int column, const QString &t, int style) {
+        if (measure) {
+            widths[std::size_t(column)] =
+                std::max(widths[std::size_t(column)], std::min(kMaxWidth, double(t.size()) + 2));
+            return;
+        }
         rows += "<c r=\"" + columns[std::size_t(column)].reference + QByteArray::number(line) +
                 "\" s=\"" + QByteArray::number(style) + "\" t=\"inlineStr\">" + cellXml(t) + "</c>";
-        widths[std::size_t(column)] =
-            std::max(widths[std::size_t(column)], std::min(kMaxWidth, double(t.size()) + 2));
     };
     auto number = [&](int column, double v, int style) {
         rows += "<c r=\"" + columns[std::size_t(column)].reference + QByteArray::number(line) +
@@ -674,48 +680,36 @@ void writeMatrixXlsx(Report &summary, const Matrix &matrix, MatrixFigure figure,
         appendNumber(rows, v);
         rows += "</v></c>";
     };
-    for (const Matrix::Row &row : matrix.rows()) {
-        ++line;
-        rows += "<row r=\"" + QByteArray::number(line) + "\">";
+    auto labelCells = [&](const Matrix::Row &row) {
         const bool total = row.kind != Matrix::RowKind::Line;
         if (row.kind == Matrix::RowKind::GrandTotal) {
             if (labels > 0)
                 text(0, u"Total general"_s, kBoldText);
-        } else {
-            int column = 0;
-            for (int d = 0; d < int(row.labels.size()); ++d) {
-                const QString &label = row.labels[std::size_t(d)].text;
-                const bool last = d + 1 == int(row.labels.size());
-                const QString shown = total && last ? u"Total "_s + label : label;
-                if (split[std::size_t(d)]) {
-                    const qsizetype at = label.indexOf(u"; "_s);
-                    text(column,
-                         total && last ? shown
-                         : at < 0      ? label
-                                       : label.left(at),
-                         total ? kBoldText : kText);
-                    if (at >= 0 && !(total && last))
-                        text(column + 1, label.mid(at + 2), kText);
-                    column += 2;
-                } else {
-                    text(column++, shown, total ? kBoldText : kText);
-                }
+            return;
+        }
+        int column = 0;
+        for (int d = 0; d < int(row.labels.size()); ++d) {
+            const QString &label = row.labels[std::size_t(d)].text;
+            const bool last = d + 1 == int(row.labels.size());
+            const QString shown = total && last ? u"Total "_s + label : label;
+            if (split[std::size_t(d)]) {
+                const qsizetype at = label.indexOf(u"; "_s);
+                text(column,
+                     total && last ? shown
+                     : at < 0      ? label
+                                   : label.left(at),
+                     total ? kBoldText : kText);
+                if (at >= 0 && !(total && last))
+                    text(column + 1, label.mid(at + 2), kText);
+                column += 2;
+            } else {
+                text(column++, shown, total ? kBoldText : kText);
             }
         }
-        int column = labels;
-        auto cell = [&](const MatrixFigures &f) {
-            const int style = total ? kBoldFigure : kFigure;
-            if (f.present && figure != MatrixFigure::Value)
-                number(column, f.quantity, style);
-            if (f.present && figure != MatrixFigure::Quantity)
-                number(column + figures - 1, f.value, style);
-            column += figures;
-        };
-        for (int c = 0; c < int(matrix.columns().size()); ++c)
-            cell(row.at(c));
-        cell(row.total);
-        rows += "</row>";
-    }
+    };
+    for (const Matrix::Row &row : matrix.rows())
+        labelCells(row);
+    measure = false;
     for (std::size_t c = std::size_t(labels); c < widths.size(); ++c)
         widths[c] = std::max(widths[c], 14.0);
 
@@ -745,6 +739,30 @@ void writeMatrixXlsx(Report &summary, const Matrix &matrix, MatrixFigure figure,
     ZipStream zip(file, 6);
     zip.beginEntry("xl/worksheets/sheet1.xml");
     zip.write(head);
+    rows.reserve(kBlock + (1 << 16));
+    for (const Matrix::Row &row : matrix.rows()) {
+        ++line;
+        rows += "<row r=\"" + QByteArray::number(line) + "\">";
+        const bool total = row.kind != Matrix::RowKind::Line;
+        labelCells(row);
+        int column = labels;
+        auto cell = [&](const MatrixFigures &f) {
+            const int style = total ? kBoldFigure : kFigure;
+            if (f.present && figure != MatrixFigure::Value)
+                number(column, f.quantity, style);
+            if (f.present && figure != MatrixFigure::Quantity)
+                number(column + figures - 1, f.value, style);
+            column += figures;
+        };
+        for (int c = 0; c < int(matrix.columns().size()); ++c)
+            cell(row.at(c));
+        cell(row.total);
+        rows += "</row>";
+        if (rows.size() >= kBlock) {
+            zip.write(std::exchange(rows, QByteArray()));
+            rows.reserve(kBlock + (1 << 16));
+        }
+    }
     zip.write(rows);
     zip.write(sheetTail({}));
     zip.endEntry();

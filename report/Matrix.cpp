@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 using namespace Qt::StringLiterals;
 
@@ -73,40 +74,138 @@ MatrixFigures Matrix::Row::at(int column) const
 
 Matrix::Matrix(int levelCount, int across) : m_levelCount(levelCount), m_across(across) {}
 
+namespace {
+
+// Whether a row's labels are a line's levels less the one that goes across.
+bool sameLabels(const std::vector<MatrixKey> &labels, const SummaryLine &line, int across)
+{
+    std::size_t at = 0;
+    for (int l = 0; l < int(line.levels.size()); ++l) {
+        if (l == across)
+            continue;
+        if (at == labels.size() || !(labels[at] == line.levels[std::size_t(l)]))
+            return false;
+        ++at;
+    }
+    return at == labels.size();
+}
+
+std::size_t labelsHash(const SummaryLine &line, int across)
+{
+    std::size_t hash = 0;
+    for (int l = 0; l < int(line.levels.size()); ++l) {
+        const MatrixKey &key = line.levels[std::size_t(l)];
+        if (l != across)
+            hash = key.isDate ? qHash(key.day, hash) : qHash(key.text, hash + 1);
+    }
+    return hash;
+}
+
+} // namespace
+
+Matrix::Row &Matrix::rowOf(const SummaryLine &line)
+{
+    if (m_lastRow < m_rows.size() && sameLabels(m_rows[m_lastRow].labels, line, m_across))
+        return m_rows[m_lastRow];
+    const std::size_t hash = labelsHash(line, m_across);
+    std::size_t row = m_rows.size();
+    for (auto [it, end] = m_rowOfHash.equal_range(hash); it != end; ++it)
+        if (sameLabels(m_rows[it->second].labels, line, m_across)) {
+            row = it->second;
+            break;
+        }
+    if (row == m_rows.size()) {
+        Row added;
+        added.level = std::max(downLevelCount() - 1, 0);
+        added.labels.reserve(line.levels.size());
+        for (int l = 0; l < int(line.levels.size()); ++l)
+            if (l != m_across)
+                added.labels.push_back(line.levels[std::size_t(l)]);
+        m_rows.push_back(std::move(added));
+        m_rowOfHash.emplace(hash, std::uint32_t(row));
+        m_closed.push_back(false);
+    }
+    // A sorted summary gives each row's lines together, so the row the lines leave is done and
+    // keeps no spare room; in any other order a row gives its room back once.
+    if (m_lastRow < m_rows.size() && !m_closed[m_lastRow]) {
+        m_rows[m_lastRow].cells.shrink_to_fit();
+        m_closed[m_lastRow] = true;
+    }
+    m_lastRow = row;
+    return m_rows[row];
+}
+
+int Matrix::columnOf(const MatrixKey &key)
+{
+    const auto [it, added] = m_columnOf.try_emplace(key, int(m_columns.size()));
+    if (added)
+        m_columns.push_back(key);
+    return it->second;
+}
+
 void Matrix::add(const SummaryLine &line)
 {
-    std::vector<MatrixKey> labels;
-    labels.reserve(line.levels.size());
-    for (int l = 0; l < int(line.levels.size()); ++l)
-        if (l != m_across)
-            labels.push_back(line.levels[std::size_t(l)]);
-    const MatrixKey across = m_across >= 0 && m_across < int(line.levels.size())
-                                 ? line.levels[std::size_t(m_across)]
-                                 : MatrixKey{};
-    const auto [it, added] = m_rowOf.try_emplace(std::move(labels), m_pending.size());
-    if (added)
-        m_pending.push_back({it->first, {}});
-    m_pending[it->second].cells.push_back({across, {line.value, line.quantity, true}});
+    static const MatrixKey none;
+    const MatrixKey &across = m_across >= 0 && m_across < int(line.levels.size())
+                                  ? line.levels[std::size_t(m_across)]
+                                  : none;
+    const int column = columnOf(across);
+    rowOf(line).cells.push_back({column, {line.value, line.quantity, true}});
 }
 
 void Matrix::finish()
 {
-    for (const Pending &p : m_pending)
-        for (const auto &cell : p.cells)
-            m_columns.push_back(cell.first);
-    std::sort(m_columns.begin(), m_columns.end());
-    m_columns.erase(std::unique(m_columns.begin(), m_columns.end()), m_columns.end());
-    auto columnOf = [&](const MatrixKey &key) {
-        return int(std::lower_bound(m_columns.begin(), m_columns.end(), key) - m_columns.begin());
-    };
-
-    std::vector<std::size_t> order;
-    order.reserve(m_rowOf.size());
-    for (const auto &entry : m_rowOf)
-        order.push_back(entry.second);
-    m_rowOf.clear();
+    // The columns in key order, equal keys made one; each place a key came in at maps to its own.
+    std::vector<int> byKey(m_columns.size());
+    std::iota(byKey.begin(), byKey.end(), 0);
+    std::stable_sort(byKey.begin(), byKey.end(), [&](int a, int b) {
+        return m_columns[std::size_t(a)] < m_columns[std::size_t(b)];
+    });
+    std::vector<int> columnAt(m_columns.size());
+    std::vector<MatrixKey> columns;
+    for (const int c : byKey) {
+        if (columns.empty() || !(columns.back() == m_columns[std::size_t(c)]))
+            columns.push_back(m_columns[std::size_t(c)]);
+        columnAt[std::size_t(c)] = int(columns.size()) - 1;
+    }
+    columns.shrink_to_fit();
+    m_columns = std::move(columns);
+    m_columnOf = {};
+    m_rowOfHash = {};
+    m_closed = {};
+    m_lastRow = std::size_t(-1);
 
     const int down = downLevelCount();
+    // How many down levels two rows' labels share at their start, group levels only.
+    auto shared = [&](const std::vector<MatrixKey> &a, const std::vector<MatrixKey> &b) {
+        int same = 0;
+        while (same < down - 1 && a[std::size_t(same)] == b[std::size_t(same)])
+            ++same;
+        return same;
+    };
+
+    // The lines sort in place; only where group totals go between them do they move to a new
+    // array, allocated once at its size.
+    std::sort(m_rows.begin(), m_rows.end(), [](const Row &a, const Row &b) {
+        return std::lexicographical_compare(a.labels.begin(), a.labels.end(), b.labels.begin(),
+                                            b.labels.end());
+    });
+    std::size_t rowCount = m_rows.size() + 1;
+    for (std::size_t i = 1; i < m_rows.size(); ++i)
+        rowCount +=
+            std::size_t(std::max(down - 1 - shared(m_rows[i - 1].labels, m_rows[i].labels), 0));
+    if (!m_rows.empty())
+        rowCount += std::size_t(std::max(down - 1, 0));
+    const bool inPlace = rowCount == m_rows.size() + 1;
+    std::vector<Row> lines;
+    if (!inPlace) {
+        lines = std::move(m_rows);
+        m_rows = {};
+        m_rows.reserve(rowCount);
+    }
+    std::vector<Row> &sorted = inPlace ? m_rows : lines;
+    const std::size_t lineCount = sorted.size();
+
     // The open groups' figures by column, one dense row per down level above the last.
     const std::size_t width = m_columns.size();
     std::vector<std::vector<Sum>> open(std::size_t(std::max(down - 1, 0)), std::vector<Sum>(width));
@@ -121,6 +220,10 @@ void Matrix::finish()
             total.labels.assign(previous.begin(), previous.begin() + l + 1);
             std::vector<Sum> &sums = open[std::size_t(l)];
             Sum all;
+            std::size_t present = 0;
+            for (std::size_t c = 0; c < width; ++c)
+                present += sums[c].present ? 1 : 0;
+            total.cells.reserve(present);
             for (std::size_t c = 0; c < width; ++c) {
                 if (sums[c].present) {
                     total.cells.push_back({int(c), sums[c].figures()});
@@ -133,42 +236,41 @@ void Matrix::finish()
         }
     };
 
-    for (const std::size_t index : order) {
-        Pending &p = m_pending[index];
-        if (!previous.empty()) {
-            int differs = 0;
-            while (differs < down - 1 &&
-                   p.labels[std::size_t(differs)] == previous[std::size_t(differs)])
-                ++differs;
-            closeGroups(differs);
-        }
-        Row row;
-        row.level = std::max(down - 1, 0);
-        std::sort(p.cells.begin(), p.cells.end(),
-                  [](const auto &a, const auto &b) { return a.first < b.first; });
-        for (const auto &[key, figures] : p.cells) {
-            const int c = columnOf(key);
-            if (!row.cells.empty() && row.cells.back().first == c)
-                row.cells.back().second.add(figures);
+    for (std::size_t index = 0; index < lineCount; ++index) {
+        Row &row = sorted[index];
+        if (!previous.empty())
+            closeGroups(shared(row.labels, previous));
+        // The cells move to their columns' final places; equal keys add up.
+        auto &cells = row.cells;
+        for (auto &cell : cells)
+            cell.first = columnAt[std::size_t(cell.first)];
+        const auto byColumn = [](const auto &a, const auto &b) { return a.first < b.first; };
+        if (!std::is_sorted(cells.begin(), cells.end(), byColumn))
+            std::sort(cells.begin(), cells.end(), byColumn);
+        std::size_t kept = 0;
+        for (std::size_t i = 0; i < cells.size(); ++i) {
+            if (kept > 0 && cells[kept - 1].first == cells[i].first)
+                cells[kept - 1].second.add(cells[i].second);
             else
-                row.cells.push_back({c, figures});
+                cells[kept++] = cells[i];
         }
+        cells.resize(kept);
+        cells.shrink_to_fit();
         Sum rowTotal;
-        for (const auto &[c, figures] : row.cells) {
+        for (const auto &[c, figures] : cells) {
             rowTotal.add(figures);
             for (auto &level : open)
                 level[std::size_t(c)].add(figures);
             grand[std::size_t(c)].add(figures);
         }
         row.total = rowTotal.figures();
-        previous = p.labels;
-        row.labels = std::move(p.labels);
-        p.cells = {};
-        m_rows.push_back(std::move(row));
+        previous = row.labels;
+        if (!inPlace)
+            m_rows.push_back(std::move(row));
     }
     if (!previous.empty())
         closeGroups(0);
-    m_pending.clear();
+    lines = {};
 
     Row total;
     total.kind = RowKind::GrandTotal;
@@ -231,6 +333,9 @@ Matrix summaryMatrix(Report &summary, const std::vector<MatrixKey> &columns)
         return matrix;
     }
     std::vector<std::size_t> groupAt(std::size_t(levels), 0);
+    // The group each level's key was last made for: a label is made once for all the lines of
+    // its group, which then share its text.
+    std::vector<std::size_t> keyOf(std::size_t(levels), std::size_t(-1));
     SummaryLine line;
     line.levels.resize(std::size_t(levels));
     for (const Group &g : summary.groups(levels - 1)) {
@@ -239,6 +344,9 @@ Matrix summaryMatrix(Report &summary, const std::vector<MatrixKey> &columns)
             while (groupAt[std::size_t(l)] + 1 < groups.size() &&
                    groups[groupAt[std::size_t(l)]].end <= g.begin)
                 ++groupAt[std::size_t(l)];
+            if (keyOf[std::size_t(l)] == groupAt[std::size_t(l)])
+                continue;
+            keyOf[std::size_t(l)] = groupAt[std::size_t(l)];
             const Group &owner = groups[groupAt[std::size_t(l)]];
             MatrixKey &key = line.levels[std::size_t(l)];
             key.isDate = summary.isDateLevel(l);

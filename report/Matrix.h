@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -108,18 +109,23 @@ public:
     const Row &grandTotal() const { return m_rows.back(); }
 
 private:
+    // The row of a line's down levels, made when they first come in.
+    Row &rowOf(const SummaryLine &line);
+    // The place in m_columns of a line's across value, added when it first comes in.
+    int columnOf(const MatrixKey &key);
+
     int m_levelCount;
     int m_across;
+    // While lines come in, the columns in the order they first came and the rows in the order
+    // their labels first came, each row's cells by that column place, unordered; finish() puts
+    // both in order, so no line is ever held twice.
     std::vector<MatrixKey> m_columns;
     std::vector<Row> m_rows;
-    // While lines come in: the columns by key, and each line's cells by column key.
-    struct Pending
-    {
-        std::vector<MatrixKey> labels;
-        std::vector<std::pair<MatrixKey, MatrixFigures>> cells;
-    };
-    std::vector<Pending> m_pending;
-    std::map<std::vector<MatrixKey>, std::size_t> m_rowOf;
+    std::unordered_multimap<std::size_t, std::uint32_t> m_rowOfHash;
+    std::map<MatrixKey, int> m_columnOf;
+    // The row the last line went to, kept at its size once lines move on to another.
+    std::size_t m_lastRow = std::size_t(-1);
+    std::vector<bool> m_closed;
 };
 
 // Reads a run summary into a matrix, its last level going across unless a date level exists (then

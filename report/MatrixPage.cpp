@@ -3,8 +3,6 @@
 #include "report/Format.h"
 #include "report/Report.h"
 
-#include <QFont>
-#include <QFontMetricsF>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>

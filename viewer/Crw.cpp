@@ -1,4 +1,5 @@
 #include "viewer/Crw.h"
+#include "viewer/CrwMatrixView.h"
 #include "viewer/CrwSearchIndex.h"
 
 #include "db/Error.h"
@@ -229,6 +230,7 @@ Crw::Crw(QWidget *parent)
     // The page takes the keys when the viewer is given the focus.
     setFocusProxy(m_scroll);
     connect(m_pageView, &PageView::clicked, this, &Crw::selectAt);
+    connect(m_pageView, &PageView::arrowPressed, this, &Crw::moveMatrixSelection);
 
     m_splitter->setObjectName(u"Splitter"_s);
     m_splitter->addWidget(m_tree);
@@ -507,6 +509,8 @@ void Crw::setReport(Report *report)
     m_searchEdit->clear();
     m_searchIndex.reset();
     m_pageView->setDrillFrame({});
+    m_pageView->setArrowsSelect(false);
+    m_matrix.reset();
     // A report set from outside starts a new history; Back and Forward set theirs themselves.
     if (!m_restoring)
         forgetHistory();
@@ -606,6 +610,9 @@ void Crw::finishLoad()
         m_tree->setVisible(displayOption(kOptionTreeShown) && report->groupLevelCount() > 0);
         if (displayOption(kOptionTreeExpanded))
             m_tree->expandToDepth(0);
+        // The tree's groups are those of the lines, not the matrix's pages.
+        if (matrixView())
+            m_tree->hide();
         m_page = 0;
         // The load ends once the first page is drawn; its charts let the event loop run between
         // them.
@@ -699,6 +706,7 @@ void Crw::refresh()
     if (!m_report || busy() || m_inEngine)
         return;
     m_report->reload();
+    m_matrix.reset();
     m_searchIndex.reset();
     m_treeModel->setReport(nullptr);
     m_pageView->clearPage();
@@ -728,6 +736,8 @@ void Crw::deliverErrors()
 
 int Crw::knownPageCount() const
 {
+    if (const MatrixView *view = matrixView())
+        return int(view->sheet.pages.size());
     if (!m_report || !m_report->isReady() || !m_report->layout().isComplete())
         return -1;
     return m_report->layout().pagesLaidOut();
@@ -737,6 +747,12 @@ void Crw::showPage(int pageIndex)
 {
     if (!m_report || !m_report->isReady() || m_loading)
         return;
+    if (MatrixView *view = matrixView()) {
+        m_page = std::clamp(pageIndex, 0, std::max(0, int(view->sheet.pages.size()) - 1));
+        renderMatrix(*view);
+        m_scroll->verticalScrollBar()->setValue(0);
+        return;
+    }
     Layout &layout = m_report->layout();
     if (pageIndex < 0)
         pageIndex = 0;
@@ -767,6 +783,10 @@ void Crw::lastPage()
 {
     if (!m_report || !m_report->isReady() || m_loading)
         return;
+    if (const MatrixView *view = matrixView()) {
+        showPage(int(view->sheet.pages.size()) - 1);
+        return;
+    }
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const int pages = m_report->layout().pageCount();
     QApplication::restoreOverrideCursor();
@@ -818,6 +838,11 @@ void Crw::renderCurrent()
         m_pageView->clearPage();
         return;
     }
+    if (MatrixView *view = matrixView()) {
+        renderMatrix(*view);
+        return;
+    }
+    m_pageView->setArrowsSelect(false);
     Layout &layout = m_report->layout();
     if (!layout.layoutUntil(m_page))
         m_page = std::max(0, layout.pagesLaidOut() - 1);
@@ -996,6 +1021,14 @@ void Crw::pick(QPointF pagePoint, bool notify)
 {
     if (!m_report || !m_report->isReady() || m_loading)
         return;
+    if (matrixView()) {
+        // A matrix's figure is picked for the keys and the drill; it tells no notification.
+        std::size_t row = 0;
+        int column = -1;
+        if (matrixCellAt(pagePoint, &row, &column))
+            selectMatrixCell(row, column);
+        return;
+    }
     QRectF rect;
     int level = -1;
     std::uint32_t group = 0;

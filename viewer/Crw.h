@@ -152,6 +152,16 @@ public:
     bool canGoForward() const { return !m_forward.empty(); }
     QString trail() const;
 
+    // A summary whose report carries a matrix layout is shown as its matrix pages: its matrix
+    // once the rows are read, else null. A figure is picked by a click or by the arrow keys (the
+    // selection moves over the cells, row totals and column totals, turning the page where the
+    // next one lies), and a double click or Enter on it asks for its lines.
+    const Matrix *matrix() const;
+    // Selects a figure (column -1 the row's total) and shows its page; false where there is none.
+    bool selectMatrixCell(std::size_t row, int column);
+    // The selected figure, column -1 for the row's total; false when none is.
+    bool selectedMatrixCell(std::size_t *row, int *column) const;
+
     QAction *action(const QString &objectName) const;
     // Keeps the right end of the toolbar's first row clear for buttons the window puts there.
     void setToolbarReserve(int pixels);
@@ -175,6 +185,8 @@ signals:
     void chartDrillRequested(int level, quint32 group, qint64 firstLevelGroup, QDate periodStart,
                              int period);
     void documentRequested(const QString &document);
+    // A matrix's figure to drill: its row of the matrix and its column, -1 for the row's total.
+    void matrixDrillRequested(qsizetype row, int column);
     void pageShown(int pageIndex);
 
 protected:
@@ -259,6 +271,16 @@ private:
     QPointF m_drillPoint;
     QString m_drillWhyNot;
     QLabel *m_trailLabel = nullptr;
+
+    // The matrix a summary is shown as (CrwMatrix.cpp), made when its rows are ready.
+    struct MatrixView;
+    mutable std::unique_ptr<MatrixView> m_matrix;
+    MatrixView *matrixView() const;
+    void renderMatrix(MatrixView &view);
+    // The figure under a point of the current page; false where none is.
+    bool matrixCellAt(QPointF pagePoint, std::size_t *row, int *column,
+                      QRectF *rect = nullptr) const;
+    void moveMatrixSelection(int key);
 
     QPointer<Report> m_report;
     QMap<int, bool> m_options;

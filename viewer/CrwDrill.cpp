@@ -2,6 +2,7 @@
 // forward between a report and the reports drilled from it without reading anything again.
 
 #include "viewer/Crw.h"
+#include "viewer/CrwMatrixView.h"
 
 #include "report/Definition.h"
 #include "report/Layout.h"
@@ -182,6 +183,13 @@ void Crw::drillAt(QPointF pagePoint)
     if (!m_drillEnabled)
         return;
     m_drillPoint = pagePoint;
+    if (matrixView()) {
+        std::size_t row = 0;
+        int column = -1;
+        if (!m_loading && matrixCellAt(pagePoint, &row, &column))
+            emit matrixDrillRequested(qsizetype(row), column);
+        return;
+    }
     const DrillTarget target = drillTargetAt(m_page, pagePoint);
     switch (target.kind) {
     case DrillTarget::Kind::Group:
@@ -208,6 +216,11 @@ void Crw::drillAt(QPointF pagePoint)
 
 void Crw::activateAt(QPointF pagePoint)
 {
+    if (matrixView()) {
+        clickAt(pagePoint);
+        drillAt(pagePoint);
+        return;
+    }
     if (m_drillEnabled && m_report && m_report->isReady() && !m_loading &&
         drillTargetAt(m_page, pagePoint).kind != DrillTarget::Kind::None) {
         drillAt(pagePoint);
@@ -218,6 +231,21 @@ void Crw::activateAt(QPointF pagePoint)
 
 void Crw::hoverAt(QPointF pagePoint)
 {
+    if (matrixView()) {
+        std::size_t row = 0;
+        int column = -1;
+        QRectF cell;
+        if (m_drillEnabled && matrixCellAt(pagePoint, &row, &column, &cell)) {
+            m_pageView->setCursor(Qt::PointingHandCursor);
+            m_pageView->setDrillFrame(cell);
+            m_status->setText(u"Dublu clic sau Enter: liniile de document din spatele cifrei"_s);
+        } else if (!m_pageView->drillFrame().isEmpty()) {
+            m_pageView->unsetCursor();
+            m_pageView->setDrillFrame({});
+            updateControls();
+        }
+        return;
+    }
     const DrillTarget target =
         m_drillEnabled ? drillTargetAt(m_page, pagePoint, false) : DrillTarget{};
     if (target.kind == DrillTarget::Kind::None) {

@@ -138,6 +138,12 @@ void PageView::keyPressEvent(QKeyEvent *event)
         emit comparedEnterPressed();
         return;
     }
+    if (m_arrowsSelect && event->modifiers() == Qt::NoModifier &&
+        (event->key() == Qt::Key_Left || event->key() == Qt::Key_Right ||
+         event->key() == Qt::Key_Up || event->key() == Qt::Key_Down)) {
+        emit arrowPressed(event->key());
+        return;
+    }
     QWidget::keyPressEvent(event);
 }
 

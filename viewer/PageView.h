@@ -23,6 +23,8 @@ public:
     void setDrillFrame(const QRectF &pointsRect);
     QRectF drillFrame() const { return m_drillFrame; }
     void setShadow(bool on);
+    // The arrow keys move a selection over the page's figures instead of scrolling it.
+    void setArrowsSelect(bool on) { m_arrowsSelect = on; }
     bool hasPage() const { return !m_image.isNull(); }
     const QImage &page() const { return m_image; }
     double pixelsPerPoint() const { return m_scale; }
@@ -39,6 +41,8 @@ signals:
     void enterPressed();
     // Shift+Enter: the selected line's figure of the comparison window.
     void comparedEnterPressed();
+    // An arrow key, while the arrows select.
+    void arrowPressed(int key);
 
 protected:
     void paintEvent(QPaintEvent *event) override;
@@ -55,6 +59,7 @@ private:
     QRectF m_highlight;
     QRectF m_drillFrame;
     bool m_shadow = true;
+    bool m_arrowsSelect = false;
     QPoint m_pressAt;
     // Where a point of this widget lies on the page, in page points; false off the page.
     bool toPage(QPointF widgetPoint, QPointF *pagePoint) const;

@@ -1,6 +1,8 @@
 #include "viewer/ReportOutput.h"
 
 #include "db/Error.h"
+#include "export/Formats.h"
+#include "report/MatrixPaint.h"
 #include "report/Render.h"
 #include "report/Report.h"
 
@@ -58,6 +60,12 @@ bool ReportOutput::print(Report &report, bool prompt, QWidget *parent, int curre
         from = p.fromPage();
         to = std::max(p.fromPage(), p.toPage());
     }
+    if (const auto &layout = report.matrixLayout()) {
+        // A summary shown as a matrix prints its matrix pages, on A4 as its PDF file does.
+        const Matrix matrix = summaryMatrix(report, layout->columns);
+        printMatrix(layoutMatrixSheet(report, matrix, layout->figure), matrix, p, from, to);
+        return true;
+    }
     printReport(report, p, from, to, m_paperChosen);
     return true;
 }
@@ -83,6 +91,13 @@ bool ReportOutput::exportReport(Report &report, bool prompt, QWidget *parent)
         return false;
     if (!m_export || m_export->path.isEmpty())
         return false;
+    // A summary shown as a matrix is written as its matrix; the saved report keeps its own form.
+    const exports::ExportFormatInfo *known = exports::exportFormat(m_export->formatCode);
+    if (const auto &layout = report.matrixLayout(); layout && (!known || known->carriesMatrix)) {
+        exports::exportMatrix(report, summaryMatrix(report, layout->columns), layout->figure,
+                              m_export->formatCode, m_export->path);
+        return true;
+    }
     exports::exportReport(report, m_export->formatCode, m_export->path);
     return true;
 }

@@ -5,8 +5,10 @@
 #include "window/RaportFlow.h"
 
 #include "binding/Drill.h"
+#include "binding/MatrixBinding.h"
 #include "db/Error.h"
 #include "query/Clauses.h"
+#include "report/Format.h"
 #include "report/Report.h"
 #include "window/RptStoc.h"
 
@@ -49,6 +51,27 @@ void RaportFlow::onDrillRequested(int level, quint32 group)
         const binding::DrillWindow window = binding::drillWindowAt(*shown, m_crw->drillPoint().x());
         showDrilled(m_builtRequest, path, binding::drillFigure(*shown, level, group, window),
                     window);
+    } catch (const db::Error &e) {
+        errorPath(e.number(), e.description());
+    } catch (const std::exception &e) {
+        errorPath(kErrUnexpected, QString::fromUtf8(e.what()));
+    }
+}
+
+void RaportFlow::onMatrixDrillRequested(qsizetype row, int column)
+{
+    report::Report *shown = m_crw->report();
+    const report::Matrix *matrix = m_crw->matrix();
+    if (!shown || !matrix || shown != m_raportSimplu.report.get() || row < 0 ||
+        std::size_t(row) >= matrix->rows().size())
+        return;
+    try {
+        const report::Matrix::Row &r = matrix->rows()[std::size_t(row)];
+        // The drilled report names the figure as the cell shows it, rounded the same way.
+        const QString figure =
+            report::formatNumber(column < 0 ? r.total.value : r.at(column).value, 2);
+        showDrilled(m_builtRequest,
+                    binding::matrixDrillPath(*shown, *matrix, std::size_t(row), column), figure);
     } catch (const db::Error &e) {
         errorPath(e.number(), e.description());
     } catch (const std::exception &e) {

@@ -98,6 +98,7 @@ RaportFlow::RaportFlow(RptStoc &window, report::OutputDialogs *dialogs)
     connect(m_crw, &report::Crw::drillRequested, this, &RaportFlow::onDrillRequested);
     connect(m_crw, &report::Crw::documentRequested, this, &RaportFlow::onDocumentRequested);
     connect(m_crw, &report::Crw::chartDrillRequested, this, &RaportFlow::onChartDrillRequested);
+    connect(m_crw, &report::Crw::matrixDrillRequested, this, &RaportFlow::onMatrixDrillRequested);
     m_crw->setDrillEnabled(true);
 }
 
@@ -143,6 +144,10 @@ query::Request RaportFlow::readRequest() const
     // state, says whether the report compares.
     if (request.reportKind != u"Detaliat"_s)
         request.comparison = w.cmbComparatie->currentText();
+    // As the batch reads it: a matrix only of a summary that compares nothing.
+    request.matrix = w.chkMatrice->isChecked() && request.reportKind != u"Detaliat"_s &&
+                     w.cmbComparatie->currentIndex() <= 0;
+    request.matrixFigure = w.cmbCifraMatrice->currentText();
     return request;
 }
 
@@ -207,6 +212,12 @@ void RaportFlow::Raport()
                                      kButtonsOk, u"ATENTIE!"_s, 0, 0);
             return;
         }
+        if (readRequest().matrix && w.lstSel->count() == 0) {
+            w.mesaje().AfiseazaMesaj(QString::fromUtf16(kMatrixWithoutLevels), kIconInformation,
+                                     kButtonsOk, u"ATENTIE!"_s, 0, 0);
+            w.lstDeSel->setFocus(Qt::OtherFocusReason);
+            return;
+        }
 
         const query::CursVerificat curs = query::VerificaCursFerestre(
             w.connection(), w.CmbValuta->currentText(), w.Deladata->date(), w.Ladata->date(),
@@ -237,6 +248,11 @@ void RaportFlow::Raport()
         m_builtRequest = readRequest();
         m_builtPeriod = w.cmbGrDAta->currentText();
         instance.report = binding::buildReport(m_builtRequest, m_builtPeriod, m_comandaRaport);
+        if (m_builtRequest.matrix && !detaliat)
+            instance.report->setMatrixLayout(report::Report::MatrixLayout{
+                report::matrixFigureFromText(m_builtRequest.matrixFigure),
+                report::matrixPeriods(*instance.report, m_builtRequest.fromDate,
+                                      m_builtRequest.toDate)});
         arata(instance);
     } catch (const db::Error &e) {
         errorPath(e.number(), e.description());

@@ -70,6 +70,8 @@ private:
     // of a detailed line's document, from the request the window's last report was built from.
     void onDrillRequested(int level, quint32 group);
     void onDocumentRequested(const QString &document);
+    // A cell, row total or column total of the matrix the window's summary is shown as.
+    void onMatrixDrillRequested(qsizetype row, int column);
     // A bar, slice or point of a chart of a report the window built or drilled.
     void onChartDrillRequested(int level, quint32 group, qint64 firstLevelGroup, QDate periodStart,
                                int period);
@@ -114,6 +116,9 @@ private:
     std::vector<Drilled> m_drilled;
 };
 
+// The message, icon 64, of a matrix asked for with no level in lstSel.
+inline constexpr const char16_t *kMatrixWithoutLevels =
+    u"Matricea cere cel putin un camp de grupare: adaugati un camp in lista din dreapta.";
 // The message, icon 64, of a stale filter: the names of the fields changed after their choice.
 QString staleFilterMessage(const QString &ListaModificate);
 // The message, icon 64, of an interval that ends before it starts, naming both dates.

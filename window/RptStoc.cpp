@@ -364,6 +364,9 @@ void RptStoc::buildControls()
     Ladata = datePicker("Ladata", twipsRect(6015, 450, 1335, 330));
     cmbGrDAta = comboBox(frmEnable, "cmbGrDAta", twipsRect(9555, 435, 1530, 360));
     cmbComparatie = comboBox(frmEnable, "cmbComparatie", twipsRect(7905, 6600, 3300, 360));
+    chkMatrice = checkBox(new QCheckBox(u"M&atrice"_s, frmEnable), "chkMatrice",
+                          twipsRect(6960, 9330, 1245, 315));
+    cmbCifraMatrice = comboBox(frmEnable, "cmbCifraMatrice", twipsRect(9045, 9315, 2160, 330));
 
     auto mainButton = [this](const QString &caption, const char *objectName, QRect rect) {
         auto *button = place(new QPushButton(caption, frmEnable), objectName, rect);
@@ -408,6 +411,7 @@ void RptStoc::buildControls()
         {5, frmEnable, twipsRect(5820, 510, 60, 225), u"-"_s, true, 9},
         {11, frmEnable, twipsRect(8100, 495, 1350, 225), u"Grupare Interval:"_s, true, 9},
         {17, frmEnable, twipsRect(6960, 6660, 900, 225), u"Co&mparatie:"_s, true, 9},
+        {18, frmEnable, twipsRect(8280, 9375, 720, 225), u"Ci&fra:"_s, true, 9},
     };
     for (const LabelRow &row : labels) {
         auto *label = new QLabel(row.caption, row.container);
@@ -423,6 +427,8 @@ void RptStoc::buildControls()
         // The caption's access key takes the focus to the control beside it.
         if (row.n == 17)
             label->setBuddy(cmbComparatie);
+        if (row.n == 18)
+            label->setBuddy(cmbCifraMatrice);
     }
 
     // The wait banner, over the panel and hidden until a report runs.
@@ -446,14 +452,18 @@ void RptStoc::buildControls()
 
 void RptStoc::buildTabOrder()
 {
-    const QList<QWidget *> order = {cmbTipRaport,      Deladata,     Ladata,       cmbGrDAta,
-                                    txtProducator,     cmbCategorie, txtTipProdus, txtGrupaProdus,
-                                    txtSubGrupaProdus, txtCodProdus, txtTipClient, txtCatClient,
-                                    txtCodClient,      cmbDepozit,   txtCodAgent,  CmbValuta,
-                                    cmbSelectie,       chkLohn,      lstDeSel,     cmdNew,
-                                    cmdNewAll,         cmdREmove,    cmdREmoveAll, lstSel,
-                                    cmbComparatie,     Raport,       cmbVizual,    ckkExport,
-                                    cmdExit,           Grid,         cmdViz,       Command1};
+    const QList<QWidget *> order = {cmbTipRaport,  Deladata,       Ladata,
+                                    cmbGrDAta,     txtProducator,  cmbCategorie,
+                                    txtTipProdus,  txtGrupaProdus, txtSubGrupaProdus,
+                                    txtCodProdus,  txtTipClient,   txtCatClient,
+                                    txtCodClient,  cmbDepozit,     txtCodAgent,
+                                    CmbValuta,     cmbSelectie,    chkLohn,
+                                    lstDeSel,      cmdNew,         cmdNewAll,
+                                    cmdREmove,     cmdREmoveAll,   lstSel,
+                                    cmbComparatie, chkMatrice,     cmbCifraMatrice,
+                                    Raport,        cmbVizual,      ckkExport,
+                                    cmdExit,       Grid,           cmdViz,
+                                    Command1};
     for (qsizetype i = 1; i < order.size(); ++i)
         QWidget::setTabOrder(order[i - 1], order[i]);
 }
@@ -472,8 +482,12 @@ void RptStoc::connectClicks()
     // A choice in the list counts even when it repeats the item already shown.
     connect(cmbSelectie, &QComboBox::currentIndexChanged, this, &RptStoc::onSelectieChanged);
     // A detailed report lists lines and has nothing to set beside them.
-    connect(cmbTipRaport, &QComboBox::currentTextChanged, this,
-            [this](const QString &kind) { cmbComparatie->setEnabled(kind != u"Detaliat"_s); });
+    connect(cmbTipRaport, &QComboBox::currentTextChanged, this, [this](const QString &kind) {
+        cmbComparatie->setEnabled(kind != u"Detaliat"_s);
+        updateMatrixChoice();
+    });
+    connect(cmbComparatie, &QComboBox::currentIndexChanged, this, &RptStoc::updateMatrixChoice);
+    connect(chkMatrice, &QCheckBox::toggled, this, &RptStoc::updateMatrixChoice);
     connect(cmbSelectie, &QComboBox::activated, this, &RptStoc::onSelectieChanged);
 }
 
@@ -507,8 +521,8 @@ bool RptStoc::eventFilter(QObject *watched, QEvent *event)
         if (!in && static_cast<QFocusEvent *>(event)->reason() == Qt::PopupFocusReason)
             break;
         if (watched == cmbTipRaport || watched == cmbGrDAta || watched == CmbValuta ||
-            watched == cmbSelectie || watched == cmbComparatie || watched == lstDeSel ||
-            watched == lstSel)
+            watched == cmbSelectie || watched == cmbComparatie || watched == cmbCifraMatrice ||
+            watched == lstDeSel || watched == lstSel)
             setBackColour(static_cast<QWidget *>(watched), in ? kFocusGrey : kBlack);
         break;
     }
@@ -635,6 +649,11 @@ void RptStoc::Incarca(const QDateTime &DataProgram, const QString &soc)
                              QString::fromUtf16(query::kComparatiePerioadaPrecedenta)});
     cmbComparatie->setCurrentIndex(0);
     cmbComparatie->setEnabled(cmbTipRaport->currentText() != u"Detaliat"_s);
+    cmbCifraMatrice->clear();
+    cmbCifraMatrice->addItems({u"Valoare"_s, u"Cantitate"_s, u"Ambele"_s});
+    cmbCifraMatrice->setCurrentIndex(0);
+    chkMatrice->setChecked(false);
+    updateMatrixChoice();
 
     CmbValuta->addItem(u"Lei"_s);
     PregatesteRs();
@@ -847,6 +866,14 @@ void RptStoc::onCommand1Click()
     if (!fraGrid->isHidden())
         return;
     emit cerereSetareImprimanta();
+}
+
+void RptStoc::updateMatrixChoice()
+{
+    const bool open =
+        cmbTipRaport->currentText() != u"Detaliat"_s && cmbComparatie->currentIndex() <= 0;
+    chkMatrice->setEnabled(open);
+    cmbCifraMatrice->setEnabled(open && chkMatrice->isChecked());
 }
 
 } // namespace window

@@ -161,6 +161,10 @@ public:
     QComboBox *cmbGrDAta = nullptr;
     // The window the summary's figures are set beside; only summaries compare.
     QComboBox *cmbComparatie = nullptr;
+    // A summary laid out as a matrix, and the figure its cells show; neither with a detailed
+    // report or a comparison.
+    QCheckBox *chkMatrice = nullptr;
+    QComboBox *cmbCifraMatrice = nullptr;
     QPushButton *Raport = nullptr;
     QPushButton *cmbVizual = nullptr;
     QCheckBox *ckkExport = nullptr;
@@ -215,6 +219,16 @@ private:
     bool keySelectie(int code);
     bool keyComparatie(int code);
     bool keyLohn(int code);
+    bool keyMatrice(int code);
+    bool keyCifraMatrice(int code);
+    // The matrix's choice is open only to a summary without a comparison, its figure only once
+    // it is ticked.
+    void updateMatrixChoice();
+    // The chain past lstSel skips the controls that are disabled.
+    QWidget *afterSel() const;
+    QWidget *afterComparatie() const;
+    QWidget *afterMatrice() const;
+    QWidget *beforeRaport() const;
     bool keyRaport(int code);
     bool keyVizual(int code);
     bool keyExport(int code);

@@ -50,6 +50,8 @@ void RptStoc::watchKeys()
         {cmbSelectie, &RptStoc::keySelectie},
         {cmbComparatie, &RptStoc::keyComparatie},
         {chkLohn, &RptStoc::keyLohn},
+        {chkMatrice, &RptStoc::keyMatrice},
+        {cmbCifraMatrice, &RptStoc::keyCifraMatrice},
         {Raport, &RptStoc::keyRaport},
         {cmbVizual, &RptStoc::keyVizual},
         {ckkExport, &RptStoc::keyExport},
@@ -118,8 +120,12 @@ QWidget *RptStoc::previousInChain(QObject *control) const
         return lstDeSel->count() > 0 ? static_cast<QWidget *>(lstDeSel) : chkLohn;
     if (control == cmbComparatie)
         return lstSel;
-    if (control == Raport)
+    if (control == chkMatrice)
         return cmbComparatie->isEnabled() ? static_cast<QWidget *>(cmbComparatie) : lstSel;
+    if (control == cmbCifraMatrice)
+        return chkMatrice;
+    if (control == Raport)
+        return beforeRaport();
     if (control == cmbVizual)
         return Raport;
     if (control == ckkExport)
@@ -272,11 +278,73 @@ bool RptStoc::keyComparatie(int code)
     const int index = cmbComparatie->currentIndex();
     if ((code == 40 && index == cmbComparatie->count() - 1) || code == 9 || code == 13 ||
         code == 39) {
-        focusTo(Raport);
+        focusTo(afterComparatie());
         return true;
     }
     if ((code == 38 && index == 0) || code == 37) {
         focusTo(lstSel);
+        return true;
+    }
+    if (code == 27)
+        ConfirmaIesire();
+    return false;
+}
+
+QWidget *RptStoc::afterSel() const
+{
+    return cmbComparatie->isEnabled() ? static_cast<QWidget *>(cmbComparatie) : afterComparatie();
+}
+
+QWidget *RptStoc::afterComparatie() const
+{
+    return chkMatrice->isEnabled() ? static_cast<QWidget *>(chkMatrice) : afterMatrice();
+}
+
+QWidget *RptStoc::afterMatrice() const
+{
+    return cmbCifraMatrice->isEnabled() ? static_cast<QWidget *>(cmbCifraMatrice) : Raport;
+}
+
+QWidget *RptStoc::beforeRaport() const
+{
+    if (cmbCifraMatrice->isEnabled())
+        return cmbCifraMatrice;
+    if (chkMatrice->isEnabled())
+        return chkMatrice;
+    return cmbComparatie->isEnabled() ? static_cast<QWidget *>(cmbComparatie) : lstSel;
+}
+
+bool RptStoc::keyMatrice(int code)
+{
+    switch (code) {
+    case 27:
+        ConfirmaIesire();
+        return true;
+    case 37:
+    case 38:
+        focusTo(previousInChain(chkMatrice));
+        return true;
+    case 13:
+    case 9:
+    case 39:
+    case 40:
+        focusTo(afterMatrice());
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool RptStoc::keyCifraMatrice(int code)
+{
+    const int index = cmbCifraMatrice->currentIndex();
+    if ((code == 40 && index == cmbCifraMatrice->count() - 1) || code == 9 || code == 13 ||
+        code == 39) {
+        focusTo(Raport);
+        return true;
+    }
+    if ((code == 38 && index == 0) || code == 37) {
+        focusTo(chkMatrice);
         return true;
     }
     if (code == 27)
@@ -322,7 +390,7 @@ bool RptStoc::keyRaport(int code)
         return true;
     case 37:
     case 38:
-        focusTo(cmbComparatie->isEnabled() ? static_cast<QWidget *>(cmbComparatie) : lstSel);
+        focusTo(beforeRaport());
         return true;
     default:
         return true;
@@ -451,7 +519,7 @@ bool RptStoc::keySel(int code)
     case 39:
     case 9:
     case 13:
-        focusTo(cmbComparatie->isEnabled() ? static_cast<QWidget *>(cmbComparatie) : Raport);
+        focusTo(afterSel());
         return true;
     case 37:
         focusTo(lstDeSel->count() > 0 ? static_cast<QWidget *>(lstDeSel) : chkLohn);

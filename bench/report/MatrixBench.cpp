@@ -2,6 +2,10 @@
 // Times the demo year's summary of agents by month laid out as a matrix against the plain summary
 // of the same levels, each from the click to its first page and then its CSV export, in paired
 // rounds; prints the medians, their ratio and the matrix's size beside the summary's.
+// rv-bench-matrix DATABASE --memory [csv|xlsx]
+// The peak resident memory of the demo year's summary of clients by day exported as a matrix
+// against the plain summary of the same levels exported the same way, each in a process of its
+// own as the batch runs it (the summary, then the export).
 
 #include "BenchReport.h"
 #include "db/Connection.h"
@@ -15,6 +19,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QTemporaryDir>
 
 #include <algorithm>
@@ -37,16 +42,114 @@ QByteArray loadAverage()
     return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
 }
 
+// The process's peak resident memory so far, in kB.
+long peakKilobytes()
+{
+    QFile f(u"/proc/self/status"_s);
+    if (!f.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toLong();
+    return -1;
+}
+
+// One side of the memory comparison, run in a process of its own: the summary of clients by day,
+// then its export as the batch writes it, plain or as a matrix; prints the peak in kB.
+int peakChild(const QString &database, const QString &what, const QString &format)
+try {
+    db::Connection connection;
+    connection.setConnectionString(u"Driver=SQLite3;Database="_s + database);
+    connection.open();
+    const QTemporaryDir dir;
+    const auto request = bench::request(u"Sumar"_s, {u"Cod Client"_s, u"Data Documentului"_s},
+                                        QDate(2026, 1, 1), QDate(2026, 12, 31));
+    const int code = format == u"xlsx"_s ? exports::kFormatXlsx : exports::kFormatCsv;
+    const QString out = dir.filePath(u"out."_s + format);
+    auto r = bench::fit(request, connection, 0);
+    r->run();
+    const long summaryPeak = peakKilobytes();
+    std::size_t rows = r->groups(r->groupLevelCount() - 1).size();
+    long matrixPeak = summaryPeak;
+    if (what == u"matrix"_s) {
+        const report::Matrix m =
+            report::summaryMatrix(*r, report::matrixPeriods(*r, request.fromDate, request.toDate));
+        matrixPeak = peakKilobytes();
+        exports::exportMatrix(*r, m, report::MatrixFigure::Value, code, out);
+        rows = m.rows().size();
+    } else {
+        exports::exportReport(*r, code, out);
+    }
+    std::printf("%ld %zu %lld %ld %ld\n", peakKilobytes(), rows, QFile(out).size(), summaryPeak,
+                matrixPeak);
+    return 0;
+} catch (const db::Error &e) {
+    std::fprintf(stderr, "rv-bench-matrix: %s\n", e.what());
+    return 1;
+}
+
+// Runs both sides of the memory comparison, each in a process of its own, and prints the peaks.
+int memory(const QString &database, const QString &format)
+{
+    struct Side
+    {
+        QString what;
+        long kilobytes = -1;
+        qulonglong rows = 0;
+        qlonglong bytes = 0;
+        long afterSummary = -1; // the peak once the summary has run
+        long afterMatrix = -1;  // and once the matrix is made
+    } sides[] = {{u"plain"_s}, {u"matrix"_s}};
+    std::printf("load average before: %s\n", loadAverage().constData());
+    for (Side &side : sides) {
+        QProcess child;
+        child.start(QCoreApplication::applicationFilePath(),
+                    {database, u"--peak"_s, side.what, format});
+        if (!child.waitForFinished(-1) || child.exitCode() != 0) {
+            std::fprintf(stderr, "rv-bench-matrix: the %s run failed: %s\n", qPrintable(side.what),
+                         child.readAllStandardError().constData());
+            return 1;
+        }
+        const QList<QByteArray> figures = child.readAllStandardOutput().trimmed().split(' ');
+        side.kilobytes = figures.value(0).toLong();
+        side.rows = figures.value(1).toULongLong();
+        side.bytes = figures.value(2).toLongLong();
+        side.afterSummary = figures.value(3).toLong();
+        side.afterMatrix = figures.value(4).toLong();
+    }
+    std::printf("load average after: %s\n", loadAverage().constData());
+    std::printf("clients by day, 2026, %s: plain summary %llu lines, %lld bytes, peak %.1f MB; "
+                "matrix %llu rows, %lld bytes, peak %.1f MB; ratio %.2f (budget 1.0)\n",
+                qPrintable(format), sides[0].rows, sides[0].bytes, sides[0].kilobytes / 1024.0,
+                sides[1].rows, sides[1].bytes, sides[1].kilobytes / 1024.0,
+                double(sides[1].kilobytes) / double(sides[0].kilobytes));
+    std::printf("peaks along the way: plain %.1f MB after the summary; matrix %.1f MB after the "
+                "summary, %.1f MB once made\n",
+                sides[0].afterSummary / 1024.0, sides[1].afterSummary / 1024.0,
+                sides[1].afterMatrix / 1024.0);
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     const QStringList args = app.arguments();
+    if (const qsizetype at = args.indexOf(u"--peak"_s); at == 2 && args.size() == 5)
+        return peakChild(args.at(1), args.at(3), args.at(4));
+    if (const qsizetype at = args.indexOf(u"--memory"_s); at == 2) {
+        const QString format = args.value(3, u"csv"_s);
+        if (format != u"csv"_s && format != u"xlsx"_s) {
+            std::fputs("usage: rv-bench-matrix DATABASE --memory [csv|xlsx]\n", stderr);
+            return 2;
+        }
+        return memory(args.at(1), format);
+    }
     const qsizetype roundsAt = args.indexOf(u"--rounds"_s);
     const int rounds = roundsAt > 0 ? std::max(1, args.value(roundsAt + 1).toInt()) : 5;
     if (args.size() < 2 || roundsAt == 1) {
-        std::fputs("usage: rv-bench-matrix DATABASE [--rounds N]\n", stderr);
+        std::fputs("usage: rv-bench-matrix DATABASE [--rounds N | --memory [csv|xlsx]]\n", stderr);
         return 2;
     }
     try {

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Times the report engine on the 1,000,000-line demo database against the sqlite3 shell, and a
 # year's summary beside the year before against the plain summary of the year, and the year's
-# summary of agents by month as a matrix against the plain summary.
+# summary of agents by month as a matrix against the plain summary, and the peak memory of clients
+# by day as a matrix against the plain summary.
 set -euo pipefail
 build="${RV_BENCH_BUILD:?RV_BENCH_BUILD names the bench build folder}"
 source "$(dirname "$0")/../support/demo-db.sh"
@@ -10,3 +11,4 @@ QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/report/rv-bench-repo
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/report/rv-bench-comparison" \
     "$(demo_db_two_years)"
 QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/report/rv-bench-matrix" "$db"
+QT_QPA_PLATFORM=${QT_QPA_PLATFORM:-offscreen} "$build/bench/report/rv-bench-matrix" "$db" --memory csv

@@ -686,9 +686,11 @@ TEST_F(Flow, KeyboardOnlyFromTheFiltersToTheFiles)
           {Qt::Key_Space, {}}});
     ASSERT_EQ(w().lstSel->count(), 1);
     EXPECT_EQ(w().lstSel->item(0)->text(), u"Grupa Produs"_s);
-    // A summary passes the comparison on the way, left at "fara".
+    // A summary passes the comparison on the way, left at "fara", and the matrix left unticked.
     key(Qt::Key_Tab);
     ASSERT_EQ(focused(), u"cmbComparatie"_s);
+    key(Qt::Key_Tab);
+    ASSERT_EQ(focused(), u"chkMatrice"_s);
     key(Qt::Key_Tab);
     ASSERT_EQ(focused(), u"Raport"_s);
     key(Qt::Key_Return);

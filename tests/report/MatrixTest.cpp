@@ -137,6 +137,39 @@ TEST(MatrixFigures, ALevelThatIsNoDateGoesAcross)
                      });
 }
 
+// Lines of one row apart from each other, the same key twice, and columns given after the lines
+// (one of them also a line's): the keys add up and each column stands once.
+//   C2 Jun 4 (q 1), C1 May 10 (q 2), C2 Jun 6 (q 3), C1 May -3 (q -1), C2 May 1 (q 1)
+TEST(MatrixFigures, EqualKeysAddUpAndLateColumnsStandOnce)
+{
+    using K = Matrix::RowKind;
+    Matrix m(2, 1);
+    const struct
+    {
+        const char16_t *client;
+        int month;
+        double value, quantity;
+    } given[] = {{u"C2", 6, 4, 1},
+                 {u"C1", 5, 10, 2},
+                 {u"C2", 6, 6, 3},
+                 {u"C1", 5, -3, -1},
+                 {u"C2", 5, 1, 1}};
+    for (const auto &g : given)
+        m.add(report::SummaryLine{
+            {label(QString::fromUtf16(g.client)), month(g.month)}, g.value, g.quantity});
+    m.addColumn(month(7));
+    m.addColumn(month(5));
+    m.finish();
+    ASSERT_EQ(m.columns().size(), 3u);
+    EXPECT_EQ(m.columns()[0], month(5));
+    EXPECT_EQ(m.columns()[2], month(7));
+    expectRows(m, {
+                      {K::Line, {u"C1"_s}, {fig(7, 1), kEmpty, kEmpty}, fig(7, 1)},
+                      {K::Line, {u"C2"_s}, {fig(1, 1), fig(10, 4), kEmpty}, fig(11, 5)},
+                      {K::GrandTotal, {}, {fig(8, 2), fig(10, 4), kEmpty}, fig(18, 6)},
+                  });
+}
+
 // A plain summary of clients by month run from a real SQLite file, laid out as a matrix and
 // written in both CSV dialects:
 //   client    May 2003        June 2003     July 2003
@@ -252,6 +285,44 @@ TEST_F(MatrixExports, XlsxHoldsTheMatrixTypedWithTotalsBoldAndTitlesFrozen)
         u"xSplit=\"2\" ySplit=\"1\" topLeftCell=\"C2\" activePane=\"bottomRight\" "
         "state=\"frozen\""_s));
     EXPECT_TRUE(book.sheetXml(1).contains(u"Parametru"_s));
+}
+
+// A sheet larger than the blocks it is written in: 6,000 clients, client i selling i + 1 in May
+// and 1 in July, the last one with the longest name, which sets its column's width. The grand
+// total is 1 + ... + 6,000 = 18,003,000 in May, 6,000 in July, 18,009,000 in all.
+TEST_F(MatrixExports, XlsxLargerThanABlockKeepsEveryRowAndMeasuresEveryLabel)
+{
+    constexpr int kClients = 6000;
+    report::Matrix m(2, 1);
+    for (int i = 0; i < kClients; ++i) {
+        const QString name = i + 1 == kClients ? u"Societatea Comerciala cu Numele Cel Mai Lung"_s
+                                               : u"Client %1"_s.arg(i);
+        const MatrixKey client = label(u"C%1; "_s.arg(i, 4, 10, QChar(u'0')) + name);
+        m.add(report::SummaryLine{{client, month(5)}, double(i + 1), 1});
+        m.add(report::SummaryLine{{client, month(7)}, 1, 1});
+    }
+    m.finish();
+    const QString path = db.dir() + u"/mare.xlsx"_s;
+    exports::exportMatrix(*summary, m, report::MatrixFigure::Value, exports::kFormatXlsx, path);
+    XlsxBook book(path);
+    const auto cells = book.cells(0);
+    const std::vector<std::pair<const char *, QString>> texts = {
+        {"A2", u"C0000"_s},
+        {"A3001", u"C2999"_s},
+        {"A6001", u"C5999"_s},
+        {"B6001", u"Societatea Comerciala cu Numele Cel Mai Lung"_s},
+        {"A6002", u"Total general"_s}};
+    for (const auto &[ref, text] : texts)
+        EXPECT_EQ(cells.value(QLatin1String(ref)).value, text) << ref;
+    const std::vector<std::pair<const char *, double>> figures = {
+        {"C2", 1},       {"C3001", 3000},     {"C6001", 6000}, {"D6001", 1},
+        {"E6001", 6001}, {"C6002", 18003000}, {"D6002", 6000}, {"E6002", 18009000}};
+    for (const auto &[ref, value] : figures)
+        EXPECT_DOUBLE_EQ(cells.value(QLatin1String(ref)).value.toDouble(), value) << ref;
+    // The titles' row, five cells in each client's row, four in the totals' row.
+    EXPECT_EQ(cells.size(), 5 + kClients * 5 + 4);
+    // 46 characters: (46 * 7 + 5) pixels, stored in 256ths of a character of 7 pixels.
+    EXPECT_TRUE(book.sheetXml(0).contains(u"<col min=\"2\" max=\"2\" width=\"46.7109375\""_s));
 }
 
 // The cells as records (row values, period, figure) under the flat table's schema: C1 in May and

@@ -287,17 +287,24 @@ private slots:
         QVERIFY(w().cmbComparatie->isEnabled());
         QCOMPARE(w().cmbComparatie->count(), 3);
 
+        // The matrix's check box follows it; its figure stays out while the box is not ticked.
         QVERIFY(focusControl(w(), QStringLiteral("lstSel")));
         pressKey(w(), Qt::Key_Tab);
         QCOMPARE(focusedName(), QStringLiteral("cmbComparatie"));
         pressKey(w(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("chkMatrice"));
+        pressKey(w(), Qt::Key_Tab);
         QCOMPARE(focusedName(), QStringLiteral("Raport"));
+        pressKey(w(), Qt::Key_Left);
+        QCOMPARE(focusedName(), QStringLiteral("chkMatrice"));
         pressKey(w(), Qt::Key_Left);
         QCOMPARE(focusedName(), QStringLiteral("cmbComparatie"));
         pressKey(w(), Qt::Key_Left);
         QCOMPARE(focusedName(), QStringLiteral("lstSel"));
         // Shift+Tab walks the same way back.
         QVERIFY(focusControl(w(), QStringLiteral("Raport")));
+        pressKey(w(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusedName(), QStringLiteral("chkMatrice"));
         pressKey(w(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focusedName(), QStringLiteral("cmbComparatie"));
         pressKey(w(), Qt::Key_Backtab, Qt::ShiftModifier);
@@ -316,6 +323,57 @@ private slots:
         QCOMPARE(focusedName(), QStringLiteral("Raport"));
         pressKey(w(), Qt::Key_Backtab, Qt::ShiftModifier);
         QCOMPARE(focusedName(), QStringLiteral("lstSel"));
+    }
+
+    // The matrix's box and its figure come between the comparison and Raport, the figure only
+    // while the box is ticked, both skipped with a comparison; their access keys reach them.
+    void matrixJoinsTheChainAfterTheComparison()
+    {
+        w().cmbTipRaport->setCurrentIndex(1);
+        QVERIFY(w().chkMatrice->isEnabled());
+        QVERIFY(!w().cmbCifraMatrice->isEnabled());
+        QVERIFY(focusControl(w(), QStringLiteral("chkMatrice")));
+        pressKey(w(), Qt::Key_Space);
+        QVERIFY(w().chkMatrice->isChecked());
+        QVERIFY(w().cmbCifraMatrice->isEnabled());
+        QCOMPARE(w().cmbCifraMatrice->currentText(), u"Valoare"_s);
+
+        const QStringList forward = {u"cmbComparatie"_s, u"chkMatrice"_s, u"cmbCifraMatrice"_s,
+                                     u"Raport"_s};
+        QVERIFY(focusControl(w(), forward.first()));
+        QStringList visited = {focusedName()};
+        for (qsizetype i = 1; i < forward.size(); ++i) {
+            pressKey(w(), Qt::Key_Tab);
+            visited << focusedName();
+        }
+        QCOMPARE(visited, forward);
+        QStringList backward = forward;
+        std::reverse(backward.begin(), backward.end());
+        visited = {focusedName()};
+        for (qsizetype i = 1; i < backward.size(); ++i) {
+            pressKey(w(), Qt::Key_Backtab, Qt::ShiftModifier);
+            visited << focusedName();
+        }
+        QCOMPARE(visited, backward);
+
+        QVERIFY(focusControl(w(), QStringLiteral("Deladata")));
+        pressKey(w(), Qt::Key_F, Qt::AltModifier);
+        QTRY_COMPARE(focusedName(), QStringLiteral("cmbCifraMatrice"));
+        QVERIFY(focusControl(w(), QStringLiteral("Deladata")));
+        pressKey(w(), Qt::Key_A, Qt::AltModifier);
+        QTRY_COMPARE(focusedName(), QStringLiteral("chkMatrice"));
+
+        w().cmbComparatie->setCurrentIndex(1);
+        QVERIFY(!w().chkMatrice->isEnabled());
+        QVERIFY(!w().cmbCifraMatrice->isEnabled());
+        QVERIFY(focusControl(w(), QStringLiteral("cmbComparatie")));
+        pressKey(w(), Qt::Key_Tab);
+        QCOMPARE(focusedName(), QStringLiteral("Raport"));
+        pressKey(w(), Qt::Key_Backtab, Qt::ShiftModifier);
+        QCOMPARE(focusedName(), QStringLiteral("cmbComparatie"));
+        w().cmbTipRaport->setCurrentIndex(0);
+        QVERIFY(!w().chkMatrice->isEnabled());
+        QCOMPARE(m_fixture.mesaje().calls.size(), 0);
     }
 
     // Shift+Tab is the exact reverse of Tab: from the control each forward key leads to, it leads
