@@ -20,6 +20,7 @@
 #include "query/VerificaCurs.h"
 #include "report/DataStore.h"
 #include "report/Export.h"
+#include "report/Format.h"
 #include "report/MatrixExport.h"
 #include "report/OutputFile.h"
 #include "report/Report.h"
@@ -637,8 +638,7 @@ int runBatch(const BatchOptions &options)
                 matrixCell(*report, layout, given, &row, &column);
                 const report::Matrix::Row &r = layout.rows()[row];
                 path = binding::matrixDrillPath(*report, layout, row, column);
-                figure = QLocale(QLocale::Romanian)
-                             .toString(column < 0 ? r.total.value : r.at(column).value, 'f', 2);
+                figure = report::formatNumber(column < 0 ? r.total.value : r.at(column).value, 2);
             } else {
                 path = summaryLine(*report, given, &group);
                 figure = binding::drillFigure(*report, int(path.size()) - 1, group, drillWindow);
