@@ -8,11 +8,11 @@
 #include "query/Comparison.h"
 #include "report/DataStore.h"
 #include "report/Definition.h"
+#include "report/Format.h"
 #include "report/Layout.h"
 #include "report/Periods.h"
 #include "report/Report.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -190,7 +190,8 @@ QString drillFigure(report::Report &summary, int level, std::uint32_t group, Dri
                                                                            : u"CampValoare"_s);
     if (index < 0 || std::size_t(index) >= totals.size())
         return {};
-    return QLocale(QLocale::Romanian).toString(totals[std::size_t(index)], 'f', 2);
+    // The figure as the page prints it, rounded the same way.
+    return report::formatNumber(totals[std::size_t(index)], 2);
 }
 
 DrillRequest drillRequest(const query::Request &summary, const QString &groupingPeriod,

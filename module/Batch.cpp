@@ -21,6 +21,7 @@
 #include "query/Statements.h"
 #include "query/VerificaCurs.h"
 #include "report/DataStore.h"
+#include "report/Format.h"
 #include "report/Report.h"
 #include "report/SystemReason.h"
 #include "window/RptStoc.h"
@@ -625,8 +626,7 @@ int runBatch(const BatchOptions &options)
                 matrixCell(*report, layout, given, &row, &column);
                 const report::Matrix::Row &r = layout.rows()[row];
                 path = binding::matrixDrillPath(*report, layout, row, column);
-                figure = QLocale(QLocale::Romanian)
-                             .toString(column < 0 ? r.total.value : r.at(column).value, 'f', 2);
+                figure = report::formatNumber(column < 0 ? r.total.value : r.at(column).value, 2);
             } else {
                 path = summaryLine(*report, given, &group);
                 figure = binding::drillFigure(*report, int(path.size()) - 1, group, drillWindow);

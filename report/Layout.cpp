@@ -117,6 +117,19 @@ double figureWidth(const QString &text, double size)
 
 } // namespace
 
+QStringList reportHeaderLines(Report &report)
+{
+    QStringList lines;
+    for (const QString &line : report.definition().headerLines)
+        lines << report.expandText(line);
+    lines << filtersInForce(report.requestParameters());
+    if (const QString note = report.linesWithoutRateNote(); !note.isEmpty())
+        lines << note;
+    for (QString &line : lines)
+        line = visibleText(line);
+    return lines;
+}
+
 void Layout::widenForFigures(std::vector<double> &widths)
 {
     // A summary's figures are known before it is drawn: a column narrower than its widest figure

@@ -19,6 +19,11 @@ namespace report {
 
 class Report;
 
+// What a reader is told under a report's title: its header lines ("Perioada: ...", "Moneda: ..."),
+// the filters in force and the lines left out of the value; a page that lays out its own rows
+// (the matrix) prints these where the laid-out report prints them on its first page.
+QStringList reportHeaderLines(Report &report);
+
 // What a chart plots: one value per category.
 struct ChartData
 {

@@ -2,6 +2,7 @@
 
 #include "db/Error.h"
 #include "report/Format.h"
+#include "report/Layout.h"
 #include "report/Report.h"
 
 #include <QBuffer>
@@ -47,7 +48,8 @@ QFont matrixFont(const QPaintDevice *device, bool bold)
 // figures.
 double firstRowY(const MatrixSheet &sheet)
 {
-    return kMargin + (kHeaderLines + (sheet.figures() - 1)) * sheet.lineHeight;
+    return kMargin + (kHeaderLines + int(sheet.headerLines.size()) + (sheet.figures() - 1)) *
+                         sheet.lineHeight;
 }
 
 } // namespace
@@ -71,6 +73,7 @@ MatrixSheet layoutMatrixSheet(Report &summary, const Matrix &matrix, MatrixFigur
     g.period = matrixPeriod(summary, matrix);
     g.title = summary.definition().title.isEmpty() ? u"Raport vanzari"_s
                                                    : summary.expandText(summary.definition().title);
+    g.headerLines = reportHeaderLines(summary);
     g.lineHeight = std::ceil(metrics.height() * 1.25);
     const int figures = g.figures();
     for (const Matrix::Row &row : matrix.rows()) {
@@ -98,7 +101,7 @@ MatrixSheet layoutMatrixSheet(Report &summary, const Matrix &matrix, MatrixFigur
     auto plan = [&](bool landscape) {
         const double w = (landscape ? a4.height() : a4.width()) - 2 * kMargin;
         const double h = (landscape ? a4.width() : a4.height()) - 2 * kMargin -
-                         kHeaderLines * g.lineHeight - g.lineHeight;
+                         (kHeaderLines + int(g.headerLines.size())) * g.lineHeight - g.lineHeight;
         return planMatrixPages(matrix, w, h, g.labelWidth, g.periodWidth(), g.lineHeight);
     };
     std::vector<MatrixPage> portrait = plan(false);
@@ -154,6 +157,10 @@ void paintMatrixPage(QPainter &painter, const MatrixSheet &sheet, const Matrix &
     text(kMargin, pageWidth, u"Pagina %1 din %2"_s.arg(pageIndex + 1).arg(sheet.pages.size()), true,
          false);
     y += sheet.lineHeight;
+    for (const QString &line : sheet.headerLines) {
+        text(kMargin, pageWidth, line, false, false);
+        y += sheet.lineHeight;
+    }
     text(kMargin, pageWidth,
          matrixColumnsText(page, columnCount) + u" (intai in jos, apoi la dreapta)"_s, false,
          false);

@@ -10,6 +10,7 @@
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
+#include <QStringList>
 
 #include <cstddef>
 #include <vector>
@@ -27,6 +28,8 @@ struct MatrixSheet
     MatrixFigure figure = MatrixFigure::Value;
     Period period = Period::Month;
     QString title;
+    // Under the title on every page: the period, the currency, the filters in force.
+    QStringList headerLines;
     double labelWidth = 0;
     double figureWidth = 0; // one figure; a period holds two with both figures
     double lineHeight = 0;

@@ -30,6 +30,7 @@ namespace {
 //  4    31.03.2026  invoice         C2     7     12  P1 4 x 10000 = 40000
 //  5    01.04.2026  delivery note   C1     7     3   P1 5 x 100000 = 500000
 //  6    02.04.2026  delivery note   C1     7     3   P2 1 x 7 = 7
+//  7    03.06.2024  delivery note   C1     7     3   P1 1 x 1,005 = 1,005 (half a ban to round)
 const char *const kDrillFixture = R"sql(
 INSERT INTO TipuriProduse VALUES ('Marfa', 3);
 INSERT INTO Agenti VALUES (7, 'Ion'), (8, 'Ana');
@@ -45,11 +46,12 @@ INSERT INTO CoduriProdus VALUES ('P1', 'Produs Unu', 1, 'S1', 'Marfa', 'PR1'),
 INSERT INTO Cap_Iesiri VALUES
   (1, '2025-12-30', '2026-01-30', 5, 'C1', 7, 3), (2, '2026-01-01', '2026-01-30', 9, 'C2', 8, 12),
   (3, '2026-01-05', '2026-02-05', 5, 'C1', 8, 3), (4, '2026-03-31', '2026-04-30', 9, 'C2', 7, 12),
-  (5, '2026-04-01', '2026-05-01', 5, 'C1', 7, 3), (6, '2026-04-02', '2026-05-02', 5, 'C1', 7, 3);
+  (5, '2026-04-01', '2026-05-01', 5, 'C1', 7, 3), (6, '2026-04-02', '2026-05-02', 5, 'C1', 7, 3),
+  (7, '2024-06-03', '2024-07-03', 5, 'C1', 7, 3);
 INSERT INTO Linii_IESIRI VALUES
   (1, 'P1', 1, 100, 0, 19), (2, 'P2', 2, 10, 0, 19), (2, 'P1', 1, 1, 0, 19),
   (3, 'P2', 3, 1000, 0, 19), (4, 'P1', 4, 10000, 0, 19), (5, 'P1', 5, 100000, 0, 19),
-  (6, 'P2', 1, 7, 0, 19);
+  (6, 'P2', 1, 7, 0, 19), (7, 'P1', 1, 1.005, 0, 19);
 INSERT INTO CapDocIntE VALUES
   (101, '2026-01-03', '2026-02-03', 13, 'C2', 7, 3, 'EUR', 5),
   (102, '2026-02-10', '2026-03-10', 79, 'C1', 8, 12, 'EUR', 5);
@@ -260,6 +262,11 @@ TEST_F(Drill, TheHeaderSaysWhereTheDrillCameFrom)
     const QString figure = binding::drillFigure(*summary, 1, std::uint32_t(group));
     EXPECT_EQ(figure, u"3.021,00"_s);
     EXPECT_EQ(binding::drillFigure(*summary, -1, 0), u"1.043.021,00"_s);
+    // 1,005 lei is held as 1,00499999..., which the page still rounds as the 1,005 it reads: the
+    // header must say the page's 1,01.
+    const auto june2024 = summaryRequest({u"Cod Agent"_s}, kBoth, u"Lei"_s, false,
+                                         QDate(2024, 6, 1), QDate(2024, 6, 30));
+    EXPECT_EQ(binding::drillFigure(*run(june2024, u"Lunar"_s), -1, 0), u"1,01"_s);
     db::Command command{s_connection, QString()};
     auto drilled = binding::buildDrilledReport(
         request, u"Lunar"_s, binding::drillPath(*summary, 1, std::uint32_t(group)), command,
