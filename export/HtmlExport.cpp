@@ -430,8 +430,10 @@ void writeMatrixHtml(Report &summary, const Matrix &matrix, MatrixFigure figure,
                   "section{break-after:page}</style></head><body>\n"_s;
     for (std::size_t p = 0; p < t.pages.size(); ++p) {
         const TextPage &page = t.pages[p];
-        out += u"<section><h1>"_s + htmlEscaped(t.title) +
-               u"</h1><p>Pagina %1 din %2 &middot; "_s.arg(p + 1).arg(t.pages.size()) +
+        out += u"<section><h1>"_s + htmlEscaped(t.title) + u"</h1>\n"_s;
+        for (const QString &line : t.headerLines)
+            out += u"<p>"_s + htmlEscaped(line) + u"</p>\n"_s;
+        out += u"<p>Pagina %1 din %2 &middot; "_s.arg(p + 1).arg(t.pages.size()) +
                htmlEscaped(page.columns) + u"</p>\n<table><thead><tr><th></th>"_s;
         for (const QString &title : page.titles)
             out +=

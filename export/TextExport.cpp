@@ -705,6 +705,8 @@ void writeMatrixText(Report &summary, const Matrix &matrix, MatrixFigure figure,
                 number)
                    .toUtf8() +
                '\n';
+        for (const QString &line : t.headerLines)
+            out += line.toUtf8() + '\n';
         out += page.columns.toUtf8() + '\n';
         QString titles(t.labelWidth, u' ');
         for (const QString &title : page.titles)

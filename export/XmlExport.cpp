@@ -175,7 +175,7 @@ void writeMatrixXml(Report &summary, const Matrix &matrix, MatrixFigure figure,
                     const QStringList &rowHeads, const QString &acrossName, OutputFile &file)
 {
     QByteArray out;
-    openReport(out, summary, true, summary.requestParameters());
+    openReport(out, summary, true, summary.exportedParameters());
     auto column = [&](const QString &name, const char *type, bool level) {
         out += "    <coloana nume=\"";
         text(out, name);

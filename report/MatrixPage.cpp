@@ -1,12 +1,8 @@
 #include "report/MatrixPage.h"
 
 #include "report/Format.h"
+#include "report/Layout.h"
 #include "report/Report.h"
-
-#include <QPageLayout>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 
 #include <algorithm>
 #include <cmath>
@@ -103,9 +99,12 @@ TextMatrix textPages(Report &summary, const Matrix &matrix, MatrixFigure figure)
             t.figureWidth, (int(matrixColumnTitle(key, period).size()) + figures - 1) / figures);
     t.figureWidth = std::max(t.figureWidth, figure == MatrixFigure::Both ? 9 : 5) + 2;
     t.labelWidth = std::min(t.labelWidth + 2, kTextWidth / 2);
-    const std::vector<MatrixPage> pages =
-        planMatrixPages(matrix, kTextWidth, kTextLines - 5 - (figures - 1), t.labelWidth,
-                        t.figureWidth * figures, 1);
+    t.headerLines = reportHeaderLines(summary);
+    for (QString &line : t.headerLines)
+        line.truncate(kTextWidth);
+    const std::vector<MatrixPage> pages = planMatrixPages(
+        matrix, kTextWidth, kTextLines - 5 - (figures - 1) - int(t.headerLines.size()),
+        t.labelWidth, t.figureWidth * figures, 1);
     t.title = summary.definition().title.isEmpty() ? u"Raport vanzari"_s
                                                    : summary.expandText(summary.definition().title);
     const int columnCount = int(matrix.columns().size());

@@ -63,6 +63,7 @@ struct TextMatrix
 {
     std::vector<TextPage> pages;
     QString title;
+    QStringList headerLines; // under the title on every page: the period, the currency, the filters
     int labelWidth = 0;
     int figureWidth = 0;
 };

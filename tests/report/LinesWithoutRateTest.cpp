@@ -143,6 +143,15 @@ TEST_F(LinesWithoutRate, TheSummaryKeepsItsFiguresAndSaysItInEveryPagedOutputAnd
     EXPECT_TRUE(readFile(exported(*r, exports::kFormatHtml, u"html"_s)).contains(note));
     const XlsxBook book(exported(*r, exports::kFormatXlsx, u"xlsx"_s));
     EXPECT_TRUE(book.sheetXml(1).contains(u"Linii fara curs"_s));
+
+    // Laid out as a matrix, the same summary says it on its pages and in its XML.
+    const report::Matrix matrix = report::summaryMatrix(*r);
+    const QString path = s_db->file() + u".matrix"_s;
+    exports::exportMatrix(*r, matrix, report::MatrixFigure::Value, exports::kFormatText, path);
+    EXPECT_TRUE(readFile(path).contains(note)) << readFile(path).toStdString();
+    exports::exportMatrix(*r, matrix, report::MatrixFigure::Value, exports::kFormatXml, path);
+    EXPECT_TRUE(readFile(path).contains(u"<parametru nume=\"Linii fara curs\" valoare=\"6\"/>"_s))
+        << readFile(path).toStdString();
 }
 
 // The summary's count comes from a query its rows cannot answer again; a saved summary keeps it,

@@ -388,6 +388,8 @@ TEST(MatrixPages, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
     auto summary = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
     modulebinding::bindSummary(*summary, *connection, {u"CodClientG"_s, u"DataG"_s}, 4,
                                u"SELECT * FROM S"_s, QDate(2003, 1, 1), QDate(2004, 12, 31));
+    // A filtered matrix says so on every page, as the first page of a laid-out report does.
+    summary->setRequestParameters({{u"Agent"_s, u"Ion"_s, u"7"_s}});
     summary->run();
     const report::Matrix m = report::summaryMatrix(*summary);
     ASSERT_EQ(m.columns().size(), 24u);
@@ -444,6 +446,10 @@ TEST(MatrixPages, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
             for (const char *label : {"C1; Alfa", "C2; Beta", "C3; Gama", "Total general"})
                 EXPECT_TRUE(page.contains(QLatin1String(label))) << label << page.toStdString();
             EXPECT_TRUE(page.contains(u" din 24"_s)) << page.toStdString();
+            // The interval's dates are written with the host's date separator.
+            static const QRegularExpression interval(u"Perioada: 01.01.2003 - 31.12.2004"_s);
+            EXPECT_TRUE(page.contains(interval)) << page.toStdString();
+            EXPECT_TRUE(page.contains(u"Agent: Ion (cod 7)"_s)) << page.toStdString();
             // 1.234.567,89 in every cell, never cut at the page's edge.
             EXPECT_EQ(page.count(u"1.234.567,89"_s),
                       page.count(u" 2003"_s) * 3 + page.count(u" 2004"_s) * 3)
