@@ -420,7 +420,7 @@ QString htmlEscaped(const QString &text)
 
 void writeMatrixHtml(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file)
 {
-    const TextMatrix t = textPages(summary, matrix, figure);
+    const TextMatrix t = planTextMatrix(summary, matrix, figure);
     const int figures = figure == MatrixFigure::Both ? 2 : 1;
     QString out = u"<!DOCTYPE html>\n<html lang=\"ro\"><head><meta charset=\"utf-8\"><title>"_s +
                   htmlEscaped(t.title) +
@@ -429,7 +429,8 @@ void writeMatrixHtml(Report &summary, const Matrix &matrix, MatrixFigure figure,
                   "td,th{padding:1px 6px}td.n,th.n{text-align:right}tr.t td{font-weight:bold}"
                   "section{break-after:page}</style></head><body>\n"_s;
     for (std::size_t p = 0; p < t.pages.size(); ++p) {
-        const TextPage &page = t.pages[p];
+        // One page is formatted, written and dropped before the next.
+        const TextPage page = textPage(t, matrix, p);
         out += u"<section><h1>"_s + htmlEscaped(t.title) + u"</h1>\n"_s;
         for (const QString &line : t.headerLines)
             out += u"<p>"_s + htmlEscaped(line) + u"</p>\n"_s;
@@ -455,6 +456,8 @@ void writeMatrixHtml(Report &summary, const Matrix &matrix, MatrixFigure figure,
             out += u"</tr>\n"_s;
         }
         out += u"</tbody></table></section>\n"_s;
+        file.write(out.toUtf8());
+        out.clear();
     }
     out += u"</body></html>\n"_s;
     file.write(out.toUtf8());

@@ -8,6 +8,7 @@
 #include "report/MatrixPage.h"
 #include "report/Render.h"
 #include "report/Report.h"
+#include "report/TerminalText.h"
 
 #include <QFile>
 #include <QRegularExpression>
@@ -153,68 +154,6 @@ QStringList wrapText(const QString &text, int width)
     if (at < all.size() || lines.isEmpty())
         lines << all.mid(at).toString();
     return lines;
-}
-
-// Calls fn with each character of the text, a surrogate pair as one.
-template <typename Fn> void forEachCodePoint(QStringView text, Fn fn)
-{
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
-            fn(QChar::surrogateToUcs4(c, text[i + 1]));
-            ++i;
-        } else {
-            fn(char32_t(c.unicode()));
-        }
-    }
-}
-
-// The columns a character takes on a terminal or a line printer: none for a combining mark or an
-// invisible format character, two for the wide characters of East Asian scripts and the emoji,
-// one otherwise.
-int terminalColumns(char32_t c)
-{
-    if (c < 0x300)
-        return 1;
-    const QChar::Category category = QChar::category(c);
-    if (category == QChar::Mark_NonSpacing || category == QChar::Mark_Enclosing ||
-        category == QChar::Other_Format)
-        return 0;
-    const bool wide = (c >= 0x1100 && c <= 0x115F) || (c >= 0x2E80 && c <= 0x303E) ||
-                      (c >= 0x3041 && c <= 0x33FF) || (c >= 0x3400 && c <= 0x4DBF) ||
-                      (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xA000 && c <= 0xA4CF) ||
-                      (c >= 0xAC00 && c <= 0xD7A3) || (c >= 0xF900 && c <= 0xFAFF) ||
-                      (c >= 0xFE30 && c <= 0xFE4F) || (c >= 0xFF00 && c <= 0xFF60) ||
-                      (c >= 0xFFE0 && c <= 0xFFE6) || (c >= 0x1F300 && c <= 0x1F64F) ||
-                      (c >= 0x1F900 && c <= 0x1F9FF) || (c >= 0x20000 && c <= 0x3FFFD);
-    return wide ? 2 : 1;
-}
-
-int terminalWidth(QStringView text)
-{
-    int width = 0;
-    forEachCodePoint(text, [&](char32_t c) { width += terminalColumns(c); });
-    return width;
-}
-
-// The longest start of the text that takes at most the given columns.
-QString terminalLeft(const QString &text, int columns)
-{
-    int width = 0;
-    qsizetype end = 0;
-    bool full = false;
-    forEachCodePoint(text, [&](char32_t c) {
-        if (full)
-            return;
-        const int w = terminalColumns(c);
-        if (width + w > columns) {
-            full = true;
-            return;
-        }
-        width += w;
-        end += c > 0xFFFF ? 2 : 1;
-    });
-    return text.left(end);
 }
 
 // A title's line narrowed to its column: its words before a unit in brackets are cut to their
@@ -694,11 +633,12 @@ void exportText(Report &report, OutputFile &file, int pageLines)
 
 void writeMatrixText(Report &summary, const Matrix &matrix, MatrixFigure figure, OutputFile &file)
 {
-    const TextMatrix t = textPages(summary, matrix, figure);
+    const TextMatrix t = planTextMatrix(summary, matrix, figure);
     const int figures = figure == MatrixFigure::Both ? 2 : 1;
     QByteArray out;
     for (std::size_t p = 0; p < t.pages.size(); ++p) {
-        const TextPage &page = t.pages[p];
+        // One page is formatted, written and dropped before the next.
+        const TextPage page = textPage(t, matrix, p);
         const QString number = u"Pagina %1 din %2"_s.arg(p + 1).arg(t.pages.size());
         out += (t.title.left(kTextWidth - int(number.size()) - 1)
                     .leftJustified(kTextWidth - int(number.size())) +
@@ -731,8 +671,9 @@ void writeMatrixText(Report &summary, const Matrix &matrix, MatrixFigure figure,
         }
         if (p + 1 < t.pages.size())
             out += '\f';
+        file.write(out);
+        out.clear();
     }
-    file.write(out);
 }
 
 } // namespace exports

@@ -76,19 +76,19 @@ QString matrixRowLabel(const Matrix::Row &row)
     return row.labels.empty() ? u"Total"_s : visibleText(row.labels.back().text);
 }
 
-TextMatrix textPages(Report &summary, const Matrix &matrix, MatrixFigure figure)
+TextMatrix planTextMatrix(Report &summary, const Matrix &matrix, MatrixFigure figure)
 {
     TextMatrix t;
-    const Period period = matrixPeriod(summary, matrix);
+    t.period = matrixPeriod(summary, matrix);
+    t.figure = figure;
     const int figures = figure == MatrixFigure::Both ? 2 : 1;
-    auto number = [](double v) { return formatNumber(v, 2); };
     for (const Matrix::Row &row : matrix.rows()) {
         t.labelWidth =
             std::max(t.labelWidth, int(matrixRowLabel(row).size()) + 2 * std::max(row.level, 0));
         auto widest = [&](const MatrixFigures &f) {
             if (f.present)
-                t.figureWidth = std::max(
-                    {t.figureWidth, int(number(f.value).size()), int(number(f.quantity).size())});
+                t.figureWidth = std::max({t.figureWidth, int(formatNumber(f.value, 2).size()),
+                                          int(formatNumber(f.quantity, 2).size())});
         };
         for (const auto &cell : row.cells)
             widest(cell.second);
@@ -96,47 +96,51 @@ TextMatrix textPages(Report &summary, const Matrix &matrix, MatrixFigure figure)
     }
     for (const MatrixKey &key : matrix.columns())
         t.figureWidth = std::max(
-            t.figureWidth, (int(matrixColumnTitle(key, period).size()) + figures - 1) / figures);
+            t.figureWidth, (int(matrixColumnTitle(key, t.period).size()) + figures - 1) / figures);
     t.figureWidth = std::max(t.figureWidth, figure == MatrixFigure::Both ? 9 : 5) + 2;
     t.labelWidth = std::min(t.labelWidth + 2, kTextWidth / 2);
     t.headerLines = reportHeaderLines(summary);
     for (QString &line : t.headerLines)
         line.truncate(kTextWidth);
-    const std::vector<MatrixPage> pages = planMatrixPages(
-        matrix, kTextWidth, kTextLines - 5 - (figures - 1) - int(t.headerLines.size()),
-        t.labelWidth, t.figureWidth * figures, 1);
+    t.pages = planMatrixPages(matrix, kTextWidth,
+                              kTextLines - 5 - (figures - 1) - int(t.headerLines.size()),
+                              t.labelWidth, t.figureWidth * figures, 1);
     t.title = summary.definition().title.isEmpty() ? u"Raport vanzari"_s
                                                    : summary.expandText(summary.definition().title);
-    const int columnCount = int(matrix.columns().size());
-    for (const MatrixPage &page : pages) {
-        TextPage p;
-        p.columns = matrixColumnsText(page, columnCount) + u" (intai in jos, apoi la dreapta)"_s;
-        for (int c = page.firstColumn; c < page.endColumn; ++c)
-            p.titles << matrixColumnTitle(matrix.columns()[std::size_t(c)], period);
-        if (page.totalColumn)
-            p.titles << u"Total"_s;
-        if (figure == MatrixFigure::Both)
-            for (qsizetype c = 0; c < p.titles.size(); ++c)
-                p.subtitles << u"Cantitate"_s << u"Valoare"_s;
-        for (std::size_t r = page.firstRow; r < page.endRow; ++r) {
-            const Matrix::Row &row = matrix.rows()[r];
-            TextPage::Line line{
-                matrixRowLabel(row), std::max(row.level, 0), row.kind != Matrix::RowKind::Line, {}};
-            auto cell = [&](const MatrixFigures &f) {
-                if (figure != MatrixFigure::Value)
-                    line.figures << (f.present ? number(f.quantity) : QString());
-                if (figure != MatrixFigure::Quantity)
-                    line.figures << (f.present ? number(f.value) : QString());
-            };
-            for (int c = page.firstColumn; c < page.endColumn; ++c)
-                cell(row.at(c));
-            if (page.totalColumn)
-                cell(row.total);
-            p.lines.push_back(std::move(line));
-        }
-        t.pages.push_back(std::move(p));
-    }
     return t;
+}
+
+TextPage textPage(const TextMatrix &t, const Matrix &matrix, std::size_t index)
+{
+    const MatrixPage &page = t.pages[index];
+    TextPage p;
+    p.columns = matrixColumnsText(page, int(matrix.columns().size())) +
+                u" (intai in jos, apoi la dreapta)"_s;
+    for (int c = page.firstColumn; c < page.endColumn; ++c)
+        p.titles << matrixColumnTitle(matrix.columns()[std::size_t(c)], t.period);
+    if (page.totalColumn)
+        p.titles << u"Total"_s;
+    if (t.figure == MatrixFigure::Both)
+        for (qsizetype c = 0; c < p.titles.size(); ++c)
+            p.subtitles << u"Cantitate"_s << u"Valoare"_s;
+    p.lines.reserve(page.endRow - page.firstRow);
+    for (std::size_t r = page.firstRow; r < page.endRow; ++r) {
+        const Matrix::Row &row = matrix.rows()[r];
+        TextPage::Line line{
+            matrixRowLabel(row), std::max(row.level, 0), row.kind != Matrix::RowKind::Line, {}};
+        auto cell = [&](const MatrixFigures &f) {
+            if (t.figure != MatrixFigure::Value)
+                line.figures << (f.present ? formatNumber(f.quantity, 2) : QString());
+            if (t.figure != MatrixFigure::Quantity)
+                line.figures << (f.present ? formatNumber(f.value, 2) : QString());
+        };
+        for (int c = page.firstColumn; c < page.endColumn; ++c)
+            cell(row.at(c));
+        if (page.totalColumn)
+            cell(row.total);
+        p.lines.push_back(std::move(line));
+    }
+    return p;
 }
 
 } // namespace report

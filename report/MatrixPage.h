@@ -59,16 +59,23 @@ struct TextPage
     std::vector<Line> lines;
 };
 
+// The matrix as text, planned but not yet written: the pages' cuts, the widths and what every page
+// repeats. Each page is formatted by textPage only when its turn to be written comes, so a large
+// matrix is never held as text whole.
 struct TextMatrix
 {
-    std::vector<TextPage> pages;
+    std::vector<MatrixPage> pages;
     QString title;
     QStringList headerLines; // under the title on every page: the period, the currency, the filters
     int labelWidth = 0;
     int figureWidth = 0;
+    Period period = Period::Month;
+    MatrixFigure figure = MatrixFigure::Value;
 };
 
-// The matrix cut into text pages, for the text and HTML writers.
-TextMatrix textPages(Report &summary, const Matrix &matrix, MatrixFigure figure);
+// The plan of the text pages, in one pass over the matrix, for the text and HTML writers.
+TextMatrix planTextMatrix(Report &summary, const Matrix &matrix, MatrixFigure figure);
+// One page of the plan as cells of text.
+TextPage textPage(const TextMatrix &text, const Matrix &matrix, std::size_t page);
 
 } // namespace report
