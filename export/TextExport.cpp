@@ -640,8 +640,9 @@ void writeMatrixText(Report &summary, const Matrix &matrix, MatrixFigure figure,
         // One page is formatted, written and dropped before the next.
         const TextPage page = textPage(t, matrix, p);
         const QString number = u"Pagina %1 din %2"_s.arg(p + 1).arg(t.pages.size());
-        out += (t.title.left(kTextWidth - int(number.size()) - 1)
-                    .leftJustified(kTextWidth - int(number.size())) +
+        // Widths are counted in terminal columns, so a wide script's names keep within the page.
+        out += (terminalLeftJustified(terminalLeft(t.title, kTextWidth - int(number.size()) - 1),
+                                      kTextWidth - int(number.size())) +
                 number)
                    .toUtf8() +
                '\n';
@@ -650,18 +651,18 @@ void writeMatrixText(Report &summary, const Matrix &matrix, MatrixFigure figure,
         out += page.columns.toUtf8() + '\n';
         QString titles(t.labelWidth, u' ');
         for (const QString &title : page.titles)
-            titles += title.rightJustified(t.figureWidth * figures, u' ', true);
+            titles += terminalRightJustified(title, t.figureWidth * figures);
         out += titles.toUtf8() + '\n';
         if (!page.subtitles.isEmpty()) {
             QString sub(t.labelWidth, u' ');
             for (const QString &title : page.subtitles)
-                sub += title.rightJustified(t.figureWidth, u' ', true);
+                sub += terminalRightJustified(title, t.figureWidth);
             out += sub.toUtf8() + '\n';
         }
-        out += QByteArray(qsizetype(titles.size()), '-') + '\n';
+        out += QByteArray(terminalWidth(titles), '-') + '\n';
         for (const TextPage::Line &line : page.lines) {
-            QString text = (QString(2 * line.indent, u' ') + line.label)
-                               .leftJustified(t.labelWidth - 1, u' ', true) +
+            QString text = terminalLeftJustified(QString(2 * line.indent, u' ') + line.label,
+                                                 t.labelWidth - 1) +
                            u' ';
             for (const QString &f : line.figures)
                 text += f.rightJustified(t.figureWidth);

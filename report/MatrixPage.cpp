@@ -3,6 +3,7 @@
 #include "report/Format.h"
 #include "report/Layout.h"
 #include "report/Report.h"
+#include "report/TerminalText.h"
 
 #include <algorithm>
 #include <cmath>
@@ -28,8 +29,11 @@ std::vector<MatrixPage> planMatrixPages(const Matrix &matrix, double width, doub
         // gives up its last period to a slice of its own.
         if (last && end - first + 1 > fit && end - first > 1)
             --end;
+        // Where the totals do not fit even beside the one period left, they get a slice of their
+        // own below.
+        const bool totals = end == columns && end - first + 1 <= fit;
         for (std::size_t row = 0; row < rows; row += rowsPerPage)
-            pages.push_back({first, end, end == columns, row, std::min(rows, row + rowsPerPage)});
+            pages.push_back({first, end, totals, row, std::min(rows, row + rowsPerPage)});
         first = end;
     } while (first < columns || (columns == 0 && pages.empty()));
     if (columns == 0 && !pages.empty())
@@ -84,7 +88,7 @@ TextMatrix planTextMatrix(Report &summary, const Matrix &matrix, MatrixFigure fi
     const int figures = figure == MatrixFigure::Both ? 2 : 1;
     for (const Matrix::Row &row : matrix.rows()) {
         t.labelWidth =
-            std::max(t.labelWidth, int(matrixRowLabel(row).size()) + 2 * std::max(row.level, 0));
+            std::max(t.labelWidth, terminalWidth(matrixRowLabel(row)) + 2 * std::max(row.level, 0));
         auto widest = [&](const MatrixFigures &f) {
             if (f.present)
                 t.figureWidth = std::max({t.figureWidth, int(formatNumber(f.value, 2).size()),
@@ -95,13 +99,17 @@ TextMatrix planTextMatrix(Report &summary, const Matrix &matrix, MatrixFigure fi
         widest(row.total);
     }
     for (const MatrixKey &key : matrix.columns())
-        t.figureWidth = std::max(
-            t.figureWidth, (int(matrixColumnTitle(key, t.period).size()) + figures - 1) / figures);
+        t.figureWidth =
+            std::max(t.figureWidth,
+                     (terminalWidth(matrixColumnTitle(key, t.period)) + figures - 1) / figures);
     t.figureWidth = std::max(t.figureWidth, figure == MatrixFigure::Both ? 9 : 5) + 2;
     t.labelWidth = std::min(t.labelWidth + 2, kTextWidth / 2);
+    // A period title wider than the page beside the labels is cut rather than pushing the
+    // figures past the paper's edge.
+    t.figureWidth = std::min(t.figureWidth, (kTextWidth - t.labelWidth) / figures);
     t.headerLines = reportHeaderLines(summary);
     for (QString &line : t.headerLines)
-        line.truncate(kTextWidth);
+        line = terminalLeft(line, kTextWidth);
     t.pages = planMatrixPages(matrix, kTextWidth,
                               kTextLines - 5 - (figures - 1) - int(t.headerLines.size()),
                               t.labelWidth, t.figureWidth * figures, 1);

@@ -461,3 +461,69 @@ TEST(MatrixPages, EveryColumnOnExactlyOnePageAcrossWithTheRowLabelsOnEach)
 }
 
 } // namespace
+
+namespace {
+
+// Columns a line of the fixture below takes on a terminal: the CJK ideographs two, the rest one.
+int columns(const QString &line)
+{
+    int n = 0;
+    for (const QChar c : line)
+        n += c.unicode() >= 0x4E00 && c.unicode() <= 0x9FFF ? 2 : 1;
+    return n;
+}
+
+// The column a figure ends at on its line, counted as a terminal counts it; -1 when absent.
+int figureEnd(const QString &page, const QString &figure)
+{
+    for (const QString &line : page.split(u'\n'))
+        if (const qsizetype at = line.indexOf(figure); at >= 0)
+            return columns(line.left(at + figure.size()));
+    return -1;
+}
+
+// Names of 3,000 characters, in wide CJK ideographs and in Latin letters, as row labels, as column
+// titles (a level of labels across) and in a filter: every line of the text matrix stays within
+// 132 terminal columns and the figures of one column stay under each other. In May 2003 the three
+// agents sold to the client of the wide name, A1 11, A2 22, A3 33; in June A3 sold 44 to the client
+// of the long Latin name.
+TEST(MatrixPages, WideAndLongNamesKeepTheTextPageWithinItsColumns)
+{
+    const QString wide(3000, QChar(0x4E2D));
+    const QString latin(3000, u'x');
+    fixture::Database db;
+    db.exec(u"CREATE TABLE S (Cantitatea REAL, Valoarea REAL, DataF TEXT, CodAgentG TEXT, "
+            "CodClientG TEXT)"_s);
+    db.exec(u"INSERT INTO S VALUES (1, 11, '2003-05-10', 'A1  %1', 'C1  %1'), "
+            "(1, 22, '2003-05-11', 'A2  %2', 'C1  %1'), (1, 33, '2003-05-12', 'A3  Ana', "
+            "'C1  %1'), (1, 44, '2003-06-12', 'A3  Ana', 'C2  %2')"_s.arg(wide, latin));
+    auto connection = db.connect();
+    const struct
+    {
+        const char *name;
+        QStringList levels;
+    } cases[] = {{"agents by month", {u"CodAgentG"_s, u"DataG"_s}},
+                 {"agents by client", {u"CodAgentG"_s, u"CodClientG"_s}}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        auto summary = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
+        modulebinding::bindSummary(*summary, *connection, c.levels, 4, u"SELECT * FROM S"_s,
+                                   QDate(2003, 5, 1), QDate(2003, 7, 31));
+        summary->setRequestParameters({{u"Client"_s, wide.left(200), u"7"_s}});
+        summary->run();
+        const report::Matrix m = report::summaryMatrix(*summary);
+        const QString path = db.dir() + u"/wide.txt"_s;
+        exports::exportMatrix(*summary, m, report::MatrixFigure::Value, exports::kFormatText, path);
+        const QStringList pages = readFile(path).split(u'\f');
+        for (const QString &page : pages)
+            for (const QString &line : page.split(u'\n'))
+                EXPECT_LE(columns(line), 132) << line.toStdString();
+        // Every agent's May figure is on the first page, right-aligned in the same column.
+        const int end = figureEnd(pages.front(), u"33,00"_s);
+        EXPECT_GT(end, 0) << pages.front().toStdString();
+        EXPECT_EQ(figureEnd(pages.front(), u"11,00"_s), end) << pages.front().toStdString();
+        EXPECT_EQ(figureEnd(pages.front(), u"22,00"_s), end) << pages.front().toStdString();
+    }
+}
+
+} // namespace
