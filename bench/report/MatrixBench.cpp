@@ -2,7 +2,7 @@
 // Times the demo year's summary of agents by month laid out as a matrix against the plain summary
 // of the same levels, each from the click to its first page and then its CSV export, in paired
 // rounds; prints the medians, their ratio and the matrix's size beside the summary's.
-// rv-bench-matrix DATABASE --memory [csv|xlsx]
+// rv-bench-matrix DATABASE --memory [csv|xlsx|txt|html]
 // The peak resident memory of the demo year's summary of clients by day exported as a matrix
 // against the plain summary of the same levels exported the same way, each in a process of its
 // own as the batch runs it (the summary, then the export).
@@ -64,7 +64,10 @@ try {
     const QTemporaryDir dir;
     const auto request = bench::request(u"Sumar"_s, {u"Cod Client"_s, u"Data Documentului"_s},
                                         QDate(2026, 1, 1), QDate(2026, 12, 31));
-    const int code = format == u"xlsx"_s ? exports::kFormatXlsx : exports::kFormatCsv;
+    const int code = format == u"xlsx"_s   ? exports::kFormatXlsx
+                     : format == u"txt"_s  ? exports::kFormatText
+                     : format == u"html"_s ? exports::kFormatHtml
+                                           : exports::kFormatCsv;
     const QString out = dir.filePath(u"out."_s + format);
     auto r = bench::fit(request, connection, 0);
     r->run();
@@ -140,8 +143,8 @@ int main(int argc, char **argv)
         return peakChild(args.at(1), args.at(3), args.at(4));
     if (const qsizetype at = args.indexOf(u"--memory"_s); at == 2) {
         const QString format = args.value(3, u"csv"_s);
-        if (format != u"csv"_s && format != u"xlsx"_s) {
-            std::fputs("usage: rv-bench-matrix DATABASE --memory [csv|xlsx]\n", stderr);
+        if (!QStringList{u"csv"_s, u"xlsx"_s, u"txt"_s, u"html"_s}.contains(format)) {
+            std::fputs("usage: rv-bench-matrix DATABASE --memory [csv|xlsx|txt|html]\n", stderr);
             return 2;
         }
         return memory(args.at(1), format);
@@ -149,7 +152,8 @@ int main(int argc, char **argv)
     const qsizetype roundsAt = args.indexOf(u"--rounds"_s);
     const int rounds = roundsAt > 0 ? std::max(1, args.value(roundsAt + 1).toInt()) : 5;
     if (args.size() < 2 || roundsAt == 1) {
-        std::fputs("usage: rv-bench-matrix DATABASE [--rounds N | --memory [csv|xlsx]]\n", stderr);
+        std::fputs("usage: rv-bench-matrix DATABASE [--rounds N | --memory [csv|xlsx|txt|html]]\n",
+                   stderr);
         return 2;
     }
     try {
