@@ -655,9 +655,11 @@ int runBatch(const BatchOptions &options)
                     report::matrixFigureFromText(batch.request.matrixFigure),
                     report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate)});
             if (!divisionByZero && matrix && format != exports::kFormatReportFile) {
+                // Only the matrix is written, so the lines' totals make room for its cells.
                 const report::Matrix layout = report::summaryMatrix(
                     *report,
-                    report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate));
+                    report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate),
+                    true);
                 exports::exportMatrix(*report, layout,
                                       report::matrixFigureFromText(batch.request.matrixFigure),
                                       format, options.out);
