@@ -660,6 +660,9 @@ int runBatch(const BatchOptions &options)
                     *report,
                     report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate),
                     true);
+                // The matrix carries every figure and label it writes, so the summary's groups
+                // make room for the writer; its rows stay, as the parameters count from them.
+                report->releaseGroups();
                 exports::exportMatrix(*report, layout,
                                       report::matrixFigureFromText(batch.request.matrixFigure),
                                       format, options.out);

@@ -76,6 +76,7 @@ try {
         const report::Matrix m = report::summaryMatrix(
             *r, report::matrixPeriods(*r, request.fromDate, request.toDate), true);
         matrixPeak = peakKilobytes();
+        r->releaseGroups();
         exports::exportMatrix(*r, m, report::MatrixFigure::Value, code, out);
         rows = m.rows().size();
     } else {

@@ -195,6 +195,14 @@ protected:
         const report::Matrix m = report::summaryMatrix(
             *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)),
             releaseTotals);
+        if (releaseTotals) {
+            // As the batch does: the lines' totals went as they were read, the groups go before
+            // the matrix is written.
+            EXPECT_EQ(summary->groups(1).size(), 3u);
+            for (const report::Group &line : summary->groups(1))
+                EXPECT_TRUE(line.totals.empty());
+            summary->releaseGroups();
+        }
         const QString path = db.dir() + u"/m.csv"_s;
         exports::exportMatrix(*summary, m, figure, format, path);
         QFile raw(path);
@@ -209,7 +217,8 @@ protected:
     std::unique_ptr<report::Report> summary;
 };
 
-// The batch's matrix gives back the lines' totals as it reads them, and writes the same file.
+// The batch's matrix gives back the lines' totals as it reads them and the groups once made, and
+// writes the same file.
 TEST_F(MatrixExports, CsvForProgramsHasOneHeaderLinePerRowAndColumnTotals)
 {
     for (const bool releaseTotals : {false, true}) {
@@ -222,9 +231,8 @@ TEST_F(MatrixExports, CsvForProgramsHasOneHeaderLinePerRowAndColumnTotals)
         EXPECT_EQ(records[1], (QStringList{u"C1"_s, u"Alfa"_s, u"25"_s, u"-5"_s, {}, u"20"_s}));
         EXPECT_EQ(records[2], (QStringList{u"C2"_s, u"Beta"_s, {}, u"18"_s, {}, u"18"_s}));
         EXPECT_EQ(records[3], (QStringList{u"Total"_s, {}, u"25"_s, u"13"_s, {}, u"38"_s}));
-        for (const report::Group &line : summary->groups(1))
-            EXPECT_EQ(line.totals.empty(), releaseTotals);
     }
+    EXPECT_TRUE(summary->groups(1).empty());
 }
 
 TEST_F(MatrixExports, SpreadsheetCsvWithBothFiguresPerPeriod)
