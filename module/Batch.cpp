@@ -655,9 +655,14 @@ int runBatch(const BatchOptions &options)
                     report::matrixFigureFromText(batch.request.matrixFigure),
                     report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate)});
             if (!divisionByZero && matrix && format != exports::kFormatReportFile) {
+                // Only the matrix is written, so the lines' totals make room for its cells.
                 const report::Matrix layout = report::summaryMatrix(
                     *report,
-                    report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate));
+                    report::matrixPeriods(*report, batch.request.fromDate, batch.request.toDate),
+                    true);
+                // The matrix carries every figure and label it writes, so the summary's groups
+                // make room for the writer; its rows stay, as the parameters count from them.
+                report->releaseGroups();
                 exports::exportMatrix(*report, layout,
                                       report::matrixFigureFromText(batch.request.matrixFigure),
                                       format, options.out);

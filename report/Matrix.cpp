@@ -103,7 +103,7 @@ std::size_t labelsHash(const SummaryLine &line, int across)
 
 } // namespace
 
-Matrix::Row &Matrix::rowOf(const SummaryLine &line)
+Matrix::Row &Matrix::rowOf(const SummaryLine &line, std::size_t rowLines)
 {
     if (m_lastRow < m_rows.size() && sameLabels(m_rows[m_lastRow].labels, line, m_across))
         return m_rows[m_lastRow];
@@ -117,10 +117,12 @@ Matrix::Row &Matrix::rowOf(const SummaryLine &line)
     if (row == m_rows.size()) {
         Row added;
         added.level = std::max(downLevelCount() - 1, 0);
-        added.labels.reserve(line.levels.size());
+        const bool hasAcross = m_across >= 0 && m_across < int(line.levels.size());
+        added.labels.reserve(line.levels.size() - (hasAcross ? 1 : 0));
         for (int l = 0; l < int(line.levels.size()); ++l)
             if (l != m_across)
                 added.labels.push_back(line.levels[std::size_t(l)]);
+        added.cells.reserve(rowLines);
         m_rows.push_back(std::move(added));
         m_rowOfHash.emplace(hash, std::uint32_t(row));
         m_closed.push_back(false);
@@ -143,14 +145,14 @@ int Matrix::columnOf(const MatrixKey &key)
     return it->second;
 }
 
-void Matrix::add(const SummaryLine &line)
+void Matrix::add(const SummaryLine &line, std::size_t rowLines)
 {
     static const MatrixKey none;
     const MatrixKey &across = m_across >= 0 && m_across < int(line.levels.size())
                                   ? line.levels[std::size_t(m_across)]
                                   : none;
     const int column = columnOf(across);
-    rowOf(line).cells.push_back({column, {line.value, line.quantity, true}});
+    rowOf(line, rowLines).cells.push_back({column, {line.value, line.quantity, true}});
 }
 
 void Matrix::finish()
@@ -306,7 +308,7 @@ std::vector<MatrixKey> matrixPeriods(Report &summary, const QDate &from, const Q
     return periods;
 }
 
-Matrix summaryMatrix(Report &summary, const std::vector<MatrixKey> &columns)
+Matrix summaryMatrix(Report &summary, const std::vector<MatrixKey> &columns, bool releaseTotals)
 {
     const int levels = summary.groupLevelCount();
     Matrix matrix(levels, matrixAcrossLevel(summary));
@@ -338,7 +340,23 @@ Matrix summaryMatrix(Report &summary, const std::vector<MatrixKey> &columns)
     std::vector<std::size_t> keyOf(std::size_t(levels), std::size_t(-1));
     SummaryLine line;
     line.levels.resize(std::size_t(levels));
-    for (const Group &g : summary.groups(levels - 1)) {
+    // When the last level goes across, a row is one group of the level above it (or the one row
+    // of a single level), and its lines are that group's own: each row is made at its size.
+    const int across = matrix.acrossLevel();
+    const bool lastAcross = across == levels - 1;
+    if (lastAcross)
+        matrix.reserveRows((levels > 1 ? summary.groups(levels - 2).size() : 1) + 1);
+    std::vector<std::size_t> lineCount;
+    if (lastAcross && levels > 1) {
+        lineCount.assign(summary.groups(levels - 2).size(), 0);
+        for (const Group &g : summary.groups(levels - 1))
+            if (g.parent >= 0 && std::size_t(g.parent) < lineCount.size())
+                ++lineCount[std::size_t(g.parent)];
+    }
+    const std::size_t singleRow = lastAcross && levels == 1 ? summary.groups(0).size() : 0;
+    const std::vector<Group> &lines = summary.groups(levels - 1);
+    for (std::size_t index = 0; index < lines.size(); ++index) {
+        const Group &g = lines[index];
         for (int l = 0; l < levels; ++l) {
             const auto &groups = summary.groups(l);
             while (groupAt[std::size_t(l)] + 1 < groups.size() &&
@@ -352,10 +370,19 @@ Matrix summaryMatrix(Report &summary, const std::vector<MatrixKey> &columns)
             key.isDate = summary.isDateLevel(l);
             key.day = key.isDate ? owner.key : 0;
             key.text = key.isDate ? QString() : summary.groupLabel(l, owner);
+            // A joined label is built by appending and keeps the room it grew into.
+            key.text.squeeze();
         }
         line.value = figure(g.totals, valueAt);
         line.quantity = figure(g.totals, quantityAt);
-        matrix.add(line);
+        // The room a line's totals give back is taken again by the cells that follow.
+        if (releaseTotals)
+            summary.releaseGroupTotals(levels - 1, index);
+        matrix.add(line, !lastAcross   ? 0
+                         : levels == 1 ? singleRow
+                         : g.parent >= 0 && std::size_t(g.parent) < lineCount.size()
+                             ? lineCount[std::size_t(g.parent)]
+                             : 0);
     }
     matrix.finish();
     return matrix;

@@ -87,8 +87,12 @@ public:
     // levelCount: the summary's levels; across: the one of them whose values make the columns.
     Matrix(int levelCount, int across);
 
-    // Adds a line of the summary; lines may come in any order, and equal keys add up.
-    void add(const SummaryLine &line);
+    // Adds a line of the summary; lines may come in any order, and equal keys add up. A row made
+    // by this line takes room for rowLines cells at once, when the caller knows how many lines
+    // its row will get (the row then never grows nor gives room back).
+    void add(const SummaryLine &line, std::size_t rowLines = 0);
+    // Takes room for this many rows (lines, not totals) at once.
+    void reserveRows(std::size_t rows) { m_rows.reserve(rows); }
     // Adds a column that stays even when no line has documents in it (a period of the interval).
     void addColumn(const MatrixKey &key) { m_columns.push_back(key); }
     // Orders the rows and columns and works out the totals; call once all lines are in.
@@ -110,7 +114,7 @@ public:
 
 private:
     // The row of a line's down levels, made when they first come in.
-    Row &rowOf(const SummaryLine &line);
+    Row &rowOf(const SummaryLine &line, std::size_t rowLines);
     // The place in m_columns of a line's across value, added when it first comes in.
     int columnOf(const MatrixKey &key);
 
@@ -131,7 +135,10 @@ private:
 // Reads a run summary into a matrix, its last level going across unless a date level exists (then
 // the first date level does), with the given columns even where no line has documents. The figures
 // are the summary's "Valoarea" and "Cantitatea" totals.
-Matrix summaryMatrix(Report &summary, const std::vector<MatrixKey> &columns = {});
+// With releaseTotals the last level's totals are given back as they are read, for a run that
+// only writes the matrix: the summary then shows no figures of its own.
+Matrix summaryMatrix(Report &summary, const std::vector<MatrixKey> &columns = {},
+                     bool releaseTotals = false);
 // The periods from one date to another of the summary's across level when it is a date level
 // (every one of them a column, sold in or not); none when a level of labels goes across.
 std::vector<MatrixKey> matrixPeriods(Report &summary, const QDate &from, const QDate &to);

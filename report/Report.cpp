@@ -947,6 +947,17 @@ const std::vector<Group> &Report::groups(int level) const
     return m_groups[level];
 }
 
+void Report::releaseGroups()
+{
+    m_groups.assign(m_levels.size(), {});
+    m_layout.reset();
+}
+
+void Report::releaseGroupTotals(int level, std::size_t group)
+{
+    std::vector<double>().swap(m_groups[std::size_t(level)][group].totals);
+}
+
 Layout &Report::layout()
 {
     // Pages need the grouped rows; a failed command has already reported its error.

@@ -244,6 +244,12 @@ public:
     // --- results ---
     const std::vector<std::uint32_t> &order() const;
     const std::vector<Group> &groups(int level) const;
+    // Gives back a group's totals for good, once a caller that keeps nothing else of the report's
+    // figures has read them (the batch's matrix); the group then has none.
+    void releaseGroupTotals(int level, std::size_t group);
+    // Gives back every group, once a caller holds all it needs of them; the rows stay, and so do
+    // the grand totals.
+    void releaseGroups();
     const std::vector<double> &grandTotals() const { return m_grandTotals; }
     // The value of a text with {Name} references to formulas or texts, as headers and column
     // titles show it.

@@ -158,6 +158,23 @@ void Report::groupRows()
     // Groups and totals in one pass over the sorted rows; each level sums its open group.
     const std::size_t totals = m_totalSources.size();
     m_groups.assign(levels, {});
+    // Each level's groups are counted first and held at their exact size: a summary's last level
+    // has a group a line, and growing it by doubling would hold up to twice that for its life.
+    {
+        std::vector<std::size_t> counts(std::size_t(levels), n > 0 ? 1 : 0);
+        for (std::size_t p = 1; p < n; ++p) {
+            tick();
+            const std::uint32_t row = m_order[p], prev = m_order[p - 1];
+            for (int l = 0; l < levels; ++l)
+                if (keys[std::size_t(l)][row] != keys[std::size_t(l)][prev]) {
+                    for (int inner = l; inner < levels; ++inner)
+                        ++counts[std::size_t(inner)];
+                    break;
+                }
+        }
+        for (int l = 0; l < levels; ++l)
+            m_groups[std::size_t(l)].reserve(counts[std::size_t(l)]);
+    }
     m_grandTotals.assign(totals, 0.0);
     std::vector<double> rowValues(totals);
     std::vector<DecimalSum> grand(totals);

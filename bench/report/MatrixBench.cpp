@@ -75,9 +75,11 @@ try {
     std::size_t rows = r->groups(r->groupLevelCount() - 1).size();
     long matrixPeak = summaryPeak;
     if (what == u"matrix"_s) {
-        const report::Matrix m =
-            report::summaryMatrix(*r, report::matrixPeriods(*r, request.fromDate, request.toDate));
+        // As the batch makes it: the lines' totals are given back as the matrix reads them.
+        const report::Matrix m = report::summaryMatrix(
+            *r, report::matrixPeriods(*r, request.fromDate, request.toDate), true);
         matrixPeak = peakKilobytes();
+        r->releaseGroups();
         exports::exportMatrix(*r, m, report::MatrixFigure::Value, code, out);
         rows = m.rows().size();
     } else {

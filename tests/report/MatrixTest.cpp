@@ -189,10 +189,20 @@ protected:
                                    u"SELECT * FROM S"_s, QDate(2003, 5, 1), QDate(2003, 7, 31));
         summary->run();
     }
-    std::vector<QStringList> csv(report::MatrixFigure figure, int format, QChar separator)
+    std::vector<QStringList> csv(report::MatrixFigure figure, int format, QChar separator,
+                                 bool releaseTotals = false)
     {
         const report::Matrix m = report::summaryMatrix(
-            *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)));
+            *summary, report::matrixPeriods(*summary, QDate(2003, 5, 1), QDate(2003, 7, 31)),
+            releaseTotals);
+        if (releaseTotals) {
+            // As the batch does: the lines' totals went as they were read, the groups go before
+            // the matrix is written.
+            EXPECT_EQ(summary->groups(1).size(), 3u);
+            for (const report::Group &line : summary->groups(1))
+                EXPECT_TRUE(line.totals.empty());
+            summary->releaseGroups();
+        }
         const QString path = db.dir() + u"/m.csv"_s;
         exports::exportMatrix(*summary, m, figure, format, path);
         QFile raw(path);
@@ -207,15 +217,22 @@ protected:
     std::unique_ptr<report::Report> summary;
 };
 
+// The batch's matrix gives back the lines' totals as it reads them and the groups once made, and
+// writes the same file.
 TEST_F(MatrixExports, CsvForProgramsHasOneHeaderLinePerRowAndColumnTotals)
 {
-    const auto records = csv(report::MatrixFigure::Value, exports::kFormatCsv, u',');
-    ASSERT_EQ(records.size(), 4u);
-    EXPECT_EQ(records[0], (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"2003-05-01"_s,
-                                       u"2003-06-01"_s, u"2003-07-01"_s, u"Total"_s}));
-    EXPECT_EQ(records[1], (QStringList{u"C1"_s, u"Alfa"_s, u"25"_s, u"-5"_s, {}, u"20"_s}));
-    EXPECT_EQ(records[2], (QStringList{u"C2"_s, u"Beta"_s, {}, u"18"_s, {}, u"18"_s}));
-    EXPECT_EQ(records[3], (QStringList{u"Total"_s, {}, u"25"_s, u"13"_s, {}, u"38"_s}));
+    for (const bool releaseTotals : {false, true}) {
+        SCOPED_TRACE(releaseTotals);
+        const auto records =
+            csv(report::MatrixFigure::Value, exports::kFormatCsv, u',', releaseTotals);
+        ASSERT_EQ(records.size(), 4u);
+        EXPECT_EQ(records[0], (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"2003-05-01"_s,
+                                           u"2003-06-01"_s, u"2003-07-01"_s, u"Total"_s}));
+        EXPECT_EQ(records[1], (QStringList{u"C1"_s, u"Alfa"_s, u"25"_s, u"-5"_s, {}, u"20"_s}));
+        EXPECT_EQ(records[2], (QStringList{u"C2"_s, u"Beta"_s, {}, u"18"_s, {}, u"18"_s}));
+        EXPECT_EQ(records[3], (QStringList{u"Total"_s, {}, u"25"_s, u"13"_s, {}, u"38"_s}));
+    }
+    EXPECT_TRUE(summary->groups(1).empty());
 }
 
 TEST_F(MatrixExports, SpreadsheetCsvWithBothFiguresPerPeriod)
