@@ -2,10 +2,12 @@
 
 #include "db/Error.h"
 #include "export/Formats.h"
+#include "export/OutputFile.h"
 #include "report/MatrixPaint.h"
 #include "report/Render.h"
 #include "report/Report.h"
 
+#include <QPdfWriter>
 #include <QPrinter>
 #include <QPrinterInfo>
 
@@ -60,13 +62,31 @@ bool ReportOutput::print(Report &report, bool prompt, QWidget *parent, int curre
         from = p.fromPage();
         to = std::max(p.fromPage(), p.toPage());
     }
-    if (const auto &layout = report.matrixLayout()) {
-        // A summary shown as a matrix prints its matrix pages, on A4 as its PDF file does.
-        const Matrix matrix = summaryMatrix(report, layout->columns);
-        printMatrix(layoutMatrixSheet(report, matrix, layout->figure), matrix, p, from, to);
+    const auto paint = [&](QPagedPaintDevice &device) {
+        if (const auto &layout = report.matrixLayout()) {
+            // A summary shown as a matrix prints its matrix pages, on A4 as its PDF file does.
+            const Matrix matrix = summaryMatrix(report, layout->columns);
+            printMatrix(layoutMatrixSheet(report, matrix, layout->figure), matrix, device, from,
+                        to);
+            return;
+        }
+        printReport(report, device, from, to, m_paperChosen);
+    };
+    if (p.outputFormat() != QPrinter::PdfFormat) {
+        paint(p);
         return true;
     }
-    printReport(report, p, from, to, m_paperChosen);
+    // Printed to a file, the pages are an export like any other: written beside the target under
+    // the same rule on links and put in its place only once complete.
+    exports::OutputFile file(p.outputFileName());
+    {
+        QPdfWriter writer(&file.device());
+        writer.setResolution(p.resolution());
+        writer.setPageLayout(p.pageLayout());
+        writer.setCreator(u"raport-vanzari"_s);
+        paint(writer);
+    }
+    file.commit();
     return true;
 }
 

@@ -11,6 +11,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,6 +32,9 @@
 #include <gtest/gtest.h>
 
 #include <set>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace Qt::StringLiterals;
 using viewerfixture::ScriptedDialogs;
@@ -706,6 +710,51 @@ TEST(ReportOutput, PrintsEveryPageToPdfAndRaisesFiveWithoutAPrinter)
     EXPECT_TRUE(text.contains(u"Pagina %1 din %1"_s.arg(pages)));
     // 5 lines worth 83 and 600 lines of 1 x 2: 1.283,00.
     EXPECT_TRUE(text.contains(u"1.283,00"_s));
+}
+
+// Printing to a file is an export: a link another user planted where the file goes is refused by
+// its name and what it points at stays as it was; a new file takes the umask's mode, and nothing
+// unfinished is left beside it.
+TEST(ReportOutput, PrintToAFileKeepsTheRuleOnLinks)
+{
+    viewerfixture::Sales sales;
+    auto r = viewerfixture::detailed(sales.connection(), {});
+    ScriptedDialogs dialogs;
+    report::ReportOutput output(&dialogs);
+    const QString dir = sales.file.dir();
+
+    const mode_t mask = ::umask(027);
+    dialogs.choosePrinter = viewerfixture::toPdf(dir + u"/nou.pdf"_s);
+    EXPECT_TRUE(output.print(*r, true));
+    ::umask(mask);
+    struct stat st = {};
+    ASSERT_EQ(::stat(QFile::encodeName(dir + u"/nou.pdf"_s).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+    EXPECT_TRUE(run(u"pdftotext"_s, {dir + u"/nou.pdf"_s, u"-"_s}).contains(u"83,00"_s));
+    EXPECT_TRUE(QDir(dir).entryList({u"*incomplet*"_s}, QDir::AllEntries | QDir::Hidden).isEmpty());
+
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root, to own a link as another user";
+    const QString kept = dir + u"/pastrat.txt"_s;
+    QFile keep(kept);
+    ASSERT_TRUE(keep.open(QIODevice::WriteOnly));
+    keep.write("de pastrat\n");
+    keep.close();
+    const QString planted = dir + u"/raport.pdf"_s;
+    ASSERT_EQ(
+        ::symlink(QFile::encodeName(kept).constData(), QFile::encodeName(planted).constData()), 0);
+    ASSERT_EQ(::lchown(QFile::encodeName(planted).constData(), 65534, 65534), 0);
+    dialogs.choosePrinter = viewerfixture::toPdf(planted);
+    try {
+        output.print(*r, true);
+        ADD_FAILURE() << "printed through another user's link";
+    } catch (const db::Error &e) {
+        EXPECT_TRUE(
+            e.description().contains(planted + u" este o legatura simbolica a altui utilizator"_s))
+            << e.description().toStdString();
+    }
+    ASSERT_TRUE(keep.open(QIODevice::ReadOnly));
+    EXPECT_EQ(keep.readAll(), QByteArray("de pastrat\n"));
 }
 
 // Printer setup keeps the choice: the next print without a prompt goes where setup said.
