@@ -34,6 +34,33 @@ void writeSavedReport(Report &report, OutputFile &file, bool compressed)
     }
 }
 
+// The matrix in a format that carries one, into its open file.
+void writeMatrix(Report &summary, const Matrix &matrix, MatrixFigure figure, int formatCode,
+                 OutputFile &file)
+{
+    if (formatCode == kFormatXml) {
+        const int across = matrix.acrossLevel();
+        const QString named = summary.levelExportName(across + 1);
+        writeMatrixXml(summary, matrix, figure, matrixRowHeads(summary, matrix),
+                       !named.isEmpty() ? named : u"DataG"_s, file);
+    } else if (formatCode == kFormatText) {
+        writeMatrixText(summary, matrix, figure, file);
+    } else if (formatCode == kFormatHtml) {
+        writeMatrixHtml(summary, matrix, figure, file);
+    } else if (formatCode == kFormatXlsx) {
+        QStringList titles;
+        const Period period = matrixPeriod(summary, matrix);
+        for (const MatrixKey &key : matrix.columns())
+            titles << matrixColumnTitle(key, period);
+        writeMatrixXlsx(summary, matrix, figure, matrixRowHeads(summary, matrix), titles, file);
+    } else if (formatCode == kFormatPdf)
+        writeMatrixPdf(summary, matrix, figure, file);
+    else if (formatCode == kFormatCsv)
+        writeMatrixCsv(summary, matrix, figure, false, file);
+    else
+        writeMatrixCsv(summary, matrix, figure, true, file);
+}
+
 } // namespace
 
 void exportReport(Report &report, int formatCode, const QString &path)
@@ -55,6 +82,16 @@ void exportReport(Report &report, int formatCode, const QString &path,
     if (!report.isReady())
         report.run();
     OutputFile file(path);
+    // A summary shown as a matrix is written as its matrix where the format carries one; the
+    // saved report keeps the summary's rows with the layout.
+    if (const auto &layout = report.matrixLayout(); layout && it->carriesMatrix) {
+        writeMatrix(report, summaryMatrix(report, layout->columns), layout->figure, formatCode,
+                    file);
+        if (beforeCommit)
+            beforeCommit();
+        file.commit();
+        return;
+    }
     switch (formatCode) {
     case kFormatCsv:
         exportCsv(report, file);
@@ -99,27 +136,7 @@ void exportMatrix(Report &summary, const Matrix &matrix, MatrixFigure figure, in
         throw db::Error(kErrFormatNotAvailable,
                         u"Formatul %1 nu este disponibil pentru matrice."_s.arg(formatCode));
     OutputFile file(path);
-    if (formatCode == kFormatXml) {
-        const int across = matrix.acrossLevel();
-        const QString named = summary.levelExportName(across + 1);
-        writeMatrixXml(summary, matrix, figure, matrixRowHeads(summary, matrix),
-                       !named.isEmpty() ? named : u"DataG"_s, file);
-    } else if (formatCode == kFormatText) {
-        writeMatrixText(summary, matrix, figure, file);
-    } else if (formatCode == kFormatHtml) {
-        writeMatrixHtml(summary, matrix, figure, file);
-    } else if (formatCode == kFormatXlsx) {
-        QStringList titles;
-        const Period period = matrixPeriod(summary, matrix);
-        for (const MatrixKey &key : matrix.columns())
-            titles << matrixColumnTitle(key, period);
-        writeMatrixXlsx(summary, matrix, figure, matrixRowHeads(summary, matrix), titles, file);
-    } else if (formatCode == kFormatPdf)
-        writeMatrixPdf(summary, matrix, figure, file);
-    else if (formatCode == kFormatCsv)
-        writeMatrixCsv(summary, matrix, figure, false, file);
-    else
-        writeMatrixCsv(summary, matrix, figure, true, file);
+    writeMatrix(summary, matrix, figure, formatCode, file);
     file.commit();
 }
 

@@ -64,7 +64,8 @@ QStringList batchExportFormatNames();
 
 // The writing itself is in rv_export; the table above is all of rv_export_formats.
 
-// Writes the report to a file in the format; throws db::Error 0x800478EC for a listed format
+// Writes the report to a file in the format (a summary with a matrix layout as its matrix, where
+// the format carries one); throws db::Error 0x800478EC for a listed format
 // that cannot be produced, and db::Error with the system's text when the file cannot be written.
 // The file is written beside the path and takes its place only once complete, so a failed export
 // leaves the file that was there untouched.

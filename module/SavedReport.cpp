@@ -6,7 +6,6 @@
 #include "module/Batch.h"
 #include "module/CommandLine.h"
 #include "module/HostProtocol.h"
-#include "report/Matrix.h"
 #include "report/Report.h"
 #include "report/SavedReport.h"
 #include "viewer/Crw.h"
@@ -66,16 +65,9 @@ int exportSavedReport(const BatchOptions &options)
     try {
         std::unique_ptr<report::Report> r = report::loadSavedReport(options.savedFile);
         r->run();
-        const int format = exportCodeOf(options.format);
         // A summary saved as a matrix exports as the matrix it was run as; saved again, it keeps
         // its rows and the layout.
-        const auto &layout = r->matrixLayout();
-        const exports::ExportFormatInfo *known = exports::exportFormat(format);
-        if (layout && (!known || known->carriesMatrix))
-            exports::exportMatrix(*r, report::summaryMatrix(*r, layout->columns), layout->figure,
-                                  format, options.out);
-        else
-            exports::exportReport(*r, format, options.out);
+        exports::exportReport(*r, exportCodeOf(options.format), options.out);
         return 0;
     } catch (const db::Error &e) {
         return failed(e);

@@ -111,13 +111,6 @@ bool ReportOutput::exportReport(Report &report, bool prompt, QWidget *parent)
         return false;
     if (!m_export || m_export->path.isEmpty())
         return false;
-    // A summary shown as a matrix is written as its matrix; the saved report keeps its own form.
-    const exports::ExportFormatInfo *known = exports::exportFormat(m_export->formatCode);
-    if (const auto &layout = report.matrixLayout(); layout && (!known || known->carriesMatrix)) {
-        exports::exportMatrix(report, summaryMatrix(report, layout->columns), layout->figure,
-                              m_export->formatCode, m_export->path);
-        return true;
-    }
     exports::exportReport(report, m_export->formatCode, m_export->path);
     return true;
 }
