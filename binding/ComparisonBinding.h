@@ -14,7 +14,6 @@ struct Command;
 }
 namespace report {
 class Report;
-enum class Period;
 } // namespace report
 
 namespace binding {

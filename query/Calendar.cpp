@@ -101,20 +101,7 @@ UnitWords wordsOf(CalendarUnit unit)
 
 QDate unitStart(const QDate &date, CalendarUnit unit)
 {
-    switch (unit) {
-    case CalendarUnit::Week:
-        return date.addDays(1 - date.dayOfWeek());
-    case CalendarUnit::Month:
-        return QDate(date.year(), date.month(), 1);
-    case CalendarUnit::Quarter:
-        return QDate(date.year(), (date.month() - 1) / 3 * 3 + 1, 1);
-    case CalendarUnit::HalfYear:
-        return QDate(date.year(), date.month() <= 6 ? 1 : 7, 1);
-    case CalendarUnit::Year:
-        return QDate(date.year(), 1, 1);
-    default:
-        return date;
-    }
+    return isCounted(unit) ? db::periodStart(date, unit) : date;
 }
 
 QDate unitEnd(const QDate &date, CalendarUnit unit)

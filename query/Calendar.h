@@ -1,5 +1,6 @@
 #pragma once
 
+#include "db/DatePeriods.h"
 #include "query/Comparison.h"
 
 #include <QDate>
@@ -11,19 +12,9 @@
 
 namespace query {
 
-// The calendar periods a date level groups by; the values are cmbGrDAta's group condition codes
-// (weeks start on Monday and are ISO weeks; two weeks and half months are cut by the report engine
-// alone and count here as days).
-enum class CalendarUnit {
-    Day = 0,
-    Week = 1,
-    TwoWeeks = 2,
-    HalfMonth = 3,
-    Month = 4,
-    Quarter = 5,
-    HalfYear = 6,
-    Year = 7,
-};
+// The calendar periods a date level groups by (two weeks and half months are cut by the report
+// engine alone and count here as days).
+using CalendarUnit = db::Period;
 
 // First and last day of the unit's period that holds the date.
 QDate unitStart(const QDate &date, CalendarUnit unit);
