@@ -1,5 +1,6 @@
 // Times the product lookup over 100,000 products: loading and showing the grid, and type-ahead
 // keys.
+#include "Measure.h"
 #include "ScriptedMesaje.h"
 
 #include "db/Connection.h"
@@ -97,12 +98,6 @@ public:
     void confirmExit() override {}
     void unloadWindow() override {}
 };
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values[values.size() / 2];
-}
 
 // Lets the window handle everything pending and paint the grid, as a user would see it.
 void settle(QTableView *grid)
@@ -213,14 +208,14 @@ int main(int argc, char **argv)
 
     std::printf("lookup 100000 products, load and show: median %.1f ms, max %.1f ms "
                 "(budget 500 ms; %.2f x the engine alone)\n",
-                median(loads), *std::max_element(loads.begin(), loads.end()),
-                median(loads) / median(engine));
+                bench::median(loads), *std::max_element(loads.begin(), loads.end()),
+                bench::median(loads) / bench::median(engine));
     std::printf("  of which the recordset open alone: median %.1f ms (SQLite stepping the "
                 "statement: %.1f ms)\n",
-                median(opens), median(engine));
-    std::printf("lookup type-ahead key: median %.2f ms, max %.2f ms (budget 20 ms)\n", median(keys),
-                *std::max_element(keys.begin(), keys.end()));
+                bench::median(opens), bench::median(engine));
+    std::printf("lookup type-ahead key: median %.2f ms, max %.2f ms (budget 20 ms)\n",
+                bench::median(keys), *std::max_element(keys.begin(), keys.end()));
     std::printf("  of which the recordset filter alone: median %.2f ms, max %.2f ms\n",
-                median(filters), *std::max_element(filters.begin(), filters.end()));
+                bench::median(filters), *std::max_element(filters.begin(), filters.end()));
     return 0;
 }

@@ -4,6 +4,7 @@
 // and their ratio. DATABASE holds both years (bench/support/demo-db.sh, demo_db_two_years).
 
 #include "BenchReport.h"
+#include "Measure.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "report/Layout.h"
@@ -20,31 +21,6 @@
 #include <vector>
 
 using namespace Qt::StringLiterals;
-
-namespace {
-
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-// Processor seconds of the whole process so far, every thread counted.
-double processorSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-}
-
-QByteArray loadAverage()
-{
-    QFile f(u"/proc/loadavg"_s);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {
@@ -76,9 +52,9 @@ int main(int argc, char **argv)
                     counted->rowCount(), total(u"CampValoare"_s), total(u"CampValoareComp"_s));
         counted.reset();
 
-        std::vector<double> plainSeconds, comparedSeconds, plainProcessor, comparedProcessor;
+        std::vector<double> plainProcessor, comparedProcessor;
         const auto time = [&](const query::Request &req) {
-            const double processor = processorSeconds();
+            const double processor = bench::processorSeconds();
             QElapsedTimer t;
             t.start();
             auto r = bench::fit(req, connection, 4);
@@ -86,30 +62,21 @@ int main(int argc, char **argv)
             r->layout().pageItems(0);
             const double wall = double(t.nsecsElapsed()) / 1e9;
             (req.comparison.isEmpty() ? plainProcessor : comparedProcessor)
-                .push_back(processorSeconds() - processor);
+                .push_back(bench::processorSeconds() - processor);
             return wall;
         };
-        std::printf("load average before: %s\n", loadAverage().constData());
-        for (int round = 0; round < rounds; ++round) {
-            // The two take turns, so that a slow spell of the machine falls on both.
-            if (round % 2 == 0) {
-                plainSeconds.push_back(time(plain));
-                comparedSeconds.push_back(time(compared));
-            } else {
-                comparedSeconds.push_back(time(compared));
-                plainSeconds.push_back(time(plain));
-            }
-        }
-        std::printf("load average after: %s\n", loadAverage().constData());
+        const bench::PairedTimes t = bench::pairedRounds(
+            rounds, [&] { return time(plain); }, [&] { return time(compared); });
+        const std::vector<double> &plainSeconds = t.first, &comparedSeconds = t.second;
         std::printf("comparison summary first page: %.3f s, plain summary %.3f s, ratio %.2f "
                     "(budget 1.3; medians of %d paired rounds)\n",
-                    median(comparedSeconds), median(plainSeconds),
-                    median(comparedSeconds) / median(plainSeconds), rounds);
+                    bench::median(comparedSeconds), bench::median(plainSeconds),
+                    bench::median(comparedSeconds) / bench::median(plainSeconds), rounds);
         // Both windows on one processor's worth of time would take twice the plain summary's.
         std::printf("processor time: comparison %.3f s, plain summary %.3f s; the comparison's "
                     "wall time is %.2f of its processor time\n",
-                    median(comparedProcessor), median(plainProcessor),
-                    median(comparedSeconds) / median(comparedProcessor));
+                    bench::median(comparedProcessor), bench::median(plainProcessor),
+                    bench::median(comparedSeconds) / bench::median(comparedProcessor));
     } catch (const db::Error &e) {
         std::fprintf(stderr, "rv-bench-comparison: %s\n", e.what());
         return 1;

@@ -8,6 +8,7 @@
 // own as the batch runs it (the summary, then the export).
 
 #include "BenchReport.h"
+#include "Measure.h"
 #include "db/Connection.h"
 #include "db/Error.h"
 #include "export/Formats.h"
@@ -30,30 +31,6 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
-QByteArray loadAverage()
-{
-    QFile f(u"/proc/loadavg"_s);
-    return f.open(QIODevice::ReadOnly) ? f.readAll().trimmed() : QByteArray("?");
-}
-
-// The process's peak resident memory so far, in kB.
-long peakKilobytes()
-{
-    QFile f(u"/proc/self/status"_s);
-    if (!f.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmHWM:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return -1;
-}
-
 // One side of the memory comparison, run in a process of its own: the summary of clients by day,
 // then its export as the batch writes it, plain or as a matrix; prints the peak in kB.
 int peakChild(const QString &database, const QString &what, const QString &format)
@@ -71,22 +48,22 @@ try {
     const QString out = dir.filePath(u"out."_s + format);
     auto r = bench::fit(request, connection, 0);
     r->run();
-    const long summaryPeak = peakKilobytes();
+    const long summaryPeak = bench::peakKilobytes();
     std::size_t rows = r->groups(r->groupLevelCount() - 1).size();
     long matrixPeak = summaryPeak;
     if (what == u"matrix"_s) {
         // As the batch makes it: the lines' totals are given back as the matrix reads them.
         const report::Matrix m = report::summaryMatrix(
             *r, report::matrixPeriods(*r, request.fromDate, request.toDate), true);
-        matrixPeak = peakKilobytes();
+        matrixPeak = bench::peakKilobytes();
         r->releaseGroups();
         exports::exportMatrix(*r, m, report::MatrixFigure::Value, code, out);
         rows = m.rows().size();
     } else {
         exports::exportReport(*r, code, out);
     }
-    std::printf("%ld %zu %lld %ld %ld\n", peakKilobytes(), rows, QFile(out).size(), summaryPeak,
-                matrixPeak);
+    std::printf("%ld %zu %lld %ld %ld\n", bench::peakKilobytes(), rows, QFile(out).size(),
+                summaryPeak, matrixPeak);
     return 0;
 } catch (const db::Error &e) {
     std::fprintf(stderr, "rv-bench-matrix: %s\n", e.what());
@@ -105,7 +82,7 @@ int memory(const QString &database, const QString &format)
         long afterSummary = -1; // the peak once the summary has run
         long afterMatrix = -1;  // and once the matrix is made
     } sides[] = {{u"plain"_s}, {u"matrix"_s}};
-    std::printf("load average before: %s\n", loadAverage().constData());
+    std::printf("load average before: %s\n", bench::loadAverage().constData());
     for (Side &side : sides) {
         QProcess child;
         child.start(QCoreApplication::applicationFilePath(),
@@ -122,7 +99,7 @@ int memory(const QString &database, const QString &format)
         side.afterSummary = figures.value(3).toLong();
         side.afterMatrix = figures.value(4).toLong();
     }
-    std::printf("load average after: %s\n", loadAverage().constData());
+    std::printf("load average after: %s\n", bench::loadAverage().constData());
     std::printf("clients by day, 2026, %s: plain summary %llu lines, %lld bytes, peak %.1f MB; "
                 "matrix %llu rows, %lld bytes, peak %.1f MB; ratio %.2f (budget 1.0)\n",
                 qPrintable(format), sides[0].rows, sides[0].bytes, sides[0].kilobytes / 1024.0,
@@ -167,7 +144,6 @@ int main(int argc, char **argv)
         const auto request =
             bench::request(u"Sumar"_s, levels, QDate(2026, 1, 1), QDate(2026, 12, 31));
 
-        std::vector<double> plainSeconds, matrixSeconds;
         std::size_t summaryLines = 0, matrixRows = 0, matrixColumns = 0;
         const auto plain = [&] {
             QElapsedTimer t;
@@ -198,25 +174,15 @@ int main(int argc, char **argv)
             matrixColumns = m.columns().size();
             return double(t.nsecsElapsed()) / 1e9 + (sum == -1 ? 1 : 0);
         };
-        std::printf("load average before: %s\n", loadAverage().constData());
-        for (int round = 0; round < rounds; ++round) {
-            // The two take turns, so that a slow spell of the machine falls on both.
-            if (round % 2 == 0) {
-                plainSeconds.push_back(plain());
-                matrixSeconds.push_back(matrix());
-            } else {
-                matrixSeconds.push_back(matrix());
-                plainSeconds.push_back(plain());
-            }
-        }
-        std::printf("load average after: %s\n", loadAverage().constData());
+        const bench::PairedTimes t = bench::pairedRounds(rounds, plain, matrix);
+        const std::vector<double> &plainSeconds = t.first, &matrixSeconds = t.second;
         std::printf("agents by month, 2026: %zu summary lines; matrix of %zu rows (totals "
                     "included) by %zu months\n",
                     summaryLines, matrixRows, matrixColumns);
         std::printf("matrix first page and CSV: %.3f s, plain summary %.3f s, ratio %.2f "
                     "(budget 1.1; medians of %d paired rounds)\n",
-                    median(matrixSeconds), median(plainSeconds),
-                    median(matrixSeconds) / median(plainSeconds), rounds);
+                    bench::median(matrixSeconds), bench::median(plainSeconds),
+                    bench::median(matrixSeconds) / bench::median(plainSeconds), rounds);
     } catch (const db::Error &e) {
         std::fprintf(stderr, "rv-bench-matrix: %s\n", e.what());
         return 1;

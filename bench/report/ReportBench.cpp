@@ -6,6 +6,7 @@
 // times only the whole detailed CSV run against the shell, RUNS pairs of them (5 unless given).
 
 #include "BenchReport.h"
+#include "Measure.h"
 #include "SqliteShell.h"
 #include "db/Connection.h"
 #include "db/Error.h"
@@ -88,12 +89,6 @@ void look(db::Connection &connection, const QString &folder, QDate from, QDate t
     }
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 // The detailed CSV as a user runs it, the whole process from start to file, against the sqlite3
 // shell writing the same statement sorted as the report's grouping needs; paired runs, medians.
 void wholeRun(const QString &file, const QString &detailedSql, const QString &tmp, int runs)
@@ -139,10 +134,11 @@ void wholeRun(const QString &file, const QString &detailedSql, const QString &tm
     }
     std::printf("csv, whole process: %.3f s, sqlite3 -csv sorted %.3f s, ratio %.2f (budget 1.1); "
                 "unsorted %.3f s, ratio %.2f\n",
-                median(module), median(shell), median(module) / median(shell),
-                median(unsortedShell), median(module) / median(unsortedShell));
+                bench::median(module), bench::median(shell),
+                bench::median(module) / bench::median(shell), bench::median(unsortedShell),
+                bench::median(module) / bench::median(unsortedShell));
     std::printf("xlsx, whole process: %.3f s, against the csv's whole process %.2f (budget 3)\n",
-                median(xlsx), median(xlsx) / median(module));
+                bench::median(xlsx), bench::median(xlsx) / bench::median(module));
 }
 
 } // namespace
