@@ -1,3 +1,4 @@
+#include "ClientsByMonth.h"
 #include "Csv.h"
 #include "Fixture.h"
 
@@ -170,25 +171,11 @@ TEST(MatrixFigures, EqualKeysAddUpAndLateColumnsStandOnce)
                   });
 }
 
-// A plain summary of clients by month run from a real SQLite file, laid out as a matrix and
-// written in both CSV dialects:
-//   client    May 2003        June 2003     July 2003
-//   C1 Alfa   25 (q 10)       -5 (q -2)     -
-//   C2 Beta   -               18 (q 6)      -
-class MatrixExports : public ::testing::Test
+// The clients by month laid out as a matrix and written in both CSV dialects.
+class MatrixExports : public ::testing::Test, protected ClientsByMonth
 {
 protected:
-    void SetUp() override
-    {
-        db.exec(u"CREATE TABLE S (Cantitatea REAL, Valoarea REAL, DataF TEXT, CodClientG TEXT)"_s);
-        db.exec(u"INSERT INTO S VALUES (10,25,'2003-05-30','C1  Alfa'),"
-                "(-2,-5,'2003-06-16','C1  Alfa'),(6,18,'2003-06-02','C2  Beta')"_s);
-        connection = db.connect();
-        summary = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
-        modulebinding::bindSummary(*summary, *connection, {u"CodClientG"_s, u"DataG"_s}, 4,
-                                   u"SELECT * FROM S"_s, QDate(2003, 5, 1), QDate(2003, 7, 31));
-        summary->run();
-    }
+    void SetUp() override { summary->run(); }
     std::vector<QStringList> csv(report::MatrixFigure figure, int format, QChar separator,
                                  bool releaseTotals = false)
     {
@@ -212,9 +199,6 @@ protected:
         EXPECT_TRUE(parsed.wellFormed);
         return parsed.records;
     }
-    fixture::Database db;
-    std::unique_ptr<db::Connection> connection;
-    std::unique_ptr<report::Report> summary;
 };
 
 // The batch's matrix gives back the lines' totals as it reads them and the groups once made, and

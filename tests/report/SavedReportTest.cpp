@@ -1,6 +1,7 @@
 // Saved reports: saved, opened again without a database, shown and exported as the original;
 // damaged files refused with a message naming the file.
 
+#include "ClientsByMonth.h"
 #include "Csv.h"
 #include "Fixture.h"
 #include "ReadBack.h"
@@ -275,18 +276,11 @@ std::vector<QStringList> matrixRecords(report::Report &r, const QString &path)
     return records;
 }
 
-class SavedMatrix : public ::testing::Test
+class SavedMatrix : public ::testing::Test, protected ClientsByMonth
 {
 protected:
     void SetUp() override
     {
-        db.exec(u"CREATE TABLE S (Cantitatea REAL, Valoarea REAL, DataF TEXT, CodClientG TEXT)"_s);
-        db.exec(u"INSERT INTO S VALUES (10,25,'2003-05-30','C1  Alfa'),"
-                "(-2,-5,'2003-06-16','C1  Alfa'),(6,18,'2003-06-02','C2  Beta')"_s);
-        connection = db.connect();
-        summary = report::Report::load(u"CRRaportVanzariUnboundSimplu"_s);
-        modulebinding::bindSummary(*summary, *connection, {u"CodClientG"_s, u"DataG"_s}, 4,
-                                   u"SELECT * FROM S"_s, QDate(2003, 5, 1), QDate(2003, 7, 31));
         summary->setRequestParameters({{u"Valuta"_s, u"EUR"_s, {}}});
         summary->setMatrixLayout(
             report::Report::MatrixLayout{report::MatrixFigure::Both, monthsMayToJuly()});
@@ -295,10 +289,6 @@ protected:
         summary->run();
     }
     QString file(const QString &name) const { return db.dir() + u'/' + name; }
-
-    fixture::Database db;
-    std::unique_ptr<db::Connection> connection;
-    std::unique_ptr<report::Report> summary;
 };
 
 // A matrix and the count of lines without a rate come back from either form of the file, and
