@@ -115,6 +115,15 @@ double figureWidth(const QString &text, double size)
     return em * size;
 }
 
+// The filters in force and what the rows left out of the value, under the header's lines.
+QStringList filterLines(Report &report)
+{
+    QStringList lines = filtersInForce(report.requestParameters());
+    if (const QString note = report.linesWithoutRateNote(); !note.isEmpty())
+        lines << note;
+    return lines;
+}
+
 } // namespace
 
 QStringList reportHeaderLines(Report &report)
@@ -122,9 +131,7 @@ QStringList reportHeaderLines(Report &report)
     QStringList lines;
     for (const QString &line : report.definition().headerLines)
         lines << report.expandText(line);
-    lines << filtersInForce(report.requestParameters());
-    if (const QString note = report.linesWithoutRateNote(); !note.isEmpty())
-        lines << note;
+    lines << filterLines(report);
     for (QString &line : lines)
         line = visibleText(line);
     return lines;
@@ -169,11 +176,8 @@ void Layout::widenForFigures(std::vector<double> &widths)
     }
 }
 
-Layout::Layout(Report &report)
-    : m_report(report), m_filterLines(filtersInForce(report.requestParameters()))
+Layout::Layout(Report &report) : m_report(report), m_filterLines(filterLines(report))
 {
-    if (const QString note = report.linesWithoutRateNote(); !note.isEmpty())
-        m_filterLines << note;
     const bool landscape = report.definition().landscape;
     m_pageSize = landscape ? QSizeF(kSheetWideSide, kSheetNarrowSide)
                            : QSizeF(kSheetNarrowSide, kSheetWideSide);
