@@ -88,10 +88,12 @@ struct CsvDialect
     {
         return spreadsheet ? spreadsheetCsvText(t) : programCsvText(t);
     }
+    // Both dialects write a day as the flat CSV does, which a spreadsheet reads as a date.
     QByteArray date(qint64 day) const
     {
-        const QDate d = QDate::fromJulianDay(day);
-        return (spreadsheet ? d.toString(u"dd.MM.yyyy"_s) : d.toString(Qt::ISODate)).toLatin1();
+        QByteArray out;
+        appendDay(out, day);
+        return out;
     }
     QByteArray number(double value) const
     {
@@ -144,8 +146,13 @@ void writeMatrixCsv(Report &summary, const Matrix &matrix, MatrixFigure figure,
     };
     for (const QString &h : heads)
         field(dialect.text(h));
-    for (const MatrixKey &column : matrix.columns())
-        figureHeads(column.isDate ? QString::fromLatin1(dialect.date(column.day)) : column.text);
+    for (const MatrixKey &column : matrix.columns()) {
+        if (column.isDate && figure != MatrixFigure::Both)
+            field(dialect.date(column.day)); // headed by the day itself, as a date
+        else
+            figureHeads(column.isDate ? QString::fromLatin1(dialect.date(column.day))
+                                      : column.text);
+    }
     figureHeads(u"Total"_s);
     out += "\r\n";
 

@@ -224,10 +224,10 @@ TEST_F(MatrixExports, SpreadsheetCsvWithBothFiguresPerPeriod)
     const auto records = csv(report::MatrixFigure::Both, exports::kFormatCsvSpreadsheet, u';');
     ASSERT_EQ(records.size(), 4u);
     EXPECT_EQ(records[0],
-              (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"01.05.2003 Cantitatea"_s,
-                           u"01.05.2003 Valoarea"_s, u"01.06.2003 Cantitatea"_s,
-                           u"01.06.2003 Valoarea"_s, u"01.07.2003 Cantitatea"_s,
-                           u"01.07.2003 Valoarea"_s, u"Total Cantitatea"_s, u"Total Valoarea"_s}));
+              (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"2003-05-01 Cantitatea"_s,
+                           u"2003-05-01 Valoarea"_s, u"2003-06-01 Cantitatea"_s,
+                           u"2003-06-01 Valoarea"_s, u"2003-07-01 Cantitatea"_s,
+                           u"2003-07-01 Valoarea"_s, u"Total Cantitatea"_s, u"Total Valoarea"_s}));
     EXPECT_EQ(records[1], (QStringList{u"C1"_s,
                                        u"Alfa"_s,
                                        u"10,00"_s,
@@ -248,6 +248,10 @@ TEST_F(MatrixExports, SpreadsheetCsvWithBothFiguresPerPeriod)
                                        {},
                                        u"14,00"_s,
                                        u"38,00"_s}));
+    // With one figure a period is headed by its day alone, as the flat CSV writes a date.
+    EXPECT_EQ(csv(report::MatrixFigure::Value, exports::kFormatCsvSpreadsheet, u';')[0],
+              (QStringList{u"Cod Client"_s, u"Denumire Client"_s, u"2003-05-01"_s, u"2003-06-01"_s,
+                           u"2003-07-01"_s, u"Total"_s}));
 }
 
 // The sheet as the page shows it: client code and name, May to July, the total; figures typed as
